@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/FileError.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon::core {
+
+// Writes the whole file or nothing: a sibling temporary (name + tempSuffix) is written, fsynced and
+// renamed over the target, then the folder is fsynced. Throws FileError; the temporary never remains.
+void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes,
+                     std::string_view tempSuffix = ".octmp");
+
+// Reads a whole file. Throws FileError (ENOENT when it does not exist).
+std::string readFile(const std::filesystem::path& path);
+
+// Reads a whole file; empty when it does not exist. Other failures throw FileError, so a file that
+// exists but cannot be read is never taken for an absent one.
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
+
+// Moves a user's file without ever replacing what is at `to`: renameat2(RENAME_NOREPLACE), else
+// link + unlink on the same file system. Throws FileError (EEXIST when `to` exists; EXDEV across
+// file systems).
+void moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace quillon::core

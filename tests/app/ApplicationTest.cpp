@@ -1,0 +1,79 @@
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "core/MainThread.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+QApplication& qtApp() {
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+TEST(Application, OpensOneMainWindowTitledQuillonAndQuits) {
+    quillon::app::Application application(qtApp());
+    EXPECT_EQ(application.mainWindow().windowTitle(), QStringLiteral("Quillon"));
+    QTimer::singleShot(50, [] { QApplication::quit(); });
+    EXPECT_EQ(application.run(), 0);
+    EXPECT_TRUE(application.mainWindow().isVisible());
+}
+
+TEST(Application, PostedWorkRunsOnTheMainThreadOnlyWhileItsGenerationIsCurrent) {
+    quillon::app::Application application(qtApp());
+    quillon::core::Generation generation;
+    const auto stale = generation.current();
+    const auto current = generation.advance();
+    std::thread::id ranOn;
+    bool staleRan = false;
+    std::thread worker([&] {
+        quillon::core::postIfCurrent(generation, stale, [&] { staleRan = true; });
+        quillon::core::postIfCurrent(generation, current, [&] { ranOn = std::this_thread::get_id(); });
+        quillon::core::postToMainThread([] { QApplication::quit(); });
+    });
+    worker.join();
+    EXPECT_EQ(ranOn, std::thread::id()) << "posted work must wait for the event loop";
+    QApplication::exec();
+    EXPECT_FALSE(staleRan);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// The real executable starts with the offscreen platform and quits cleanly on SIGTERM.
+TEST(Application, ExecutableStartsAndQuitsCleanlyOnTerminate) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char* argv[] = {const_cast<char*>(QUILLON_EXECUTABLE), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, QUILLON_EXECUTABLE, nullptr, nullptr, argv, environ), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the application exited on its own";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the application did not quit within 20 s of SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
