@@ -26,18 +26,24 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // ICU takes int32_t lengths.
 int32_t icuLength(std::size_t n) {
-    if (n > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("text too long for Unicode processing");
+    if (n > static_cast<std::size_t>(INT32_MAX))
+        throw std::length_error("text too long for Unicode processing");
     return static_cast<int32_t>(n);
 }
 
 bool isAscii(std::string_view s) {
     unsigned char acc = 0;
-    for (char c : s) acc |= static_cast<unsigned char>(c);
+    for (char c : s)
+        acc |= static_cast<unsigned char>(c);
     return acc < 0x80;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // One step of UTF-8 decoding. An ill-formed sequence is consumed as its maximal subpart (at least one
 // byte) and reads as U+FFFD, the same convention ICU's converters use.
@@ -136,7 +142,8 @@ const icu::Normalizer2& nfdNormalizer() {
 icu::UnicodeString normalized(const icu::Normalizer2& normalizer, const icu::UnicodeString& u) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString out = normalizer.normalize(u, status);
-    if (U_FAILURE(status)) throw std::runtime_error(fmt::format("normalisation failed: {}", u_errorName(status)));
+    if (U_FAILURE(status))
+        throw std::runtime_error(fmt::format("normalisation failed: {}", u_errorName(status)));
     return out;
 }
 
@@ -155,7 +162,8 @@ std::string normalizeUtf8(const icu::Normalizer2& normalizer, std::string_view s
     out.reserve(s.size() + s.size() / 4);
     icu::StringByteSink<std::string> sink(&out);
     normalizer.normalizeUTF8(0, piece, sink, nullptr, status);
-    if (U_FAILURE(status)) throw std::runtime_error(fmt::format("normalisation failed: {}", u_errorName(status)));
+    if (U_FAILURE(status))
+        throw std::runtime_error(fmt::format("normalisation failed: {}", u_errorName(status)));
     return out;
 }
 
@@ -176,7 +184,9 @@ icu::UnicodeString foldedDecomposed(std::string_view s) {
     return normalized(nfdNormalizer(), u);
 }
 
-bool isAsciiWhiteSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool isAsciiWhiteSpace(unsigned char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
 
 // Collator and break iterator are not shareable between threads; each thread keeps its own.
 icu::Collator* naturalCollator() {
@@ -247,9 +257,13 @@ std::string sanitizeUtf8(std::string_view s) {
     return out;
 }
 
-std::string nfc(std::string_view s) { return normalizeUtf8(nfcNormalizer(), s); }
+std::string nfc(std::string_view s) {
+    return normalizeUtf8(nfcNormalizer(), s);
+}
 
-std::string nfd(std::string_view s) { return normalizeUtf8(nfdNormalizer(), s); }
+std::string nfd(std::string_view s) {
+    return normalizeUtf8(nfdNormalizer(), s);
+}
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
@@ -358,7 +372,8 @@ std::size_t graphemeCount(std::string_view s) {
     breaks.setText(u);
     std::size_t n = 0;
     breaks.first();
-    while (breaks.next() != icu::BreakIterator::DONE) ++n;
+    while (breaks.next() != icu::BreakIterator::DONE)
+        ++n;
     return n;
 }
 
@@ -452,7 +467,8 @@ UBool U_CALLCONV withinDeadline(const void* context, int32_t /*steps*/) {
 }
 
 bool isAbort(UErrorCode status) {
-    return status == U_REGEX_STOPPED_BY_CALLER || status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW;
+    return status == U_REGEX_STOPPED_BY_CALLER || status == U_REGEX_TIME_OUT ||
+           status == U_REGEX_STACK_OVERFLOW;
 }
 
 std::vector<Regex::Match> runMatches(const icu::RegexPattern& pattern, std::chrono::milliseconds limit,
@@ -507,8 +523,9 @@ std::vector<Regex::Match> runMatches(const icu::RegexPattern& pattern, std::chro
 Regex::Regex(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Regex::Regex(const Regex& other)
-    : impl_(other.impl_ ? std::make_unique<Impl>(Impl{std::unique_ptr<icu::RegexPattern>(other.impl_->pattern->clone()),
-                                                      other.impl_->options})
+    : impl_(other.impl_ ? std::make_unique<Impl>(
+                              Impl{std::unique_ptr<icu::RegexPattern>(other.impl_->pattern->clone()),
+                                   other.impl_->options})
                         : nullptr) {}
 
 Regex& Regex::operator=(const Regex& other) {

@@ -40,7 +40,9 @@ std::string trimmed(std::string_view s);
 // ("clip 2" < "clip 10"). Returns <0, 0 or >0. Ties are broken by code point order, so the
 // order is total and reproducible.
 int naturalCompare(std::string_view a, std::string_view b);
-inline bool naturalLess(std::string_view a, std::string_view b) { return naturalCompare(a, b) < 0; }
+inline bool naturalLess(std::string_view a, std::string_view b) {
+    return naturalCompare(a, b) < 0;
+}
 
 // User-perceived characters.
 std::size_t graphemeCount(std::string_view s);
@@ -57,7 +59,8 @@ public:
         std::chrono::milliseconds timeLimit{250};
     };
     // Empty when the pattern does not compile; `error` then says why.
-    static std::optional<Regex> compile(std::string_view pattern, Options options, std::string* error = nullptr);
+    static std::optional<Regex> compile(std::string_view pattern, Options options,
+                                        std::string* error = nullptr);
     static std::optional<Regex> compile(std::string_view pattern) { return compile(pattern, Options{}); }
 
     struct Match {
@@ -65,7 +68,8 @@ public:
         std::size_t end = 0;
         std::vector<std::optional<std::string>> groups; // groups[0] is the whole match
     };
-    // First match, or empty when there is none or the time limit ran out (`timedOut` tells which).
+    // First match, or empty when there is none or the time limit ran out (`timedOut` tells which; it is
+    // also set when the matcher gives up on its backtracking memory limit).
     std::optional<Match> firstMatch(std::string_view textUtf8, bool* timedOut = nullptr) const;
     // Every non-overlapping match, in order; stops at the time limit.
     std::vector<Match> allMatches(std::string_view textUtf8, bool* timedOut = nullptr) const;
