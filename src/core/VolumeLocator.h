@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -18,13 +19,13 @@ struct VolumeInfo {
     std::string fsType;               // "ext4", "exfat", "nfs4", "fuse.sshfs"; empty when offline
     std::string device;               // mount source ("/dev/sdb1", "server:/export")
     dev_t deviceNumber = 0;           // st_dev of the mount; 0 when offline
-    std::optional<std::string> uuid; // file-system UUID (libblkid), when it has one
+    std::optional<std::string> uuid;  // file-system UUID (libblkid), when it has one
     std::optional<std::string> label;
     bool mounted = true;
     bool isBoot = false;      // the file system that holds "/"
     bool isRemovable = false; // removable block device, or under a removable-media folder
     bool isNetwork = false;   // cifs, smb3, nfs, nfs4, 9p, ceph, davfs, fuse.sshfs, other remote fuse types
-    std::string name() const;     // label, else the mount point's last component
+    std::string name() const; // label, else the mount point's last component
     // Stable identity: "uuid:<UUID>" when known, else "dev:<major>:<minor>", else "path:<mount point>".
     std::string identity() const;
     bool operator==(const VolumeInfo&) const = default;
@@ -40,6 +41,12 @@ public:
         std::chrono::milliseconds pollInterval{1000};
         // Folders whose children are removable volumes even when they are not mounted now.
         std::vector<std::filesystem::path> removableRoots = {"/media", "/run/media", "/mnt"};
+        // The removable roots that hold one folder per user, so a volume folder is ROOT/USER/NAME.
+        std::vector<std::filesystem::path> perUserRemovableRoots = {"/media", "/run/media"};
+        // udev's by-uuid and by-label links.
+        std::filesystem::path devDisk = "/dev/disk";
+        // Read UUID and label from the device's superblock (when readable) and the libblkid cache.
+        bool probeDevices = true;
     };
 
     VolumeLocator();
@@ -63,10 +70,12 @@ public:
 private:
     struct Snapshot;
     std::shared_ptr<const Snapshot> snapshot();
+    std::shared_ptr<const Snapshot> reload(std::shared_ptr<const Snapshot> base, std::uint64_t sequence);
     Options options_;
     std::mutex mutex_;
     std::shared_ptr<const Snapshot> current_;
     std::chrono::steady_clock::time_point lastCheck_{};
+    std::uint64_t readSequence_ = 0;
 };
 
 } // namespace quillon::core
