@@ -26,6 +26,7 @@ std::optional<double> parseDouble(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const char* first = text.data();
     if (*first == '+') ++first; // "+1.5" reads as 1.5, as people type it
+    if (first != text.data() && first != text.data() + text.size() && *first == '-') return std::nullopt;
     double value = 0;
     auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -36,6 +37,7 @@ std::optional<std::int64_t> parseInt(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const char* first = text.data();
     if (*first == '+') ++first;
+    if (first != text.data() && first != text.data() + text.size() && *first == '-') return std::nullopt;
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;

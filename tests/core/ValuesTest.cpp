@@ -44,7 +44,7 @@ TEST(NumberFormat, ShortestRoundTripAndStrictParse) {
     EXPECT_EQ(number::format(std::numeric_limits<double>::quiet_NaN()), "nan");
     EXPECT_EQ(number::parseInt("+42"), 42);
     EXPECT_EQ(number::parseInt("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
-    for (const char* bad : {"", " 1", "1 ", "1,5", "0x10", "9223372036854775808", "1e"})
+    for (const char* bad : {"", " 1", "1 ", "1,5", "0x10", "9223372036854775808", "1e", "+-3", "+"})
         EXPECT_FALSE(number::parseInt(bad).has_value() && number::parseDouble(bad).has_value()) << bad;
     EXPECT_FALSE(number::parseDouble("1,5"));
     EXPECT_EQ(number::parseDouble("1e3"), 1000.0);
