@@ -7,6 +7,15 @@ namespace quillon::core {
 AsyncSemaphore::AsyncSemaphore(std::int64_t permits) : available_(std::max<std::int64_t>(permits, 0)) {}
 
 bool AsyncSemaphore::acquire(std::stop_token stop) {
+    return acquireImpl(std::move(stop), nullptr);
+}
+
+bool AsyncSemaphore::acquireUntil(std::chrono::steady_clock::time_point deadline, std::stop_token stop) {
+    return acquireImpl(std::move(stop), &deadline);
+}
+
+bool AsyncSemaphore::acquireImpl(std::stop_token stop,
+                                 const std::chrono::steady_clock::time_point* deadline) {
     if (stop.stop_requested()) return false;
     Waiter waiter;
     std::list<Waiter*>::iterator position;
@@ -31,7 +40,16 @@ bool AsyncSemaphore::acquire(std::stop_token stop) {
             waiter.cv.notify_one();
         });
         std::unique_lock lock(mutex_);
-        waiter.cv.wait(lock, [&] { return waiter.resumed; });
+        if (deadline) {
+            if (!waiter.cv.wait_until(lock, *deadline, [&] { return waiter.resumed; })) {
+                // Timed out while still queued: leave the queue holding nothing.
+                waiters_.erase(position);
+                waiter.resumed = true;
+                waiter.granted = false;
+            }
+        } else {
+            waiter.cv.wait(lock, [&] { return waiter.resumed; });
+        }
         granted = waiter.granted;
     }
     return granted;

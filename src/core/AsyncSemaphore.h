@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -21,11 +22,14 @@ public:
     // Blocks until a permit is held (true; release() exactly once later) or the stop token is
     // triggered first (false; nothing held). A token already triggered gives false at once.
     bool acquire(std::stop_token stop = {});
+    // As acquire(), but gives up (false, nothing held) once `deadline` passes.
+    bool acquireUntil(std::chrono::steady_clock::time_point deadline, std::stop_token stop = {});
     void release();
     std::int64_t waitingCount() const;
     std::int64_t availablePermits() const;
 
 private:
+    bool acquireImpl(std::stop_token stop, const std::chrono::steady_clock::time_point* deadline);
     struct Waiter {
         std::condition_variable cv;
         bool resumed = false;

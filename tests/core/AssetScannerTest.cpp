@@ -1,0 +1,500 @@
+#include "core/AssetScanner.h"
+#include "core/BoundedDirectoryRead.h"
+#include "core/DirectoryFrontier.h"
+#include "core/ScanFailureBox.h"
+#include "core/SidecarPresenceBox.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+using namespace quillon::core;
+using quillon::test::TempDir;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& path, std::size_t bytes = 0) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(bytes, 'x');
+}
+
+std::string real(const fs::path& p) {
+    return fs::canonical(p).native();
+}
+
+std::vector<MediaAsset> drain(ScanStream& stream) {
+    std::vector<MediaAsset> out;
+    while (auto asset = stream.next())
+        out.push_back(std::move(*asset));
+    return out;
+}
+
+std::set<std::string> idsOf(const std::vector<MediaAsset>& assets) {
+    std::set<std::string> ids;
+    for (const auto& a : assets)
+        ids.insert(a.id().rawValue());
+    return ids;
+}
+
+// Run as root, this thread (and the threads it starts) loses the override of file permissions for the
+// life of the object, so that a folder with mode 000 is unreadable to it as to anyone else.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutPermissionOverride() {
+        if (active_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+// A scan's options with both callbacks pointed at collectors.
+struct Collect {
+    SidecarPresenceBox sidecars;
+    ScanFailureBox failures;
+    ScanOptions options(bool includeHidden = false, std::int64_t workers = 4) {
+        return ScanOptions(
+            false, includeHidden, workers, [this](const std::string& p) { sidecars.record(p); },
+            [this](const ScanReadFailure& f) { failures.record(f); });
+    }
+};
+
+TEST(AssetScanner, EmptyRootGivesNothingInBothWalks) {
+    TempDir dir;
+    Collect c;
+    const auto result = AssetScanner::scan(dir.path(), c.options());
+    EXPECT_TRUE(result.assets.empty());
+    EXPECT_EQ(result.skipped, 0);
+    EXPECT_EQ(result.totalBytes, 0);
+    EXPECT_TRUE(result.incompleteReads.empty());
+    auto stream = AssetScanner::scanStreaming(dir.path(), c.options());
+    EXPECT_TRUE(drain(stream).empty());
+    EXPECT_TRUE(c.failures.snapshot().empty());
+}
+
+TEST(AssetScanner, RootThatIsAFileOrMissingIsOneFailure) {
+    TempDir dir;
+    writeFile(dir / "clip.mov", 10);
+    for (const fs::path& root : {dir / "clip.mov", dir / "missing" / ".." / "gone"}) {
+        // A missing root cannot be resolved; it is made absolute and standardised lexically.
+        const std::string expectedPath = fs::exists(root) ? real(root) : (dir.path() / "gone").native();
+        Collect blocking;
+        const auto result = AssetScanner::scan(root, blocking.options());
+        EXPECT_TRUE(result.assets.empty());
+        const std::vector<ScanReadFailure> rootOpen{{expectedPath, ScanReadFailure::Kind::rootOpen}};
+        EXPECT_EQ(result.incompleteReads, rootOpen) << root;
+        EXPECT_EQ(blocking.failures.snapshot(), rootOpen);
+
+        Collect streaming;
+        auto stream = AssetScanner::scanStreaming(root, streaming.options());
+        EXPECT_TRUE(drain(stream).empty());
+        const std::vector<ScanReadFailure> listing{{expectedPath, ScanReadFailure::Kind::directoryListing}};
+        EXPECT_EQ(streaming.failures.snapshot(), listing) << root;
+    }
+}
+
+TEST(AssetScanner, SidecarsResourceForksAndHiddenEntries) {
+    TempDir dir;
+    writeFile(dir / "clip.mov", 5);
+    writeFile(dir / "clip.quill.json", 2);
+    writeFile(dir / "._clip.mov", 1);
+    writeFile(dir / "other.QUILL.JSON", 1);
+    const std::string root = real(dir.path());
+
+    for (const bool hidden : {false, true}) {
+        Collect c;
+        auto stream = AssetScanner::scanStreaming(dir.path(), c.options(hidden));
+        const auto assets = drain(stream);
+        EXPECT_EQ(idsOf(assets), std::set<std::string>{root + "/clip.mov"}) << hidden;
+        EXPECT_EQ(c.sidecars.snapshot(), std::unordered_set<std::string>{root + "/clip.quill.json"})
+            << "the suffix test is case-exact";
+        EXPECT_TRUE(c.failures.snapshot().empty());
+
+        const auto result = AssetScanner::scan(dir.path(), c.options(hidden));
+        EXPECT_EQ(idsOf(result.assets), std::set<std::string>{root + "/clip.mov"});
+        EXPECT_EQ(result.skipped, hidden ? 3 : 2) << "sidecars, and the resource fork once listed";
+        EXPECT_EQ(result.totalBytes, 5);
+    }
+}
+
+TEST(AssetScanner, RecordsCarryTheFilesValuesUnderTheResolvedRoot) {
+    TempDir dir;
+    writeFile(dir / "real" / "A" / "take.MXF", 1234);
+    // mtime with nanoseconds, read back exactly.
+    const timespec times[2] = {{1700000000, 5}, {1700000123, 456789012}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "real" / "A" / "take.MXF").c_str(), times, 0), 0);
+    fs::create_directory_symlink(dir / "real", dir / "link");
+
+    // A root given through a symbolic link and with dot components is resolved first.
+    const fs::path root = dir / "link" / "." / "A" / "..";
+    const std::string expected = real(dir / "real") + "/A/take.MXF";
+    auto stream = AssetScanner::scanStreaming(root, ScanOptions(false, false, 2));
+    const auto streamed = drain(stream);
+    const auto blocking = AssetScanner::scan(root, ScanOptions(false, false, 1));
+    ASSERT_EQ(streamed.size(), 1u);
+    ASSERT_EQ(blocking.assets.size(), 1u);
+    EXPECT_EQ(streamed[0], blocking.assets[0]);
+
+    const MediaAsset& a = streamed[0];
+    EXPECT_EQ(a.id().rawValue(), expected);
+    EXPECT_EQ(a.url().native(), expected);
+    EXPECT_EQ(a.kind(), MediaKind::video);
+    EXPECT_EQ(a.size(), 1234);
+    EXPECT_EQ(a.modifiedAt(), MediaAsset::Clock::time_point(1700000123s + 456789012ns));
+    const auto values = AssetScanner::resourceValues(expected);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(a.createdAt(), values->creationDate) << "birth time where the file system keeps it";
+    EXPECT_EQ(AssetScanner::makeAsset(expected, values), a);
+}
+
+TEST(AssetScanner, MakeAssetWithoutValuesAndForNonMedia) {
+    EXPECT_EQ(AssetScanner::makeAsset("/v/clip.quill.json", std::nullopt), std::nullopt);
+    EXPECT_EQ(AssetScanner::makeAsset("/v/readme.txt", AssetScanner::ResourceValues{}), std::nullopt);
+    const auto before = MediaAsset::Clock::now();
+    const auto asset = AssetScanner::makeAsset("/v/a.wav", std::nullopt);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->id().rawValue(), "/v/a.wav");
+    EXPECT_EQ(asset->kind(), MediaKind::audio);
+    EXPECT_EQ(asset->size(), 0);
+    EXPECT_EQ(asset->createdAt(), std::nullopt);
+    EXPECT_GE(asset->modifiedAt(), before);
+    EXPECT_FALSE(AssetScanner::resourceValues("/nonexistent/quillon/file.mov"));
+}
+
+TEST(AssetScanner, IgnoredFoldersAndLinksAreNeverEntered) {
+    TempDir dir;
+    for (const char* d : {".git", "node_modules", ".quillon", ".DS_Store", "keep"})
+        writeFile(dir / d / "in.mov", 1);
+    writeFile(dir / "outside" / "far.mov", 1);
+    fs::create_directory_symlink(dir / "outside", dir / "keep" / "linked");
+    fs::create_directory_symlink(dir.path(), dir / "keep" / "loop"); // a symbolic-link loop
+    fs::create_symlink(dir / "outside" / "far.mov", dir / "keep" / "file-link.mov");
+    const std::string root = real(dir.path());
+    const std::set<std::string> expected{root + "/keep/in.mov", root + "/outside/far.mov"};
+
+    auto stream = AssetScanner::scanStreaming(dir.path(), ScanOptions(false, true, 3));
+    EXPECT_EQ(idsOf(drain(stream)), expected);
+    const auto result = AssetScanner::scan(dir.path(), ScanOptions(true, true, 3));
+    EXPECT_EQ(idsOf(result.assets), expected) << "followSymlinks is not honoured by design";
+    EXPECT_EQ(result.skipped, 3) << "the three links";
+    EXPECT_TRUE(result.incompleteReads.empty());
+}
+
+TEST(AssetScanner, BadNamesAndUnreadableFoldersAreReportedAndTheWalkGoesOn) {
+    TempDir dir;
+    writeFile(dir / "good" / "a.mov", 1);
+    writeFile(dir / "bad\nname.mov", 1);
+    writeFile(dir / "\xff\xfe.mov", 1);
+    writeFile(dir / "dir\x01" / "inside.mov", 1);
+    writeFile(dir / "caf\xc3\xa9.mov", 1); // valid UTF-8 is fine
+    writeFile(dir / "locked" / "secret.mov", 1);
+    std::optional<WithoutPermissionOverride> unprivileged;
+    unprivileged.emplace();
+    ::chmod((dir / "locked").c_str(), 0);
+    const int probe = ::open((dir / "locked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool canLock = probe < 0;
+    if (probe >= 0) ::close(probe);
+    const std::string root = real(dir.path());
+
+    const std::set<std::string> expectedIds{root + "/good/a.mov", root + "/caf\xc3\xa9.mov"};
+    std::set<std::pair<std::string, ScanReadFailure::Kind>> expectedFailures{
+        {root + "/bad\nname.mov", ScanReadFailure::Kind::entryStat},
+        {root + "/\xff\xfe.mov", ScanReadFailure::Kind::entryStat},
+        {root + "/dir\x01", ScanReadFailure::Kind::entryStat},
+    };
+    if (canLock) expectedFailures.insert({root + "/locked", ScanReadFailure::Kind::directoryListing});
+
+    const auto asSet = [](const std::vector<ScanReadFailure>& failures) {
+        std::set<std::pair<std::string, ScanReadFailure::Kind>> out;
+        for (const auto& f : failures)
+            out.insert({f.path, f.kind});
+        return out;
+    };
+    Collect c;
+    auto stream = AssetScanner::scanStreaming(dir.path(), c.options(false, 4));
+    auto ids = idsOf(drain(stream));
+    if (!canLock) ids.erase(root + "/locked/secret.mov");
+    EXPECT_EQ(ids, expectedIds);
+    EXPECT_EQ(asSet(c.failures.snapshot()), expectedFailures);
+    EXPECT_EQ(c.failures.snapshot().size(), expectedFailures.size()) << "each reported once";
+
+    const auto result = AssetScanner::scan(dir.path(), ScanOptions(false, false, 1));
+    auto blockingIds = idsOf(result.assets);
+    if (!canLock) blockingIds.erase(root + "/locked/secret.mov");
+    EXPECT_EQ(blockingIds, expectedIds);
+    EXPECT_EQ(asSet(result.incompleteReads), expectedFailures);
+    unprivileged.reset();
+    ::chmod((dir / "locked").c_str(), 0755);
+
+    // The failures encode as {"path","kind"}, in that order, as valid UTF-8.
+    nlohmann::ordered_json j = ScanReadFailure{root + "/\xff.mov", ScanReadFailure::Kind::entryStat};
+    EXPECT_EQ(j.dump(), "{\"path\":\"" + root + "/\xef\xbf\xbd.mov\",\"kind\":\"entryStat\"}");
+    const nlohmann::json back = nlohmann::json::parse(j.dump());
+    EXPECT_EQ(back.get<ScanReadFailure>().kind, ScanReadFailure::Kind::entryStat);
+}
+
+// A nested tree with files at every level, for walks that must agree.
+std::set<std::string> makeTree(const fs::path& root, int folders, int filesPerFolder) {
+    std::set<std::string> ids;
+    const std::string base = real(root);
+    for (int d = 0; d < folders; ++d) {
+        const fs::path rel = fs::path("f" + std::to_string(d % 7)) / ("g" + std::to_string(d));
+        for (int f = 0; f < filesPerFolder; ++f) {
+            const char* ext = f % 6 == 0 ? ".quill.json" : f % 3 == 0 ? ".xmp" : ".mov";
+            const fs::path file = rel / ("c" + std::to_string(f) + ext);
+            writeFile(root / file, static_cast<std::size_t>(f));
+            if (f % 3 != 0) ids.insert(base + "/" + file.native());
+        }
+    }
+    return ids;
+}
+
+TEST(AssetScanner, StreamingAndBlockingWalksAgreeAndBlockingIsPreOrder) {
+    TempDir dir;
+    const auto expected = makeTree(dir.path(), 40, 9);
+    for (const std::int64_t workers : {1, 16}) {
+        auto stream = AssetScanner::scanStreaming(dir.path(), ScanOptions(false, false, workers));
+        const auto streamed = drain(stream);
+        EXPECT_EQ(streamed.size(), expected.size()) << "no record twice, workers " << workers;
+        EXPECT_EQ(idsOf(streamed), expected);
+    }
+    const auto result = AssetScanner::scan(dir.path(), ScanOptions(false, false, 16));
+    EXPECT_EQ(idsOf(result.assets), expected);
+    EXPECT_EQ(result.skipped, 40 * 3);
+    std::int64_t bytes = 0;
+    for (const auto& a : result.assets)
+        bytes += a.size();
+    EXPECT_EQ(result.totalBytes, bytes);
+    // Pre-order: once the walk leaves a folder's subtree it never comes back to it.
+    std::set<std::string> left;
+    std::string current;
+    for (const auto& a : result.assets) {
+        const std::string top = a.id().rawValue().substr(real(dir.path()).size() + 1, 2);
+        if (top != current) {
+            EXPECT_TRUE(left.insert(current).second || current.empty());
+            EXPECT_FALSE(left.contains(top)) << top << " visited twice";
+            current = top;
+        }
+    }
+}
+
+TEST(AssetScanner, WorkerCountsAtTheEdges) {
+    TempDir dir;
+    const auto expected = makeTree(dir.path(), 5, 3);
+    EXPECT_EQ(ScanOptions(false, false, 0).maxConcurrentDirectoryReads, 1);
+    EXPECT_EQ(ScanOptions(false, false, -3).maxConcurrentDirectoryReads, 1);
+    auto one = AssetScanner::scanStreaming(dir.path(), ScanOptions(false, false, -3));
+    EXPECT_EQ(idsOf(drain(one)), expected);
+
+    for (const std::int64_t assigned : {0, -1}) {
+        ScanOptions none(false, false, 4);
+        none.maxConcurrentDirectoryReads = assigned;
+        auto stream = AssetScanner::scanStreaming(dir.path(), none);
+        EXPECT_EQ(stream.next(), std::nullopt);
+        EXPECT_TRUE(stream.waitUntilWalkEnded(0ms));
+    }
+}
+
+TEST(AssetScanner, CancellingMidWalkEndsEveryWorkerAndDeliversNothingMore) {
+    TempDir dir;
+    makeTree(dir.path(), 300, 12);
+    {
+        Collect c;
+        auto stream = AssetScanner::scanStreaming(dir.path(), c.options(false, 16));
+        ASSERT_TRUE(stream.next());
+        stream.cancel();
+        EXPECT_EQ(stream.next(), std::nullopt);
+        EXPECT_TRUE(stream.waitUntilWalkEnded(10s)) << "parked and reading workers all stop";
+    }
+    {
+        std::stop_source caller;
+        auto stream =
+            AssetScanner::scanStreaming(dir.path(), ScanOptions(false, false, 16), caller.get_token());
+        ASSERT_TRUE(stream.next());
+        caller.request_stop();
+        EXPECT_EQ(stream.next(), std::nullopt);
+        EXPECT_TRUE(stream.waitUntilWalkEnded(10s));
+    }
+    {
+        // Dropping the stream stops the walk; its callbacks are not called afterwards.
+        auto sidecarCalls = std::make_shared<std::atomic<int>>(0);
+        {
+            ScanOptions options(false, false, 16, [sidecarCalls](const std::string&) { ++*sidecarCalls; });
+            auto stream = AssetScanner::scanStreaming(dir.path(), options);
+            ASSERT_TRUE(stream.next());
+        }
+        const int atDrop = sidecarCalls->load();
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(sidecarCalls->load(), atDrop);
+    }
+}
+
+TEST(AssetScanner, FilesVanishingDuringAWalkAreFailuresOrAbsentNeverCrashes) {
+    TempDir dir;
+    std::vector<fs::path> files;
+    for (int d = 0; d < 20; ++d)
+        for (int f = 0; f < 100; ++f) {
+            files.push_back(dir / ("d" + std::to_string(d)) / ("c" + std::to_string(f) + ".mov"));
+            writeFile(files.back(), 1);
+        }
+    std::atomic<bool> go{false};
+    std::thread remover([&] {
+        while (!go)
+            std::this_thread::yield();
+        for (const auto& f : files) {
+            std::error_code ec;
+            fs::remove(f, ec);
+            if (f.filename() == "c50.mov") fs::remove_all(f.parent_path(), ec);
+        }
+    });
+    Collect c;
+    auto stream = AssetScanner::scanStreaming(dir.path(), c.options(false, 8));
+    go = true;
+    const auto assets = drain(stream);
+    remover.join();
+    EXPECT_LE(assets.size() + c.failures.snapshot().size(), files.size() + 20);
+    for (const auto& f : c.failures.snapshot())
+        EXPECT_NE(f.kind, ScanReadFailure::Kind::rootOpen);
+    EXPECT_TRUE(stream.waitUntilWalkEnded(1s));
+}
+
+TEST(DirectoryFrontier, HandsOutLastInFirstAndDrainsWhenAllIsSettled) {
+    DirectoryFrontier frontier({{"/r", nullptr}});
+    auto root = frontier.next();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->path, "/r");
+    frontier.settle({{"/r/a", nullptr}, {"/r/b", nullptr}});
+    EXPECT_EQ(frontier.next()->path, "/r/b") << "the last-listed folder first: depth-first with one worker";
+    frontier.settle({});
+    EXPECT_EQ(frontier.next()->path, "/r/a");
+    EXPECT_FALSE(frontier.isDrained());
+    frontier.settle({});
+    EXPECT_TRUE(frontier.isDrained());
+    EXPECT_EQ(frontier.next(), std::nullopt);
+}
+
+TEST(DirectoryFrontier, ParkedWorkersGetNewFoldersOrTheEnd) {
+    DirectoryFrontier frontier({{"/r", nullptr}});
+    ASSERT_TRUE(frontier.next());
+    std::optional<std::string> got;
+    std::thread parked([&] {
+        if (auto d = frontier.next()) got = d->path;
+    });
+    std::this_thread::sleep_for(50ms);
+    frontier.settle({{"/r/x", nullptr}});
+    parked.join();
+    EXPECT_EQ(got, "/r/x");
+
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] { ended = !frontier.next().has_value(); });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(ended);
+    frontier.settle({}); // the last folder in flight: nothing left anywhere
+    waiter.join();
+    EXPECT_TRUE(ended);
+}
+
+TEST(DirectoryFrontier, StoppingAParkedWorkerDrainsTheWalk) {
+    DirectoryFrontier frontier({{"/r", nullptr}});
+    ASSERT_TRUE(frontier.next());
+    std::stop_source stop;
+    std::atomic<bool> ended{false};
+    std::thread parked([&] { ended = !frontier.next(stop.get_token()).has_value(); });
+    std::this_thread::sleep_for(50ms);
+    stop.request_stop();
+    parked.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(frontier.isDrained());
+    frontier.settle({{"/r/late", nullptr}});
+    EXPECT_EQ(frontier.next(), std::nullopt);
+    EXPECT_EQ(frontier.inFlight(), 0);
+}
+
+TEST(BoundedDirectoryRead, CompletesWithinBudgetOrTimesOutWithoutRunning) {
+    BoundedDirectoryRead limiter(2);
+    const auto done = limiter.run(2.0, [] { return 42; });
+    EXPECT_TRUE(done.isCompleted());
+    EXPECT_EQ(done.value, 42);
+
+    for (const double budget : {0.0, -1.0, std::nan("")}) {
+        bool ran = false;
+        const auto outcome = limiter.run(budget, [&] { return ran = true; });
+        EXPECT_EQ(outcome.kind, DirectoryReadOutcome<bool>::Kind::timedOut) << budget;
+        EXPECT_FALSE(ran);
+    }
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(limiter
+                  .run(
+                      1.0, [] { return 1; }, stopped.get_token())
+                  .kind,
+              DirectoryReadOutcome<int>::Kind::cancelled);
+    EXPECT_EQ(limiter.permits().availablePermits(), 2);
+}
+
+TEST(BoundedDirectoryRead, SlowWorkIsAbandonedAndItsPermitReturned) {
+    BoundedDirectoryRead limiter(1);
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = limiter.run(0.1, [] {
+        std::this_thread::sleep_for(600ms);
+        return 1;
+    });
+    EXPECT_EQ(outcome.kind, DirectoryReadOutcome<int>::Kind::timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_EQ(limiter.permits().availablePermits(), 1);
+    EXPECT_TRUE(limiter.run(1.0, [] { return 2; }).isCompleted());
+}
+
+TEST(BoundedDirectoryRead, TheBudgetCoversTheWaitForATurn) {
+    BoundedDirectoryRead limiter(0); // one at a time
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        (void)limiter.run(2.0, [&] {
+            holding = true;
+            std::this_thread::sleep_for(800ms);
+            return 0;
+        });
+    });
+    while (!holding)
+        std::this_thread::yield();
+    bool ran = false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = limiter.run(0.15, [&] { return ran = true; });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.kind, DirectoryReadOutcome<bool>::Kind::timedOut);
+    EXPECT_FALSE(ran);
+    EXPECT_LT(waited, 600ms) << "gave up at its own budget, not when the holder finished";
+    holder.join();
+    EXPECT_EQ(&BoundedDirectoryRead::shared(), &BoundedDirectoryRead::shared());
+    EXPECT_EQ(BoundedDirectoryRead::shared().permits().availablePermits(), 4);
+}
+
+} // namespace
