@@ -19,7 +19,8 @@ inline std::string productDecimal(std::int64_t a, std::int64_t b) {
     } while (magnitude != 0);
     std::string out;
     if (product < 0) out.push_back('-');
-    while (n > 0) out.push_back(digits[--n]);
+    while (n > 0)
+        out.push_back(digits[--n]);
     return out;
 }
 
