@@ -12,6 +12,8 @@ bool isAsciiText(std::string_view s);
 std::string canonicalForm(std::string_view s);
 // <0, 0 or >0.
 int canonicalCompare(std::string_view a, std::string_view b);
-inline bool canonicalLess(std::string_view a, std::string_view b) { return canonicalCompare(a, b) < 0; }
+inline bool canonicalLess(std::string_view a, std::string_view b) {
+    return canonicalCompare(a, b) < 0;
+}
 
 } // namespace quillon::core::detail

@@ -34,8 +34,10 @@ std::vector<R> mergeByID(const std::vector<R>& a, const std::vector<R>& b, Merge
     for (const auto* list : {&a, &b}) {
         for (const R& record : *list) {
             auto [it, inserted] = index.try_emplace(canonicalForm(record.id), out.size());
-            if (inserted) out.push_back(record);
-            else out[it->second] = merge(out[it->second], record);
+            if (inserted)
+                out.push_back(record);
+            else
+                out[it->second] = merge(out[it->second], record);
         }
     }
     std::sort(out.begin(), out.end(), less);
@@ -48,6 +50,8 @@ template <class R> bool orderKeyThenIDLess(const R& x, const R& y) {
     return canonicalLess(x.id, y.id);
 }
 
-template <class R> bool idLess(const R& x, const R& y) { return canonicalLess(x.id, y.id); }
+template <class R> bool idLess(const R& x, const R& y) {
+    return canonicalLess(x.id, y.id);
+}
 
 } // namespace quillon::core::detail
