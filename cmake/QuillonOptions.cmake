@@ -20,15 +20,19 @@ function(quillon_module name)
   target_link_libraries(quillon_${name} PUBLIC ${M_DEPS} PRIVATE quillon_warnings ${M_PRIVATE_DEPS})
 endfunction()
 
-# quillon_test(<module> SOURCES ... DEPS ...): one test executable per module, registered with ctest.
+# quillon_test(<module> [OWN_MAIN] SOURCES ... DEPS ...): one test executable per module, registered with
+# ctest. OWN_MAIN: the sources define main() themselves.
 function(quillon_test module)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   add_executable(test_${module} ${T_SOURCES})
   target_include_directories(test_${module} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(test_${module} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main quillon_warnings)
+  target_link_libraries(test_${module} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock quillon_warnings)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(test_${module} PRIVATE GTest::gtest_main)
+  endif()
   gtest_discover_tests(test_${module} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 

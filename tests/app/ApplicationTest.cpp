@@ -17,21 +17,18 @@ extern char** environ;
 
 namespace {
 
-QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& qtApp() { return *static_cast<QApplication*>(QApplication::instance()); }
 
 TEST(Application, OpensOneMainWindowTitledQuillonAndQuits) {
     quillon::app::Application application(qtApp());
     EXPECT_EQ(application.mainWindow().windowTitle(), QStringLiteral("Quillon"));
-    QTimer::singleShot(50, [] { QApplication::quit(); });
+    bool shownWhileRunning = false;
+    QTimer::singleShot(50, [&] {
+        shownWhileRunning = application.mainWindow().isVisible();
+        QApplication::quit();
+    });
     EXPECT_EQ(application.run(), 0);
-    EXPECT_TRUE(application.mainWindow().isVisible());
+    EXPECT_TRUE(shownWhileRunning);
 }
 
 TEST(Application, PostedWorkRunsOnTheMainThreadOnlyWhileItsGenerationIsCurrent) {
@@ -77,3 +74,11 @@ TEST(Application, ExecutableStartsAndQuitsCleanlyOnTerminate) {
 }
 
 } // namespace
+
+// Qt's application object must be made and destroyed inside main, not as a static.
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
