@@ -376,6 +376,10 @@ struct RemovableRoot {
 
 } // namespace
 
+bool VolumeLocator::isNetworkFileSystemType(std::string_view fsType) {
+    return isNetwork(fsType);
+}
+
 struct VolumeLocator::Snapshot {
     struct Entry {
         VolumeInfo info;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon::core {
@@ -54,6 +55,8 @@ public:
     ~VolumeLocator();
 
     static VolumeLocator& shared();
+    // Whether a mount table type name ("nfs4", "fuse.sshfs") is a file system on another machine.
+    static bool isNetworkFileSystemType(std::string_view fsType);
 
     // The volume holding `path` (made absolute and lexically normal, never resolved on disk): the
     // longest mount point that contains it; a path under a removable-media folder that is not mounted

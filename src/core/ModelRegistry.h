@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/ModelTaskKind.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon::core {
+
+// The model engines the application offers per task.
+struct ModelRegistry {
+    struct EngineID {
+        // The built-in face embedder.
+        static constexpr std::string_view faceAuto = "builtin.face-auto";
+    };
+
+    enum class Source { builtIn };
+
+    struct EngineDescriptor {
+        std::string id;
+        std::string displayName;
+        Source source = Source::builtIn;
+        std::string detail;
+        bool operator==(const EngineDescriptor&) const = default;
+    };
+
+    // The engines offered for a task, in the order they are offered. Only the face-embedding engine is
+    // registered so far; the other tasks list their engines once their dispatch exists.
+    static std::vector<EngineDescriptor> engines(ModelTaskKind task);
+};
+
+} // namespace quillon::core
