@@ -1,0 +1,203 @@
+// Rows of the `assets` table.
+#include "index/Database.h"
+
+#include "core/MediaKind.h"
+#include "index/IndexLocator.h"
+#include "index/Transaction.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace quillon::index {
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+constexpr std::string_view kUpsertSQL =
+    "INSERT INTO assets (id, url, kind, size, created_at, modified_at, indexed_at) VALUES (?, ?, ?, ?, ?, ?, "
+    "?) "
+    "ON CONFLICT(id) DO UPDATE SET url = excluded.url, kind = excluded.kind, size = excluded.size, "
+    "created_at = excluded.created_at, modified_at = excluded.modified_at, indexed_at = excluded.indexed_at";
+
+constexpr std::string_view kRowColumns =
+    "SELECT id, url, kind, size, created_at, modified_at, content_key FROM assets";
+
+double seconds(Clock::time_point t) {
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+Clock::time_point date(double s) {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)));
+}
+
+void bindAsset(Statement& statement, const core::MediaAsset& asset, double indexedAt) {
+    statement.bindText(1, asset.id().rawValue());
+    statement.bindText(2, asset.url().native());
+    statement.bindText(3, core::toString(asset.kind()));
+    statement.bindInt64(4, asset.size());
+    statement.bindOptionalDouble(5, asset.createdAt() ? std::optional<double>(seconds(*asset.createdAt()))
+                                                      : std::nullopt);
+    statement.bindDouble(6, seconds(asset.modifiedAt()));
+    statement.bindDouble(7, indexedAt);
+}
+
+// Columns id, url, kind, size, created_at, modified_at [, content_key]; none for a row without an
+// id, a URL or a kind.
+std::optional<Database::FetchedAsset> assetRow(const Statement& row, bool withContentKey) {
+    if (row.isNull(0) || row.isNull(1) || row.isNull(2)) return std::nullopt;
+    const core::MediaKind kind = core::mediaKindFromString(row.text(2)).value_or(core::MediaKind::unknown);
+    std::optional<Clock::time_point> created;
+    if (!row.isNull(4)) created = date(row.real(4));
+    core::MediaAsset asset(core::AssetID(row.text(0)), std::filesystem::path(row.text(1)), kind, row.int64(3),
+                           created, date(row.real(5)));
+    return Database::FetchedAsset{std::move(asset), withContentKey ? row.optionalText(6) : std::nullopt};
+}
+
+// The prefixes under which the index records clips of a folder: its standardized path, then its real
+// path when resolving links gives a different one.
+std::vector<std::string> rootPrefixCandidates(const std::filesystem::path& root) {
+    std::vector<std::string> out{IndexLocator::standardizedPath(root)};
+    char resolved[PATH_MAX];
+    if (::realpath(out.front().c_str(), resolved) != nullptr && out.front() != resolved)
+        out.emplace_back(resolved);
+    return out;
+}
+
+} // namespace
+
+void Database::upsert(const core::MediaAsset& asset, Clock::time_point indexedAt) {
+    std::lock_guard guard(mutex_);
+    Statement statement = prepare(openHandle("upsert"), kUpsertSQL);
+    bindAsset(statement, asset, seconds(indexedAt));
+    statement.stepDone();
+}
+
+void Database::upsertBatch(const std::vector<core::MediaAsset>& assets, Clock::time_point indexedAt) {
+    std::lock_guard guard(mutex_);
+    sqlite3* db = openHandle("upsertBatch");
+    if (assets.empty()) return;
+    Statement statement = prepare(db, kUpsertSQL);
+    Transaction transaction(db);
+    const double at = seconds(indexedAt);
+    for (const auto& asset : assets) {
+        bindAsset(statement, asset, at);
+        statement.stepDone();
+        statement.reset();
+    }
+    transaction.commit();
+}
+
+std::optional<core::MediaAsset> Database::fetchAsset(const core::AssetID& id) {
+    std::lock_guard guard(mutex_);
+    Statement statement =
+        prepare(openHandle("fetchAsset"),
+                "SELECT id, url, kind, size, created_at, modified_at FROM assets WHERE id = ?");
+    statement.bindText(1, id.rawValue());
+    if (!statement.step()) return std::nullopt;
+    auto row = assetRow(statement, false);
+    if (!row) return std::nullopt;
+    return std::move(row->asset);
+}
+
+std::vector<Database::FetchedAsset> Database::fetchAssetsBulk(std::string_view column,
+                                                              const std::vector<std::string>& values) {
+    std::lock_guard guard(mutex_);
+    sqlite3* db = openHandle("fetchAssetsBulk");
+    std::vector<FetchedAsset> out;
+    for (std::size_t start = 0; start < values.size(); start += kChunkSize) {
+        const std::size_t count = std::min(kChunkSize, values.size() - start);
+        std::string sql = std::string(kRowColumns) + " WHERE " + std::string(column) + " IN (";
+        for (std::size_t i = 0; i < count; ++i)
+            sql += i == 0 ? "?" : ",?";
+        sql += ")";
+        Statement statement = prepare(db, sql);
+        for (std::size_t i = 0; i < count; ++i)
+            statement.bindText(static_cast<int>(i + 1), values[start + i]);
+        while (statement.step())
+            if (auto row = assetRow(statement, true)) out.push_back(std::move(*row));
+    }
+    return out;
+}
+
+std::vector<Database::FetchedAsset> Database::fetchAssets(const std::vector<core::AssetID>& ids) {
+    std::vector<std::string> values;
+    values.reserve(ids.size());
+    for (const auto& id : ids)
+        values.push_back(id.rawValue());
+    return fetchAssetsBulk("id", values);
+}
+
+std::vector<Database::FetchedAsset> Database::fetchAssets(const std::vector<std::string>& contentKeys) {
+    return fetchAssetsBulk("content_key", contentKeys);
+}
+
+std::vector<Database::FetchedAsset>
+Database::fetchAssets(const std::vector<std::filesystem::path>& underRoots, std::int64_t limit) {
+    std::lock_guard guard(mutex_);
+    sqlite3* db = openHandle("fetchAssets(underRoots:)");
+    if (underRoots.empty() || limit <= 0) return {};
+    std::vector<std::string> prefixes;
+    for (const auto& root : underRoots)
+        for (auto& prefix : rootPrefixCandidates(root))
+            if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
+                prefixes.push_back(std::move(prefix));
+
+    std::vector<FetchedAsset> out;
+    out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1 << 16)));
+    // One prefix's rows are distinct by key; only overlapping prefixes can repeat a row.
+    const bool mayRepeat = prefixes.size() > 1;
+    std::unordered_set<std::string> returned;
+    Statement statement =
+        prepare(db, std::string(kRowColumns) + " WHERE id >= ? AND id < ? ORDER BY id LIMIT ?");
+    for (const auto& prefix : prefixes) {
+        // [lower, upper) holds exactly the ids that start with `lower`: "/" sorts just before "0".
+        const std::string lower = prefix == "/" ? std::string("/") : prefix + "/";
+        const std::string upper = lower.substr(0, lower.size() - 1) + "0";
+        statement.reset();
+        statement.bindText(1, lower);
+        statement.bindText(2, upper);
+        statement.bindInt64(3, limit);
+        while (statement.step()) {
+            auto row = assetRow(statement, true);
+            if (!row) continue;
+            if (mayRepeat && !returned.insert(row->asset.id().rawValue()).second) continue;
+            out.push_back(std::move(*row));
+        }
+    }
+    return out;
+}
+
+std::int64_t Database::assetCount() {
+    std::lock_guard guard(mutex_);
+    constexpr std::string_view sql = "SELECT COUNT(*) FROM assets";
+    return queryIntOn(openHandle(sql), sql).value_or(0);
+}
+
+std::unordered_map<core::AssetID, std::int64_t> Database::allRatings() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    Statement statement =
+        prepare(handle_.get(), "SELECT id, rating FROM assets WHERE rating IS NOT NULL AND rating > 0");
+    std::unordered_map<core::AssetID, std::int64_t> out;
+    while (statement.step())
+        if (!statement.isNull(0)) out.emplace(core::AssetID(statement.text(0)), statement.int64(1));
+    return out;
+}
+
+std::unordered_map<core::AssetID, std::int64_t> Database::allReviewFlags() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    Statement statement =
+        prepare(handle_.get(),
+                "SELECT id, review_flag FROM assets WHERE review_flag IS NOT NULL AND review_flag != 0");
+    std::unordered_map<core::AssetID, std::int64_t> out;
+    while (statement.step())
+        if (!statement.isNull(0)) out.emplace(core::AssetID(statement.text(0)), statement.int64(1));
+    return out;
+}
+
+} // namespace quillon::index
