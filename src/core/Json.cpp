@@ -160,6 +160,11 @@ std::string encode(const nlohmann::json& value, EncodeOptions options) {
 }
 
 std::optional<nlohmann::json> parse(std::string_view text, std::size_t maxDepth, std::string* error) {
+    // The parser stops at a NUL byte as if the input ended there; valid JSON never holds a raw one.
+    if (text.find('\0') != std::string_view::npos) {
+        if (error) *error = "contains a NUL byte";
+        return std::nullopt;
+    }
     if (!withinDepth(text, maxDepth)) {
         if (error) *error = "nested deeper than " + std::to_string(maxDepth) + " levels";
         return std::nullopt;

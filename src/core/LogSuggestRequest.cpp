@@ -258,7 +258,9 @@ LogSuggestRequest::CodeMap LogSuggestRequest::entityCodeMap(const std::vector<En
 }
 
 void LogSuggestRequest::unionCodeMap(CodeMap& base, const CodeMap& other) {
-    for (const auto& [code, names] : other) {
+    for (const auto& entryOfOther : other) {
+        const std::string& code = entryOfOther.first;
+        const auto& names = entryOfOther.second;
         // Codes match exactly, under canonical equivalence.
         auto it = base.find(code);
         if (it == base.end())

@@ -73,6 +73,7 @@ TEST(CanonicalJson, ParseRefusesDeepNestingAndGarbage) {
     EXPECT_TRUE(json::parse(R"({"k":"[[[[[[[[[[["})", 3)) << "brackets inside strings do not count";
     for (const char* bad : {"", "{", "{\"a\":1} x", "[1,]", "nul", "\"\\u12\""})
         EXPECT_FALSE(json::parse(bad)) << bad;
+    EXPECT_FALSE(json::parse(std::string("{\"a\":1}\0garbage", 15))) << "bytes after a NUL are not ignored";
 }
 
 } // namespace
