@@ -5,6 +5,7 @@
 #include "index/DatabaseError.h"
 #include "index/Migrations.h"
 #include "index/Statement.h"
+#include "index/WALCheckpointOutcome.h"
 
 #include <chrono>
 #include <cstdint>
@@ -119,6 +120,27 @@ public:
     // Never throws: empty when closed or when the read fails.
     std::set<std::string> indexNames();
 
+    // --- write-ahead-log checkpoint ---------------------------------------------------------------
+    // Why a checkpoint may not run, first that applies: closed, in memory, read-only, not the log's
+    // exclusive owner; none for an exclusive owner.
+    static std::optional<WALCheckpointRefusal> checkpointRefusal(bool isReadOnly, bool isInMemory,
+                                                                 bool ownsWALExclusively, bool isOpen);
+    // Never throws; a refusal or any SQLite failure is reported in the outcome.
+    WALCheckpointOutcome checkpointWAL(WALCheckpointMode mode);
+
+    // --- consolidation from other index files -----------------------------------------------------
+    struct ConsolidationResult {
+        std::int64_t sources = 0; // source files holding at least one clip under the prefix
+        std::int64_t rows = 0;    // rows inserted plus asset rows updated
+        bool operator==(const ConsolidationResult&) const = default;
+    };
+    // Folds the metadata of the clips under `volumePrefix` from each source index file into this one,
+    // never overwriting what this index holds. Never throws; a failed statement contributes nothing.
+    ConsolidationResult consolidateMetadata(const std::vector<std::filesystem::path>& sourceDBPaths,
+                                            const std::string& volumePrefix);
+    // The LIKE pattern (escape character backslash) matching every path under `volumePrefix`.
+    static std::string consolidationPattern(std::string_view volumePrefix);
+
     // --- self-heal --------------------------------------------------------------------------------
     // SQLITE_CORRUPT, SQLITE_MISUSE, SQLITE_NOTADB and their extended codes.
     static bool isSouredResultCode(std::int32_t code);
@@ -151,6 +173,13 @@ private:
     bool tableExistsOn(sqlite3* db, std::string_view name);
     std::vector<FetchedAsset> fetchAssetsBulk(std::string_view column,
                                               const std::vector<std::string>& values);
+
+    // Consolidation helpers on the attached schema "src"; mutex held, never throw.
+    std::int64_t copyAssetScoped(sqlite3* db, const std::string& table, const std::string& pattern);
+    std::int64_t fillUserColumns(sqlite3* db, const std::vector<std::string>& columns,
+                                 const std::string& pattern);
+    std::vector<std::string> columnIntersection(sqlite3* db, const std::string& table);
+    std::vector<std::string> columns(sqlite3* db, const std::string& schema, const std::string& table);
 
     mutable std::mutex mutex_;
     Connection handle_;
