@@ -1,0 +1,53 @@
+#include "sidecar/ClipReasoning.h"
+
+#include "core/DecodingError.h"
+#include "sidecar/detail/JsonRead.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quillon::sidecar {
+
+void to_json(nlohmann::json& j, const ClipReasoning& r) {
+    j = nlohmann::json::object();
+    if (!r.actions.empty()) j["actions"] = r.actions;
+    if (r.shot) j["shot"] = *r.shot;
+    if (r.side) j["side"] = *r.side;
+    if (r.team) j["team"] = *r.team;
+    if (r.good) j["good"] = *r.good;
+    if (r.rationale) j["rationale"] = *r.rationale;
+    if (!r.fields.empty()) j["fields"] = r.fields;
+    if (r.actionFragment) j["action"] = *r.actionFragment;
+    if (!r.principals.empty()) j["principals"] = r.principals;
+}
+
+void from_json(const nlohmann::json& j, ClipReasoning& reasoning) {
+    detail::requireObject(j, "reasoning");
+    ClipReasoning r;
+    if (const nlohmann::json* fields = detail::member(j, "fields")) {
+        auto map = detail::asStringListMap(*fields);
+        if (!map) throw core::DecodingError("fields: expected an object of string arrays");
+        r.fields = std::move(*map);
+    }
+    const auto firstOf = [&r](const char* key) -> std::optional<std::string> {
+        const auto it = r.fields.find(key);
+        if (it == r.fields.end() || it->second.empty()) return std::nullopt;
+        return it->second.front();
+    };
+    r.actions = detail::optionalStringList(j, "actions").value_or(std::vector<std::string>{});
+    if (r.actions.empty()) {
+        if (const auto it = r.fields.find("action"); it != r.fields.end()) r.actions = it->second;
+    }
+    r.shot = detail::optionalString(j, "shot");
+    if (!r.shot) r.shot = firstOf("shot");
+    r.side = detail::optionalString(j, "side");
+    if (!r.side) r.side = firstOf("side");
+    r.team = detail::optionalString(j, "team");
+    if (!r.team) r.team = firstOf("team");
+    r.good = detail::optionalBool(j, "good");
+    r.rationale = detail::optionalString(j, "rationale");
+    r.actionFragment = detail::optionalString(j, "action");
+    r.principals = detail::optionalStringList(j, "principals").value_or(std::vector<std::string>{});
+    reasoning = std::move(r);
+}
+
+} // namespace quillon::sidecar

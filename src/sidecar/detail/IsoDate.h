@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// ISO 8601 internet date-times in UTC.
+namespace quillon::sidecar::detail {
+
+// "YYYY-MM-DDTHH:MM:SSZ", the fraction of a second dropped (rounded down). Times outside the years 0000
+// to 9999 are clamped to them; a non-finite time is 1970-01-01T00:00:00Z.
+std::string formatIsoDate(double unixSeconds);
+
+// Reads "YYYY-MM-DDTHH:MM:SS", an optional fraction of a second, then "Z" or an offset "+HH:MM" / "-HH:MM"
+// ("+HHMM" too). "T" and "Z" may be lower case. Anything else, or a field out of range, gives nothing.
+std::optional<double> parseIsoDate(std::string_view text);
+
+} // namespace quillon::sidecar::detail
