@@ -30,10 +30,10 @@ std::string lowerTrimmed(std::string_view s) {
 
 } // namespace
 
-std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& spec) {
+std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& fieldSpec) {
     // Codes that name exactly one value, by the normalised value.
     std::unordered_map<std::string, std::vector<std::string>> codesByValue;
-    for (const auto& [code, values] : spec.codeMap) {
+    for (const auto& [code, values] : fieldSpec.codeMap) {
         if (values.size() != 1) continue;
         const std::string key = normalize(values.front());
         if (key.empty()) continue;
@@ -43,13 +43,13 @@ std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& spec) {
 
     std::vector<LookupEntry> out;
     std::unordered_set<std::string> taken;
-    for (const LogOptionSpec& option : spec.options) {
+    for (const LogOptionSpec& option : fieldSpec.options) {
         std::string key = normalize(option.value);
         if (key.empty() || !taken.insert(key).second) continue;
         LookupEntry entry;
         entry.canonical = option.value;
         entry.detail = option.detail;
-        if (const auto* synonyms = findCanonical(spec.synonyms, option.value)) entry.aliases = *synonyms;
+        if (const auto* synonyms = findCanonical(fieldSpec.synonyms, option.value)) entry.aliases = *synonyms;
         if (option.detail && !option.detail->empty())
             entry.aliases.push_back(option.value + " " + *option.detail);
         if (auto it = codesByValue.find(key); it != codesByValue.end()) entry.codes = it->second;
@@ -150,34 +150,34 @@ void to_json(nlohmann::json& j, const LogOptionSpec& option) {
 }
 
 void from_json(const nlohmann::json& j, LogOptionSpec& option) {
-    if (!j.is_object()) throw DecodingError("option spec: not an object");
+    if (!j.is_object()) throw DecodingError("log option: not an object");
     LogOptionSpec out;
-    out.value = requiredText(j, "option spec", "value");
-    out.detail = optionalText(j, "option spec", "detail");
+    out.value = requiredText(j, "log option", "value");
+    out.detail = optionalText(j, "log option", "detail");
     option = std::move(out);
 }
 
-void to_json(nlohmann::json& j, const LogFieldSpec& spec) {
+void to_json(nlohmann::json& j, const LogFieldSpec& fieldSpec) {
     j = nlohmann::json::object();
-    j["key"] = spec.key;
-    j["label"] = spec.label;
-    j["kind"] = spec.kind;
-    j["target"] = spec.target;
-    j["multiValue"] = spec.multiValue;
-    j["options"] = spec.options;
-    if (spec.hint) j["hint"] = *spec.hint;
-    j["confirmRequired"] = spec.confirmRequired;
-    j["synonyms"] = spec.synonyms;
-    j["codeMap"] = spec.codeMap;
-    j["aiAllowNewValues"] = spec.aiAllowNewValues;
-    if (spec.codeLabel) j["codeLabel"] = *spec.codeLabel;
-    if (!spec.rowDetails.empty()) j["rowDetails"] = spec.rowDetails;
-    if (spec.aiGuidance) j["aiGuidance"] = *spec.aiGuidance;
+    j["key"] = fieldSpec.key;
+    j["label"] = fieldSpec.label;
+    j["kind"] = fieldSpec.kind;
+    j["target"] = fieldSpec.target;
+    j["multiValue"] = fieldSpec.multiValue;
+    j["options"] = fieldSpec.options;
+    if (fieldSpec.hint) j["hint"] = *fieldSpec.hint;
+    j["confirmRequired"] = fieldSpec.confirmRequired;
+    j["synonyms"] = fieldSpec.synonyms;
+    j["codeMap"] = fieldSpec.codeMap;
+    j["aiAllowNewValues"] = fieldSpec.aiAllowNewValues;
+    if (fieldSpec.codeLabel) j["codeLabel"] = *fieldSpec.codeLabel;
+    if (!fieldSpec.rowDetails.empty()) j["rowDetails"] = fieldSpec.rowDetails;
+    if (fieldSpec.aiGuidance) j["aiGuidance"] = *fieldSpec.aiGuidance;
 }
 
-void from_json(const nlohmann::json& j, LogFieldSpec& spec) {
-    constexpr const char* type = "field spec";
-    if (!j.is_object()) throw DecodingError("field spec: not an object");
+void from_json(const nlohmann::json& j, LogFieldSpec& fieldSpec) {
+    constexpr const char* type = "log field";
+    if (!j.is_object()) throw DecodingError("log field: not an object");
     LogFieldSpec out;
     out.key = requiredText(j, type, "key");
     out.label = optionalText(j, type, "label").value_or("");
@@ -203,7 +203,7 @@ void from_json(const nlohmann::json& j, LogFieldSpec& spec) {
         }
     }
     out.aiGuidance = optionalText(j, type, "aiGuidance");
-    spec = std::move(out);
+    fieldSpec = std::move(out);
 }
 
 } // namespace quillon::core

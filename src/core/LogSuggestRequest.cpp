@@ -71,33 +71,33 @@ LogSuggestRequest LogSuggestRequest::fromProfile(const LogSelectorProfile& profi
     request.profileID = profile.id;
     for (const FieldDef& field : profile.fields) {
         if (!field.aiSuggestable) continue;
-        LogFieldSpec spec;
-        spec.key = field.key;
-        spec.label = field.label;
-        spec.kind = std::string(toString(field.kind));
-        spec.target = std::string(toString(field.target));
-        spec.multiValue = isMultiValue(field.kind);
-        spec.options = options(field, profile);
-        spec.hint = field.hint;
-        spec.confirmRequired = field.confirmRequired;
-        spec.synonyms = field.synonyms;
-        spec.codeMap = inlineCodeMap(field, profile);
-        spec.aiAllowNewValues = field.aiAllowNewValues;
+        LogFieldSpec fieldSpec;
+        fieldSpec.key = field.key;
+        fieldSpec.label = field.label;
+        fieldSpec.kind = std::string(toString(field.kind));
+        fieldSpec.target = std::string(toString(field.target));
+        fieldSpec.multiValue = isMultiValue(field.kind);
+        fieldSpec.options = options(field, profile);
+        fieldSpec.hint = field.hint;
+        fieldSpec.confirmRequired = field.confirmRequired;
+        fieldSpec.synonyms = field.synonyms;
+        fieldSpec.codeMap = inlineCodeMap(field, profile);
+        fieldSpec.aiAllowNewValues = field.aiAllowNewValues;
         if (auto table = inlinableTable(field, profile)) {
             std::string label = detail::trimSpacesAndTabs(table->codeColumn);
-            if (!label.empty()) spec.codeLabel = std::move(label);
+            if (!label.empty()) fieldSpec.codeLabel = std::move(label);
         }
-        spec.rowDetails = inlineRowDetails(field, profile);
-        spec.aiGuidance = field.aiGuidance;
-        request.fields.push_back(std::move(spec));
+        fieldSpec.rowDetails = inlineRowDetails(field, profile);
+        fieldSpec.aiGuidance = field.aiGuidance;
+        request.fields.push_back(std::move(fieldSpec));
     }
     return request;
 }
 
 std::optional<LogFieldSpec> LogSuggestRequest::field(std::string_view key) const {
     const std::string slug = FieldDef::slug(key);
-    for (const LogFieldSpec& spec : fields)
-        if (text::canonicallyEqual(spec.key, slug)) return spec;
+    for (const LogFieldSpec& fieldSpec : fields)
+        if (text::canonicallyEqual(fieldSpec.key, slug)) return fieldSpec;
     return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ struct Entity;
 struct FieldDef;
 struct LogSelectorProfile;
 
-// A logging profile as the AI suggesters see it: its id and one spec per AI-suggestable field, in the
+// A logging profile as the AI suggesters see it: its id and one field description per AI-suggestable field, in the
 // profile's field order. Rebuilt from the profile whenever a suggestion pass needs it.
 struct LogSuggestRequest {
     using CodeMap = std::map<std::string, std::vector<std::string>>;
@@ -26,7 +26,7 @@ struct LogSuggestRequest {
 
     static LogSuggestRequest fromProfile(const LogSelectorProfile& profile);
 
-    // The spec whose key is the slug of `key` ("Shot Size", "shot_size" and "shot-size" alike).
+    // The field whose key is the slug of `key` ("Shot Size", "shot_size" and "shot-size" alike).
     std::optional<LogFieldSpec> field(std::string_view key) const;
 
     // The field's own table id, else the table of the first code layer for the field's key.

@@ -13,7 +13,7 @@
 
 namespace quillon::core {
 
-// Typed settings under the spec's keys ("Quillon.<name>" and a few older ones), kept in one JSON file
+// Typed settings under the application's keys ("Quillon.<name>" and a few older ones), kept in one JSON file
 // written atomically after every change. Thread-safe; the lock is never held across file I/O.
 class UserDefaults {
 public:
