@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <utility>
 
 namespace quillon::core {
@@ -54,7 +55,8 @@ void fsyncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes, std::string_view tempSuffix) {
+void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes,
+                     std::string_view tempSuffix) {
     std::filesystem::path temp = target;
     temp += std::string(tempSuffix);
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -93,6 +95,20 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;
+}
+
+std::optional<std::string> readRegularFileIfExists(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) {
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+            return std::nullopt;
+        throw FileError("read", path, ec.value());
+    }
+    if (!std::filesystem::exists(status)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(status))
+        throw FileError("read", path, std::filesystem::is_directory(status) ? EISDIR : EINVAL);
+    return readFileIfExists(path);
 }
 
 std::string readFile(const std::filesystem::path& path) {

@@ -21,6 +21,11 @@ std::string readFile(const std::filesystem::path& path);
 // exists but cannot be read is never taken for an absent one.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 
+// Reads a regular file; empty when nothing is there. Throws FileError when something is there that cannot
+// be read (permission or I/O error, a folder, a pipe, a symbolic-link loop): pipes and devices are
+// never opened, so the read cannot block.
+std::optional<std::string> readRegularFileIfExists(const std::filesystem::path& path);
+
 // Moves a user's file without ever replacing what is at `to`: renameat2(RENAME_NOREPLACE), else
 // link + unlink on the same file system. Throws FileError (EEXIST when `to` exists; EXDEV across
 // file systems).

@@ -31,26 +31,11 @@ struct Homes {
     bool unreadable = false;
 };
 
-// The bytes of a regular file; nothing when absent. Throws FileError for something that is there but
-// cannot be read (never opens a pipe or a device).
-std::optional<std::string> readExisting(const fs::path& file) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (ec) {
-        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
-            return std::nullopt;
-        throw FileError("read", file, ec.value());
-    }
-    if (!fs::exists(status)) return std::nullopt;
-    if (!fs::is_regular_file(status)) throw FileError("read", file, EINVAL);
-    return readFileIfExists(file);
-}
-
 Homes readHomes(const fs::path& file) {
     Homes homes;
     std::optional<std::string> bytes;
     try {
-        bytes = readExisting(file);
+        bytes = readRegularFileIfExists(file);
     } catch (const FileError& e) {
         log::warning("[mirror] cannot read {}: {}", file.string(), e.what());
         homes.unreadable = true;
@@ -115,7 +100,7 @@ Copy readCopy(const fs::path& file) {
     Copy copy;
     std::optional<std::string> bytes;
     try {
-        bytes = readExisting(file);
+        bytes = readRegularFileIfExists(file);
     } catch (const FileError& e) {
         log::warning("[mirror] cannot read {}: {}", file.string(), e.what());
         copy.unreadable = true;

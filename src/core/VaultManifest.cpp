@@ -24,23 +24,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-// The bytes at a location: nothing when no file is there; FileError when something is there that
-// cannot be read (a permission or I/O error, a folder, a pipe, a symbolic-link loop).
-std::optional<std::string> readExisting(const fs::path& file) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (ec) {
-        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
-            return std::nullopt;
-        throw FileError("read", file, ec.value());
-    }
-    if (!fs::exists(status)) return std::nullopt;
-    // Only regular files are opened: a pipe would block and a device never end.
-    if (!fs::is_regular_file(status))
-        throw FileError("read", file, fs::is_directory(status) ? EISDIR : EINVAL);
-    return readFileIfExists(file);
-}
-
 // Elements of a list that decode; the others are dropped alone. Anything but a list reads as empty.
 template <class T> std::vector<T> lossyList(const Json& object, const char* key) {
     std::vector<T> out;
@@ -166,7 +149,7 @@ VaultManifest::Loaded VaultManifest::load(const fs::path& file) {
     Loaded out;
     std::optional<std::string> bytes;
     try {
-        bytes = readExisting(file);
+        bytes = readRegularFileIfExists(file);
     } catch (const FileError& e) {
         log::warning("[vault] cannot read {}: {}", file.string(), e.what());
         out.unreadable = true;
@@ -207,7 +190,7 @@ void VaultManifest::write(const fs::path& file) const {
     const std::string bytes = encode(*this);
     // A file whose bytes cannot be read may hold other machines' entities and anchors: never replace it
     // unseen. (Bytes that are not a manifest are replaced.)
-    (void)readExisting(file);
+    (void)readRegularFileIfExists(file);
     atomicWriteFile(file, bytes);
 }
 

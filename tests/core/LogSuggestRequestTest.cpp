@@ -51,9 +51,9 @@ LogSelectorProfile profile(std::vector<FieldDef> fields, std::vector<KeyBinding>
     return LogSelectorProfile(std::move(init));
 }
 
-std::vector<std::string> values(const LogFieldSpec& spec) {
+std::vector<std::string> values(const LogFieldSpec& fieldSpec) {
     std::vector<std::string> out;
-    for (const auto& o : spec.options)
+    for (const auto& o : fieldSpec.options)
         out.push_back(o.value);
     return out;
 }
@@ -122,9 +122,9 @@ TEST(LogSuggestRequest, OptionsByKind) {
     EXPECT_TRUE(request.field("tags")->options.empty());
     EXPECT_TRUE(request.field("tags")->multiValue);
     EXPECT_TRUE(request.field("count")->options.empty());
-    for (const auto& spec : request.fields)
-        for (const auto& option : spec.options)
-            EXPECT_FALSE(option.detail) << spec.key;
+    for (const auto& fieldSpec : request.fields)
+        for (const auto& option : fieldSpec.options)
+            EXPECT_FALSE(option.detail) << fieldSpec.key;
 }
 
 TEST(LogSuggestRequest, InlinesTheBoundTable) {
@@ -186,11 +186,11 @@ TEST(LogSuggestRequest, TableChoiceAndRosterBackedTables) {
 
     const auto rosterBacked = LogSuggestRequest::fromProfile(
         profile({field("players", FieldKind::players, {}, "backed")}, {}, {backed}));
-    const LogFieldSpec& spec = rosterBacked.fields[0];
-    EXPECT_TRUE(spec.options.empty());
-    EXPECT_TRUE(spec.codeMap.empty());
-    EXPECT_TRUE(spec.rowDetails.empty());
-    EXPECT_FALSE(spec.codeLabel);
+    const LogFieldSpec& fieldSpec = rosterBacked.fields[0];
+    EXPECT_TRUE(fieldSpec.options.empty());
+    EXPECT_TRUE(fieldSpec.codeMap.empty());
+    EXPECT_TRUE(fieldSpec.rowDetails.empty());
+    EXPECT_FALSE(fieldSpec.codeLabel);
 
     const auto missing = LogSuggestRequest::fromProfile(
         profile({field("players", FieldKind::players, {}, "nope")}, {}, {first}));
@@ -205,16 +205,17 @@ TEST(LogSuggestRequest, TableChoiceAndRosterBackedTables) {
 }
 
 TEST(LogFieldSpecCanonical, MapsAnswersOntoValues) {
-    LogFieldSpec spec;
-    spec.key = "players";
-    spec.options = {{"Alpha Omega", "QB"},
-                    {"Beta Omega", std::nullopt},
-                    {"Gamma Ray", std::nullopt},
-                    {"alpha omega", std::nullopt},
-                    {"", std::nullopt}};
-    spec.synonyms = {{"Gamma Ray", {"Sunny"}}};
-    spec.codeMap = {{"23", {"Beta Omega"}}, {"9", {"Alpha Omega", "Gamma Ray"}}, {"12", {"Alpha Omega"}}};
-    spec.codeLabel = "Shirt";
+    LogFieldSpec fieldSpec;
+    fieldSpec.key = "players";
+    fieldSpec.options = {{"Alpha Omega", "QB"},
+                         {"Beta Omega", std::nullopt},
+                         {"Gamma Ray", std::nullopt},
+                         {"alpha omega", std::nullopt},
+                         {"", std::nullopt}};
+    fieldSpec.synonyms = {{"Gamma Ray", {"Sunny"}}};
+    fieldSpec.codeMap = {
+        {"23", {"Beta Omega"}}, {"9", {"Alpha Omega", "Gamma Ray"}}, {"12", {"Alpha Omega"}}};
+    fieldSpec.codeLabel = "Shirt";
 
     struct Case {
         std::string surface;
@@ -237,9 +238,9 @@ TEST(LogFieldSpecCanonical, MapsAnswersOntoValues) {
         {"", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(spec.canonical(c.surface), c.expected) << c.surface;
+        EXPECT_EQ(fieldSpec.canonical(c.surface), c.expected) << c.surface;
 
-    const std::vector<LookupEntry> entries = LookupResolver::entries(spec);
+    const std::vector<LookupEntry> entries = LookupResolver::entries(fieldSpec);
     ASSERT_EQ(entries.size(), 3u); // "alpha omega" repeats the first; "" is skipped
     EXPECT_EQ(entries[0], (LookupEntry{"Alpha Omega", "QB", {"Alpha Omega QB"}, {"12"}}));
     EXPECT_EQ(entries[2].aliases, (std::vector<std::string>{"Sunny"}));
