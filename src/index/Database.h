@@ -70,6 +70,8 @@ public:
     bool isInMemory() const { return isInMemory_; }
     bool ownsWALExclusively() const { return ownsWALExclusively_; }
     Clock::time_point now() const { return now_ ? now_() : Clock::now(); }
+    // `now()` in seconds since 1970, as the REAL clock columns store it.
+    double nowSeconds() const;
     std::int64_t rosterGeneration() const;
     int selfHealCount() const;
 
@@ -114,6 +116,28 @@ public:
     std::int64_t assetCount();
     std::unordered_map<core::AssetID, std::int64_t> allRatings();
     std::unordered_map<core::AssetID, std::int64_t> allReviewFlags();
+
+    // --- clip metadata clock -----------------------------------------------------------------------
+    // Sets the clip's metadata_updated_at (seconds since 1970). Does nothing when closed, when the clip
+    // has no row, or when the statement fails: the clock is advisory.
+    void setMetadataUpdatedAt(double seconds, const core::AssetID& id);
+    // The clip's value of an `assets` column; none for NULL or no row. Only columns of the `assets`
+    // table are accepted (invalidArgument otherwise); the name is never spliced unchecked.
+    std::optional<std::int64_t> metadataInt(std::string_view column, const core::AssetID& id);
+    std::optional<std::string> metadataText(std::string_view column, const core::AssetID& id);
+    struct NativeScalarClock {
+        // "rating" -> "rating_clock" and likewise for color_label, review_flag, title, notes, tags.
+        static std::optional<std::string_view> clockColumn(std::string_view column);
+    };
+
+    // @@section markers
+    // @@section segments
+    // @@section virtual-clips
+    // @@section content-keys
+    // @@section members-bin
+    // @@section log-fields
+    // @@section ai-records
+    // @@section rosters-wipe
 
     // --- diagnostics ------------------------------------------------------------------------------
     std::vector<std::string> queryPlan(std::string_view sql, const std::optional<std::string>& binding);
@@ -180,6 +204,19 @@ private:
                                  const std::string& pattern);
     std::vector<std::string> columnIntersection(sqlite3* db, const std::string& table);
     std::vector<std::string> columns(sqlite3* db, const std::string& schema, const std::string& table);
+
+    void setMetadataUpdatedAtLocked(sqlite3* db, double seconds, const core::AssetID& id) noexcept;
+    Statement assetColumnStatementLocked(sqlite3* db, std::string_view column, const core::AssetID& id);
+    std::optional<std::int64_t> metadataIntLocked(sqlite3* db, std::string_view column,
+                                                  const core::AssetID& id);
+    // @@private markers
+    // @@private segments
+    // @@private virtual-clips
+    // @@private content-keys
+    // @@private members-bin
+    // @@private log-fields
+    // @@private ai-records
+    // @@private rosters-wipe
 
     mutable std::mutex mutex_;
     Connection handle_;

@@ -520,5 +520,29 @@ TEST_F(DatabaseFixture, AKilledWriterLeavesEachBatchWholeOrAbsent) {
     EXPECT_GT(killedWithinBatchOne, 0) << "no kill landed inside a batch";
 }
 
+TEST_F(DatabaseFixture, MetadataClockAndColumnReads) {
+    auto db = Database::inMemory();
+    db->runMigrations();
+    const core::AssetID id("/Volumes/A/clip.mov");
+    db->upsert(testing::clip(id.rawValue()), std::chrono::system_clock::now());
+
+    db->setMetadataUpdatedAt(1234.5, id);
+    EXPECT_EQ(db->queryString("SELECT metadata_updated_at FROM assets"), "1234.5");
+    EXPECT_EQ(db->metadataInt("size", id), 100);
+    EXPECT_EQ(db->metadataText("url", id), id.rawValue());
+    EXPECT_EQ(db->metadataInt("rating", id), std::nullopt);
+    EXPECT_EQ(db->metadataInt("size", core::AssetID("/nowhere")), std::nullopt);
+    // Unknown columns, and text that would change the statement, are refused.
+    EXPECT_THROW(db->metadataInt("no_such_column", id), DatabaseError);
+    EXPECT_THROW(db->metadataText("url FROM assets; DROP TABLE assets; --", id), DatabaseError);
+    EXPECT_TRUE(db->tableExists("assets"));
+
+    EXPECT_EQ(Database::NativeScalarClock::clockColumn("color_label"), "color_label_clock");
+    EXPECT_EQ(Database::NativeScalarClock::clockColumn("reframe"), std::nullopt);
+
+    db->close();
+    db->setMetadataUpdatedAt(1.0, id); // closed: nothing happens, nothing thrown
+}
+
 } // namespace
 } // namespace quillon::index
