@@ -1,4 +1,5 @@
 #include "core/FileIO.h"
+#include "core/Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,10 +56,20 @@ void fsyncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
+std::string fitFileName(std::string_view prefix, std::string_view name, std::string_view suffix,
+                        std::size_t limit) {
+    const std::size_t fixed = prefix.size() + suffix.size();
+    const std::size_t room = fixed < limit ? limit - fixed : 0;
+    std::string out(prefix);
+    out += name.size() <= room ? name : text::truncateUtf8Bytes(name, room);
+    out += suffix;
+    return out;
+}
+
 void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes,
                      std::string_view tempSuffix) {
-    std::filesystem::path temp = target;
-    temp += std::string(tempSuffix);
+    const std::filesystem::path temp =
+        target.parent_path() / fitFileName("", target.filename().native(), tempSuffix);
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.get() < 0) throw FileError("create", temp, errno);
     try {

@@ -14,6 +14,11 @@ namespace quillon::core {
 void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes,
                      std::string_view tempSuffix = ".octmp");
 
+// The longest file name up to `limit` bytes made of prefix, name and suffix: the name part is shortened
+// on a UTF-8 boundary when the whole would not fit. For transient names (temporaries), never stored ones.
+std::string fitFileName(std::string_view prefix, std::string_view name, std::string_view suffix,
+                        std::size_t limit = 255);
+
 // Reads a whole file. Throws FileError (ENOENT when it does not exist).
 std::string readFile(const std::filesystem::path& path);
 

@@ -29,6 +29,22 @@ TEST(FileIO, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
     EXPECT_EQ(core::readFile(target), std::string("second\0with nul", 15));
 }
 
+TEST(FileIO, TemporaryNamesFitTheNameLimit) {
+    // 83 three-byte characters and one byte: 250 bytes, too long for name + ".octmp".
+    std::string name;
+    for (int i = 0; i < 83; ++i)
+        name += "\u6771";
+    name += "x";
+    EXPECT_EQ(core::fitFileName(".", name, ".0123456789.tmp").size(), 253u); // cut before a whole character
+    EXPECT_EQ(core::fitFileName("", "short", ".tmp"), "short.tmp");
+    EXPECT_EQ(core::fitFileName("pre", "", std::string(300, 's')).size(), 303u); // nothing left to shorten
+
+    test::TempDir dir;
+    core::atomicWriteFile(dir / name, "content");
+    EXPECT_EQ(slurp(dir / name), "content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST(FileIO, FailedAtomicWriteKeepsTheOldFileAndRemovesTheTemporary) {
     test::TempDir dir;
     const fs::path target = dir / "doc.json";
