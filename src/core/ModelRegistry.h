@@ -13,6 +13,9 @@ struct ModelRegistry {
     struct EngineID {
         // The built-in face embedder.
         static constexpr std::string_view faceAuto = "builtin.face-auto";
+        // The two cloud provider engines.
+        static constexpr std::string_view cloudOpenAI = "cloud.openai";
+        static constexpr std::string_view cloudOpenRouter = "cloud.openrouter";
     };
 
     enum class Source { builtIn };

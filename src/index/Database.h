@@ -1,11 +1,47 @@
 #pragma once
 
+#include "core/AIAttempt.h"
+#include "core/ArtifactTier.h"
 #include "core/AssetID.h"
+#include "core/BinFileOutcome.h"
+#include "core/BinItem.h"
+#include "core/BinReferenceReport.h"
+#include "core/ClipProject.h"
+#include "core/Entity.h"
+#include "core/LogSelectorProfile.h"
+#include "core/LogSuggestRequest.h"
+#include "core/LookupEntry.h"
+#include "core/LookupTable.h"
 #include "core/MediaAsset.h"
+#include "core/MulticamGrouping.h"
+#include "core/MulticamStack.h"
+#include "core/ProposedSegment.h"
+#include "core/SampledFrameRecord.h"
+#include "core/SegmentRejectionLedger.h"
+#include "core/SegmentReviewDecision.h"
+#include "core/SegmentReviewItem.h"
+#include "core/UnixTime.h"
+#include "core/VaultManifest.h"
 #include "index/DatabaseError.h"
+#include "index/FieldWrite.h"
+#include "index/LogSuggestion.h"
 #include "index/Migrations.h"
 #include "index/Statement.h"
+#include "index/SubjectAutoLinkSink.h"
+#include "index/SubjectLink.h"
+#include "index/TagSource.h"
+#include "index/TagVocabulary.h"
+#include "index/VirtualClipRow.h"
 #include "index/WALCheckpointOutcome.h"
+#include "sidecar/BinState.h"
+#include "sidecar/ClipReasoning.h"
+#include "sidecar/FieldProvenance.h"
+#include "sidecar/LogField.h"
+#include "sidecar/Marker.h"
+#include "sidecar/QuillJSON.h"
+#include "sidecar/ReasoningEntry.h"
+#include "sidecar/Reframe.h"
+#include "sidecar/Segment.h"
 
 #include <chrono>
 #include <cstdint>
@@ -128,16 +164,917 @@ public:
     struct NativeScalarClock {
         // "rating" -> "rating_clock" and likewise for color_label, review_flag, title, notes, tags.
         static std::optional<std::string_view> clockColumn(std::string_view column);
+        // The six scalar names and their clock columns.
+        static const std::map<std::string, std::string, std::less<>>& columns();
     };
 
-    // @@section markers
-    // @@section segments
-    // @@section virtual-clips
-    // @@section content-keys
-    // @@section members-bin
-    // @@section log-fields
-    // @@section ai-records
-    // @@section rosters-wipe
+    // Markers: pins on a clip's timeline under a newest-wins clock in `updated_at`; a delete leaves a
+    // tombstone (`deleted` 1) so that it travels in the sidecar, and live reads skip those. Ids are
+    // written as given and read back lower-cased. Every successful add, update or delete stamps the
+    // clip's metadata_updated_at with now(). When closed: writers do nothing (false), readers answer
+    // empty.
+    struct MarkersWithClipInfo {
+        std::vector<sidecar::Marker> markers;
+        std::optional<std::int64_t> durationMs;
+        std::optional<double> fps;
+        bool operator==(const MarkersWithClipInfo&) const = default;
+    };
+    // Written as given (no clamping).
+    void addMarker(const sidecar::Marker& marker, const core::AssetID& assetID);
+    // False without writing when the stored row's clock is newer (an equal clock is written); a
+    // missing row is inserted.
+    bool updateMarker(const sidecar::Marker& marker, const core::AssetID& assetID);
+    // Tombstones the clip's marker whose id equals `id` lower-cased (updated_at = wall clock); nothing
+    // is written when there is none.
+    void deleteMarker(const std::string& id, const core::AssetID& assetID);
+    // Live markers of the clip by t_ms, then id.
+    std::vector<sidecar::Marker> markers(const core::AssetID& assetID);
+    // Live markers of many clips (400 ids per statement); clips without any are absent.
+    std::unordered_map<core::AssetID, std::vector<sidecar::Marker>>
+    markers(const std::vector<core::AssetID>& assetIDs);
+    // Empty when the statement cannot be prepared.
+    std::unordered_map<core::AssetID, std::int64_t> markerCountsByAsset();
+    // Live markers of clips that have an `assets` row, with the clip's duration and frame rate.
+    std::unordered_map<core::AssetID, MarkersWithClipInfo> liveMarkersWithClipInfo();
+    // Distinct non-empty authors of live markers, byte-wise order; empty when the statement cannot be
+    // prepared.
+    std::vector<std::string> markerAuthors();
+    // Connection-level primitives for code that holds the index (withConnection, or a Locked caller
+    // inside its own transaction). The upsert writes the marker as given, with no stamp.
+    void writeMarkerLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::Marker& marker);
+    // Every row of the clip, tombstones included, by t_ms, then id. Throws on any failure.
+    std::vector<sidecar::Marker> fetchMarkers(sqlite3* db, const core::AssetID& assetID);
+    // A sidecar's marker list. Authoritative: the clip's rows are replaced by the list (tombstones
+    // included). Merge: a marker whose id already has a row (live or tombstone) is skipped, the rest
+    // are written. Never stamps the clip; the first failure is thrown (the caller rolls back).
+    void applyMarkersLocked(sqlite3* db, const core::AssetID& assetID,
+                            const std::vector<sidecar::Marker>& markers, bool authoritative);
+    // Segments: named spans of a clip (out exclusive) under a newest-wins clock in `updated_at`; a delete
+    // leaves a tombstone (`deleted` 1) so that it travels in the sidecar, and live reads skip those.
+    // Ids are written as given and read back lower-cased. Every successful add, update or delete
+    // stamps the clip's metadata_updated_at with now(). When closed: writers do nothing (false),
+    // readers answer empty.
+    struct SegmentsWithClipInfo {
+        std::vector<sidecar::Segment> segments; // without fields and confidences
+        std::optional<std::int64_t> durationMs;
+        std::optional<double> fps;
+        bool operator==(const SegmentsWithClipInfo&) const = default;
+    };
+    // Swaps an inverted span; false without writing for a zero-length one.
+    bool addSegment(const sidecar::Segment& segment, const core::AssetID& assetID);
+    // As addSegment, and false without writing when the stored row's clock is newer (an equal clock
+    // is written); a missing row is inserted.
+    bool updateSegment(const sidecar::Segment& segment, const core::AssetID& assetID);
+    // Tombstones the clip's segment whose id equals `id` lower-cased (updated_at = wall clock);
+    // nothing is written when there is none.
+    void deleteSegment(const std::string& id, const core::AssetID& assetID);
+    // Live segments of the clip by t_in_ms, then id.
+    std::vector<sidecar::Segment> segments(const core::AssetID& assetID);
+    // Live segments of many clips (400 ids per statement); clips without any are absent.
+    std::unordered_map<core::AssetID, std::vector<sidecar::Segment>>
+    segments(const std::vector<core::AssetID>& assetIDs);
+    std::unordered_map<core::AssetID, std::int64_t> segmentCountsByAsset();
+    // Live segments of clips that have an `assets` row, with the clip's duration and frame rate.
+    std::unordered_map<core::AssetID, SegmentsWithClipInfo> liveSegmentsWithClipInfo();
+    // Distinct non-empty authors of live segments, byte-wise order.
+    std::vector<std::string> segmentAuthors();
+    // Connection-level primitives for code that holds the index (withConnection, or a Locked caller
+    // inside its own transaction). The upsert writes the segment as given: no normalisation, no stamp.
+    void writeSegmentLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::Segment& segment);
+    // Every row of the clip, tombstones included, by t_in_ms, then id. Throws on any failure.
+    std::vector<sidecar::Segment> fetchSegments(sqlite3* db, const core::AssetID& assetID);
+    // A sidecar's segment list. Authoritative: the clip's rows are replaced by the list (tombstones
+    // included). Merge: a segment whose id already has a row (live or tombstone) is skipped, the rest
+    // are written. Never stamps the clip; the first failure is thrown (the caller rolls back).
+    void applySegmentsLocked(sqlite3* db, const core::AssetID& assetID,
+                             const std::vector<sidecar::Segment>& segments, bool authoritative);
+    // --- AI segment proposals and review decisions ---
+    // What one applyProposedSegments call did with each proposal.
+    struct ProposedSegmentWriteReport {
+        int inserted = 0;        // became a new AI row
+        int updated = 0;         // changed the AI row that already had their stable id
+        int updatedByDrift = 0;  // changed another live AI row whose span matches theirs
+        int refusedRejected = 0; // the span was rejected (same id, or a matching rejected span)
+        int refusedHuman = 0;    // the matching row is person-owned (not AI, or reviewed and kept)
+        int unchanged = 0;       // the AI row already held exactly their values
+        int refusedStale = 0;    // the stored row's clock is newer than the write's
+
+        bool wroteAnything() const { return inserted > 0 || updated > 0 || updatedByDrift > 0; }
+        bool refusedAnything() const { return refusedRejected > 0 || refusedHuman > 0 || refusedStale > 0; }
+        // One line for the log, e.g. "2 new, 0 updated, 3 unchanged, 1 refused (previously rejected)".
+        std::string summary() const;
+        bool operator==(const ProposedSegmentWriteReport&) const = default;
+    };
+    // Overlap (intersection over hull) at which a proposal matches a rejected span or folds onto a
+    // live row.
+    static constexpr double rejectedSpanDriftFloor = 0.9;
+    // Writes AI proposals as `source` "ai" rows: inserts under the proposal's stable id, updates its
+    // own earlier row, folds onto a live AI row whose span drifted within the floor, and never writes
+    // a rejected span, a person's row, or an AI row a reviewer accepted or adjusted. `author`, `color`
+    // and `now` go into every row written. All or none: any failure (the reads that decide the writes
+    // included) throws and leaves the clip's rows as they were. Zero report when closed or empty.
+    ProposedSegmentWriteReport applyProposedSegments(const std::vector<core::ProposedSegment>& proposals,
+                                                     const core::AssetID& assetID,
+                                                     const std::optional<std::string>& author,
+                                                     const std::string& color, core::UnixTime now);
+    // Live AI rows of the clip by t_in_ms, then id; empty when closed.
+    std::vector<sidecar::Segment> aiProposedSegments(const core::AssetID& assetID);
+    // Removes every AI row of the clip, tombstones included (review decisions stay); the number of
+    // rows removed. Never throws: 0 when closed or when the statement fails.
+    std::int64_t clearAISegments(const core::AssetID& assetID);
+
+    // Stores the decision unless its (clip, lower-cased segment id) already has one: the first
+    // decision stands. True when the decision on record has this verdict and resolved span; false
+    // when closed, when another decision holds the key, or when the read-back fails.
+    bool recordSegmentReviewDecision(const core::SegmentReviewDecision& decision);
+    // The clip's decisions by lower-cased segment id. The reads below skip rows with an unknown
+    // verdict, answer empty when closed or when their statement cannot be prepared, and throw when a
+    // step fails.
+    std::map<std::string, core::SegmentReviewDecision> segmentReviewDecisions(const core::AssetID& assetID);
+    // Resolved spans of the clip's rejected decisions (in <= out), by resolved in point.
+    std::vector<core::SegmentRejectionLedger::RejectedSpan> rejectedAISpans(const core::AssetID& assetID);
+    // The clip's AI rows joined with their decisions, by t_in_ms, then id; a tombstoned row shows
+    // only when it has a decision.
+    std::vector<core::SegmentReviewItem> aiSegmentProposals(const core::AssetID& assetID);
+
+    // Virtual clips: the browse projection of promoted segments, one `virtual_clips` row per promoted
+    // segment, keyed by the virtual clip's own id. The authored parent key is written once: no upsert
+    // replaces a stored one. When closed: writers do nothing, readers answer empty.
+    void upsertVirtualClip(const VirtualClipRow& row);
+    // Never throw; a failure leaves the rows as they were. Neither touches `assets`.
+    void deleteVirtualClip(const core::AssetID& id) noexcept;
+    void setVirtualClipParentContentKey(const std::optional<std::string>& key,
+                                        const core::AssetID& parent) noexcept;
+    // The parent's rows by t_in_ms, then id.
+    std::vector<VirtualClipRow> virtualClips(const core::AssetID& parent);
+    std::optional<VirtualClipRow> virtualClip(const core::AssetID& id);
+    // The first row whose current parent key and span equal the reference's; none for a whole-clip
+    // reference.
+    std::optional<VirtualClipRow> virtualClip(const identity::ClipRef& matching);
+    // Every row by parent_id, t_in_ms, id.
+    std::vector<VirtualClipRow> allVirtualClips();
+    // Rows whose parent path lies under any of the folders, each row once, in folder order.
+    std::vector<VirtualClipRow> virtualClips(const std::vector<std::string>& underRootPrefixes);
+    // Recomputes the parent's rows from its live promoted segments: writes one row (and an `assets`
+    // row when the parent has one) per such segment and deletes the parent's rows no longer backed by
+    // one. Returns the rows written, in segment order; empty for a virtual parent. Every read it
+    // depends on throws before anything is written; no transaction of its own.
+    std::vector<VirtualClipRow> rebuildVirtualClips(const core::AssetID& parent,
+                                                    const std::optional<std::string>& parentContentKey);
+    void upsertVirtualClipLocked(sqlite3* db, const VirtualClipRow& row);
+
+    // Following a parent that was renamed or moved.
+    struct RekeyedVirtualClip {
+        core::AssetID oldID;
+        core::AssetID newID;
+        bool operator==(const RekeyedVirtualClip&) const = default;
+    };
+    // Moves one file to a new path; throws on failure. Empty: SidecarFollow::moveSafely (never replaces).
+    using SidecarMoveOperation =
+        std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
+    // Moves each virtual clip sidecar of the parent to the name built from the new file name (an
+    // existing destination is logged and left alone; a failed move is ignored; moves are not undone),
+    // then, in one transaction, gives each virtual clip of the old parent path its id on the new path
+    // and carries its `assets` row and every asset-keyed row along. Never throws: any failure gives an
+    // empty list and leaves the index as it was.
+    std::vector<RekeyedVirtualClip> followVirtualClipsAfterParentMove(const core::AssetID& parent,
+                                                                      const std::filesystem::path& from,
+                                                                      const std::filesystem::path& to,
+                                                                      const SidecarMoveOperation& move = {});
+    // Moves the `virtual_clips` rows of one parent onto another (new ids, updated_at = wall clock).
+    // Empty when closed or when the target parent is virtual. No transaction of its own.
+    std::vector<RekeyedVirtualClip> rekeyVirtualClips(const core::AssetID& fromParent,
+                                                      const core::AssetID& toParent);
+    // Content keys: `assets.content_key` and the cache of keys by (path, size, mtime). When closed every
+    // operation answers empty and writes nothing.
+    // Does nothing for a virtual clip id; an absent key stores NULL; an id without a row is no error.
+    void setContentKey(const std::optional<std::string>& key, const core::AssetID& id);
+    // Never throws: none for NULL, no row, or a failed read (recorded in IndexReadHealth).
+    std::optional<std::string> contentKey(const core::AssetID& id);
+    // Every clip with a key. A failed read throws.
+    std::unordered_map<core::AssetID, std::string> allContentKeys();
+    // The cached key when path, size and mtime all equal the stored ones exactly. Never throws: a
+    // failed read is a miss (recorded in IndexReadHealth).
+    std::optional<std::string> cachedContentKey(const std::string& path, std::int64_t size, double mtime);
+    // Replaces any entry for the path.
+    void putContentKeyCache(const std::string& path, std::int64_t size, double mtime, const std::string& key);
+
+    // Rehome: rows of one kind that share a content key inherit what another of them has (derived
+    // rows, derived columns; user columns only between rows with the same file name or folder). Never
+    // overwrites a value or adds rows to a table where the clip already has some. Never throws.
+    struct RehomeResult {
+        std::int64_t groups = 0; // buckets of two or more processed
+        std::int64_t rows = 0;   // rows copied into derived tables
+        std::int64_t cols = 0;   // column fills that found their target row
+        bool operator==(const RehomeResult&) const = default;
+    };
+    // A bucket whose deciding reads (which member already has rows) fail is rolled back whole and not
+    // counted; a failed read of the schema or of the groups ends the run before anything is written.
+    // A failed write counts 0 and the run goes on.
+    RehomeResult rehomeMetadataByContentKey();
+
+    // Multicam stacks. When closed: reads answer empty, the upsert does nothing, the delete is false.
+    // Reads and writes throw DatabaseError on any failed statement (a failed step included).
+    // Capture facts of the clips that have an `assets` row (400 ids per statement), in no set order.
+    std::vector<core::CandidateAssetInfo> multicamCandidateAssetInfo(const std::vector<std::string>& ids);
+    std::vector<core::CandidateGroup> multicamCandidateGroups(
+        const std::vector<std::string>& ids,
+        double captureToleranceSeconds = core::MulticamGrouping::defaultCaptureToleranceSeconds);
+    // One transaction: the stack row (created_at of the first write kept) and its whole member set,
+    // each member with the content key the index holds for it now. All or nothing.
+    void upsertMulticamStack(const core::MulticamStack& stack);
+    // Members ordered by asset id.
+    std::optional<core::MulticamStack> multicamStack(const std::string& id);
+    // Stacks holding the clip, by stack id.
+    std::vector<core::MulticamStack> multicamStacks(const std::string& containingAsset);
+    // Every stack, by id.
+    std::vector<core::MulticamStack> allMulticamStacks();
+    // True when a stack row was deleted; its members go with it.
+    bool deleteMulticamStack(const std::string& id);
+    // --- project members cache (`project_members`) -------------------------------------------------
+    struct ProjectMemberRef {
+        std::string contentKey;
+        std::optional<std::string> pathHint;
+        core::UnixTime updatedAt{};
+        bool operator==(const ProjectMemberRef&) const = default;
+    };
+    struct ProjectMemberSummary {
+        std::string projectID;
+        std::int64_t memberCount = 0;
+        std::optional<std::string> samplePathHint;
+        bool operator==(const ProjectMemberSummary&) const = default;
+    };
+    // One reference per content key of the project's live pins (the latest updatedAt wins, the first on
+    // a tie), sorted by content key; empty for a deleted project.
+    static std::vector<ProjectMemberRef> projectMemberRefs(const core::ClipProject& project);
+    // Replaces the project's cached rows in one transaction (all or none); the id is lower-cased. Two
+    // references with one content key fail the call. Does nothing when closed.
+    void upsertProjectMembers(const std::string& projectID, const std::vector<ProjectMemberRef>& members);
+    // Does nothing when closed.
+    void deleteProjectMembers(const std::string& projectID);
+    // The reads answer empty when closed. Content keys compare exactly; project ids are lower-cased.
+    std::vector<std::string> projectIDs(const std::string& forContentKey);
+    std::vector<std::string> contentKeys(const std::string& inProject);
+    std::vector<std::string> contentKeys(const std::set<std::string>& inProjects);
+    std::vector<ProjectMemberRef> projectMembers(const std::string& projectID);
+    // Largest projects first.
+    std::vector<ProjectMemberSummary> projectIDsWithCachedMembers();
+    // Whether this file has an `assets` table. Never throws; false when closed.
+    bool carriesAssetIndex();
+    // Consecutive slices of `size` (at least 1) elements, the last holding the rest.
+    static std::vector<std::vector<std::string>> chunked(const std::vector<std::string>& values,
+                                                         std::size_t size);
+
+    // --- recycle-bin items (`bin_items`) -------------------------------------------------------------
+    struct BinItemRow {
+        std::string originalPath;
+        std::optional<std::string> contentKey;
+        std::optional<std::int64_t> sizeBytes;
+        std::optional<double> mtime;
+        std::string filename;
+        std::string tier;
+        std::optional<std::string> stagedPath;
+        double binnedAt = 0;
+        std::optional<double> purgedAt;
+        std::optional<std::string> reason;
+        std::string device;
+        std::optional<std::string> note;
+        std::optional<std::string> volumeRoot;
+        std::optional<double> restoredAt;
+        // An unknown tier text reads as binned.
+        core::BinItem item() const;
+        bool operator==(const BinItemRow&) const = default;
+    };
+    // Inserts or updates the row of the item's path and returns it as stored. A repeated bin keeps the
+    // bin time; a later bin of a restored row makes it live again; an empty volume root keeps the stored
+    // one. Throws when closed.
+    BinItemRow upsertBinItem(const core::BinItem& item);
+    // All in one transaction; the number written.
+    std::int64_t upsertBinItems(const std::vector<core::BinItem>& items);
+    std::optional<BinItemRow> binItemRow(const std::string& originalPath);
+    // Records a file action's outcome on the row of its path (the index clock when `at` is none); none
+    // when closed or without a row.
+    std::optional<BinItemRow> applyBinOutcome(const core::BinFileOutcome& outcome, std::optional<double> at);
+    // True when a row was deleted; a failed step answers false. Throws when closed.
+    bool deleteBinItem(const std::string& originalPath);
+    // Live rows of the given tiers, or every row for none or an empty list; newest bin first.
+    std::vector<BinItemRow> binItems(const std::optional<std::vector<core::BinTier>>& tiers);
+    std::set<std::string> binnedPaths();
+    // The purged row of the content key with the latest purge time.
+    std::optional<BinItemRow> purgeReceipt(const std::string& forContentKey);
+    std::int64_t binItemCount();
+    // Sets the restore tombstone unless the row is purged; true when a row changed, false for a failed
+    // step or when closed.
+    bool markBinItemRestored(const std::string& originalPath, double at);
+    // The clip's bin state for its sidecar; none for no row or a purged row.
+    std::optional<sidecar::BinState> binStateForSidecar(const core::AssetID& assetID);
+    // Applies a sidecar's bin state when it is newer than the row's latest event (bin or restore);
+    // inside the caller's transaction. Throws on any failed read or write.
+    void applyBinStateLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::BinState& bin);
+    // What binning the clip would take out of the library. Never throws; a failed count reads as none.
+    core::BinReferenceReport binReferenceReport(const core::AssetID& assetID,
+                                                const std::vector<std::string>& projectNames);
+    // Log fields: one `log_fields` row per clip and field key with its value, source, confidence,
+    // confirmation, tombstone flag (`deleted`), wall-clock `updated_at` and the palette that wrote it.
+    // A list is stored as LogValue::dbText(), the one encoder of that text: assetsWithLogField compares
+    // it exactly, so a list is found by LogValue::strings(list).dbText(). Writers stamp the clip's
+    // metadata_updated_at with now(). When closed, writers do nothing and readers answer empty.
+    struct LogFieldMeta {
+        bool confirmed = false;
+        double updatedAt = 0;
+        bool operator==(const LogFieldMeta&) const = default;
+    };
+    // Guarded writes (updated_at = wall clock): an unconfirmed AI value is held back when the stored row,
+    // live or tombstone, is confirmed or strictly newer. metadata_updated_at moves either way.
+    void setLogField(std::string_view key, const std::string& scalar, sidecar::LogSource source,
+                     std::optional<double> confidence, bool confirmed,
+                     const std::optional<std::string>& profileID, const core::AssetID& assetID);
+    void setLogField(std::string_view key, const sidecar::LogValue& value, sidecar::LogSource source,
+                     std::optional<double> confidence, bool confirmed,
+                     const std::optional<std::string>& profileID, const core::AssetID& assetID);
+    void setLogFieldList(std::string_view key, const std::vector<std::string>& list,
+                         sidecar::LogSource source, std::optional<double> confidence, bool confirmed,
+                         const std::optional<std::string>& profileID, const core::AssetID& assetID);
+    // Marks an existing row confirmed (no row: no change), then stamps the clip.
+    void confirmLogField(std::string_view key, const core::AssetID& assetID);
+    // Writes a tombstone (also without a prior row), then stamps the clip.
+    void deleteLogField(std::string_view key, const core::AssetID& assetID);
+    // Tombstones every live row with one time; a clip without live rows is left untouched.
+    void clearAllLogFields(const core::AssetID& assetID);
+    // The clip's live rows by key. Throws on any failed read.
+    std::map<std::string, sidecar::LogField> logFields(const core::AssetID& assetID);
+    // Clips with at least one live row; empty when the statement cannot be prepared.
+    std::set<core::AssetID> assetIDsWithLogData();
+    // Clips whose live row for `key` holds exactly the stored text `value` (confirmed ones only when
+    // asked), in the database's order; empty when the statement cannot be prepared.
+    std::vector<core::AssetID> assetsWithLogField(std::string_view key, std::string_view value,
+                                                  bool confirmedOnly);
+    // Connection-level primitives for code that holds the index (withConnection, or a Locked caller inside
+    // its own transaction). None of them stamps the clip.
+    // The upsert: a row without a profile id keeps the stored one.
+    void writeLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,
+                             const sidecar::LogField& field);
+    // The row's confirmation and clock (live or tombstone); none without a row. Throws when the read
+    // fails: the guard decides on it.
+    std::optional<LogFieldMeta> logFieldMetaLocked(sqlite3* db, const core::AssetID& assetID,
+                                                   std::string_view key);
+    // Every row of the clip, tombstones included. Throws on any failed read.
+    std::map<std::string, sidecar::LogField> fetchLogFields(sqlite3* db, const core::AssetID& assetID);
+    // A sidecar's log fields. Authoritative: the clip's rows are replaced by the given ones. Otherwise
+    // a key that already has a row (live or tombstone) is left as it is. The first failure is thrown.
+    void applyLogFieldsLocked(sqlite3* db, const core::AssetID& assetID,
+                              const std::map<std::string, sidecar::LogField>& fields, bool authoritative);
+
+    // Tags and native fields. Tags are keyed by (clip, exact text, source). The scalar setters write the
+    // column with its wall-clock field clock, stamp metadata_updated_at and record who set the value
+    // (a failed provenance row is not reported). When closed they do nothing.
+    // Distinct tags of the clip (of one source when given) in ascending text order.
+    std::vector<std::string> tags(const core::AssetID& assetID, std::optional<TagSource> source);
+    // Inserts the non-empty tags not yet present (one applied_at), then stamps the clip, also when
+    // nothing was inserted. Tags before a failing one stay.
+    void appendTags(const std::vector<std::string>& tags, const core::AssetID& assetID, TagSource source);
+    // Deletes the tag ignoring ASCII case, of one source or of all, then stamps the clip.
+    void removeTag(std::string_view tag, const core::AssetID& assetID, TagSource source);
+    void removeTag(std::string_view tag, const core::AssetID& assetID);
+    // 1 good, -1 bad, none removes the flag.
+    void setReviewFlag(std::optional<std::int64_t> flag, sidecar::LogSource source, bool confirmed,
+                       const core::AssetID& assetID);
+    void setRating(std::optional<std::int64_t> rating, sidecar::LogSource source, bool confirmed,
+                   const core::AssetID& assetID);
+    void setColorLabel(const std::optional<std::string>& label, sidecar::LogSource source, bool confirmed,
+                       const core::AssetID& assetID);
+    // The reframe as the sidecar's JSON text (none when it cannot be encoded); no clock, no provenance.
+    void setReframe(const std::optional<sidecar::Reframe>& reframe, const core::AssetID& assetID);
+    // Trimmed; blank notes are removed.
+    void setNotes(const std::optional<std::string>& notes, sidecar::LogSource source, bool confirmed,
+                  const core::AssetID& assetID);
+    // Replaces the clip's "user" tags with the keywords trimmed, blanks dropped and later repeats that
+    // differ only in case dropped, in one transaction with the tags clock. `source` feeds only the
+    // provenance row. Throws execFailed(-1, "db closed", "setUserKeywords") when closed.
+    void setUserKeywords(const std::vector<std::string>& keywords, sidecar::LogSource source, bool confirmed,
+                         const core::AssetID& assetID);
+
+    // Field writes and reads through a palette's field definitions.
+    // Lands one edit where the field's target says. False, with nothing written, for an unconfirmed
+    // write to a native target, a value the field refuses (a review flag that is no flag word, a rating
+    // that is not a whole number from 0 to 5) and an unconfirmed log value that is not stored (a clear,
+    // or a suggestion the guard holds back); true means the edit is stored. Throws the DatabaseError of
+    // a failing statement (steps already taken stay) and execFailed(-1, "db closed", "applyFieldWrite")
+    // when closed. `projectID` scopes subject links and enables the keyword auto-link, whose linked
+    // names are appended to `autoLinkSink`; `profileID` is stored with log fields.
+    bool applyFieldWrite(const FieldWrite& write, const core::AssetID& assetID,
+                         const std::optional<std::string>& projectID,
+                         const std::optional<std::string>& profileID,
+                         SubjectAutoLinkSink* autoLinkSink = nullptr);
+    // A live log value whose key is not a field of a given profile.
+    struct OrphanFieldValue {
+        std::string key;
+        FieldValue value;
+        bool confirmed = false;
+        sidecar::LogSource source = sidecar::LogSource::user;
+        std::optional<std::string> profileID;
+        core::UnixTime updatedAt{};
+        bool operator==(const OrphanFieldValue&) const = default;
+    };
+    // The field's current value as the palette sees it; reads throw on failure. When closed, every
+    // target reads as cleared except keywords (the empty list).
+    FieldValue fieldValue(const core::FieldDef& def, const core::AssetID& assetID);
+    // One entry per field key of the profile (a repeated key keeps the later field's value).
+    std::map<std::string, FieldValue> fieldValues(const core::LogSelectorProfile& profile,
+                                                  const core::AssetID& assetID);
+    // As fieldValues, but a log field counts only when its value is confirmed.
+    std::map<std::string, FieldValue> confirmedFieldValues(const core::LogSelectorProfile& profile,
+                                                           const core::AssetID& assetID);
+    // The clip's live log values for keys the profile does not have, by key.
+    std::vector<OrphanFieldValue> orphanFieldValues(const core::LogSelectorProfile& profile,
+                                                    const core::AssetID& assetID);
+    // The confirmed values plus the confirmed orphans whose key has no entry yet.
+    std::map<std::string, FieldValue>
+    confirmedFieldValuesIncludingOrphans(const core::LogSelectorProfile& profile,
+                                         const core::AssetID& assetID);
+    // --- subjects and entities ---
+    // One jersey number read in a clip.
+    struct NumberedSubjectRow {
+        std::int64_t number = 0;
+        double confidence = 0;
+        std::int64_t framesSeen = 0;
+        core::UnixTime detectedAt{};
+        bool operator==(const NumberedSubjectRow&) const = default;
+    };
+    // A roster entry wearing a number, with its roster.
+    struct RosterMatch {
+        std::string rosterID;
+        std::string rosterName;
+        std::optional<std::string> side;
+        std::int64_t number = 0;
+        std::string name;
+        std::optional<std::string> position;
+        bool operator==(const RosterMatch&) const = default;
+    };
+    // The athletes wearing one number on any roster, and the team (or roster name) they play for.
+    struct RosterAthletes {
+        std::vector<std::string> names;
+        std::optional<std::string> scope;
+        bool operator==(const RosterAthletes&) const = default;
+    };
+
+    // Every entity ordered by id, tombstones only with includeDeleted. Empty when closed.
+    std::vector<core::Entity> entities(bool includeDeleted);
+    // Inserts or wholly replaces the entity's row, then bumps the roster generation.
+    void upsertEntity(const core::Entity& entity);
+    // Makes the (entity, clip) link confirmed whatever its state (a new row: confidence 0, best frame
+    // bestTMs or 0); keeps the stored best frame and project when none is given; re-mirrors the clip's
+    // "subject:" tags. True when the row or the tags changed; false when closed.
+    bool confirmSubjectPresence(std::string_view entityID, const core::AssetID& assetID,
+                                std::optional<std::int64_t> bestTMs,
+                                const std::optional<std::string>& projectID);
+    // The entity's links (of one project when given; undecided ones only when asked), by confidence
+    // descending, then clip id. Empty when closed.
+    std::vector<SubjectLink> subjectLinks(std::string_view entityID,
+                                          const std::optional<std::string>& projectID, bool undecidedOnly);
+    // Roster reads; empty results when closed.
+    RosterAthletes rosterAthletes(std::int64_t wearing);
+    std::optional<core::JerseyBinding> rosterJerseyBinding(std::string_view forAthleteName);
+    // Entries wearing the number (in the given rosters only, when the list is not empty), by roster
+    // side, roster name and athlete name.
+    std::vector<RosterMatch> athletesForJersey(std::int64_t number,
+                                               const std::optional<std::vector<std::string>>& inRosters);
+    // The clip's jersey numbers: most frames seen first, then higher confidence, then lower number.
+    std::vector<NumberedSubjectRow> numberedSubjects(const core::AssetID& id);
+
+    // Subject resolution of log values. Each runs in one transaction of its own unless the connection
+    // is already inside one; the *Locked forms run inside the caller's.
+    // Confirms the clip's link of every live entity named (ignoring case) by one of the names; returns
+    // the names of the entities newly linked.
+    std::vector<std::string> linkExistingSubjects(const std::vector<std::string>& names,
+                                                  const core::AssetID& assetID, const std::string& projectID);
+    // Resolves each text to an entity (by name, jersey number or roster; minting one when nothing
+    // matches) and confirms its link to the clip; returns the linked entities' names, each once, in
+    // order of first mention.
+    std::vector<std::string> confirmEntityLinks(const std::vector<std::string>& values,
+                                                std::string_view defaultKind,
+                                                const std::vector<std::string>& kindScope, bool resolveJersey,
+                                                const core::AssetID& assetID,
+                                                const std::optional<std::string>& projectID);
+    // A code typed against a lookup table: the table's own rows, or for a roster-backed table the
+    // roster's athletes wearing that number.
+    std::vector<core::LookupHit> resolveLookup(const core::LookupTable& table, std::string_view code);
+
+    // --- AI reasoning records: one row per clip and logging profile, and the clips' reset markers ---
+    // A clip's stored record for one profile. An undecodable payload reads as no reasoning, an
+    // undecodable frame list as no frames.
+    struct StoredReasoning {
+        std::string status;
+        std::optional<sidecar::ClipReasoning> reasoning;
+        std::optional<std::string> error;
+        std::optional<std::string> model;
+        core::UnixTime createdAt{};
+        std::optional<std::string> rawReply;
+        std::optional<std::string> trace;
+        std::optional<std::string> provider;
+        std::vector<core::SampledFrameRecord> sampledFrames;
+        bool operator==(const StoredReasoning&) const = default;
+    };
+    struct ReasoningStatusRow {
+        std::string status;
+        std::optional<std::string> error;
+        bool operator==(const ReasoningStatusRow&) const = default;
+    };
+    struct ReasoningStats {
+        std::int64_t ok = 0;
+        std::int64_t failed = 0;
+        bool operator==(const ReasoningStats&) const = default;
+    };
+    struct FramesAndProvider {
+        std::vector<core::SampledFrameRecord> frames;
+        std::optional<std::string> provider;
+        bool operator==(const FramesAndProvider&) const = default;
+    };
+    // Clip ids per statement of the batched reasoning reads (the frame read uses kChunkSize).
+    static constexpr std::size_t kReasoningChunkSize = 500;
+
+    // Writes (replace the clip's whole record for the profile; the last store wins). created_at is the
+    // time in whole seconds, truncated. Do nothing when closed; a time that cannot be held in whole
+    // seconds throws bindFailed and writes nothing.
+    void storeReasoning(const core::AssetID& assetID, const std::string& profileID,
+                        const sidecar::ClipReasoning& reasoning, const std::optional<std::string>& model,
+                        const std::optional<std::string>& rawReply, const std::optional<std::string>& trace,
+                        const std::optional<std::string>& provider,
+                        const std::vector<core::SampledFrameRecord>& sampledFrames, core::UnixTime at);
+    void storeReasoningFailure(const core::AssetID& assetID, const std::string& profileID,
+                               const std::string& error, const std::optional<std::string>& model,
+                               const std::optional<std::string>& rawReply,
+                               const std::optional<std::string>& trace,
+                               const std::optional<std::string>& provider,
+                               const std::vector<core::SampledFrameRecord>& sampledFrames, core::UnixTime at);
+    // Sets the trace (NULL for none) and, when given, the raw reply of an existing record.
+    void updateReasoningTrace(const core::AssetID& assetID, const std::string& profileID,
+                              const std::optional<std::string>& trace,
+                              const std::optional<std::string>& rawReply);
+    void clearReasoning(const core::AssetID& assetID, const std::string& profileID);
+    // Raises the clip's reset marker to the time rounded up to a whole second; never moves it back.
+    void markAIReset(const core::AssetID& assetID, core::UnixTime at);
+
+    // Reads. None / empty when closed; a failed prepare or step throws, since their results decide
+    // writes (the journal replay, sidecar builds, the sidecar fill).
+    std::optional<StoredReasoning> reasoning(const core::AssetID& assetID, const std::string& profileID);
+    // Clip id text -> reset time (whole seconds).
+    std::map<std::string, core::UnixTime> aiResetMarkers();
+    // The clip's records that travel in its sidecar, by profile id: decodable "ok" records and
+    // permanent failures (as "failed_permanent").
+    std::vector<sidecar::ReasoningEntry> reasoningEntriesForSidecar(const core::AssetID& assetID);
+    // Applies sidecar entries in order, each where the clip has no record for its profile or one
+    // strictly older than the entry; stops at the first error (earlier entries stay written). An entry
+    // whose time cannot be held in whole seconds is passed over. Writes nothing when closed.
+    void fillReasoningIfEmptyOrOlder(const std::vector<sidecar::ReasoningEntry>& entries,
+                                     const core::AssetID& assetID);
+    // Batched reads over a clip list (chunks of kReasoningChunkSize ids, kChunkSize for the frames).
+    ReasoningStats reasoningStats(const std::string& profileID, const std::vector<core::AssetID>& assetIDs);
+    std::set<core::AssetID> assetIDsWithRestorableReasoning(const std::string& profileID,
+                                                            const std::vector<core::AssetID>& assetIDs);
+    std::unordered_map<core::AssetID, ReasoningStatusRow>
+    reasoningStatusByAsset(const std::string& profileID, const std::vector<core::AssetID>& assetIDs);
+    // Only the clips whose stored frame list is not empty.
+    std::unordered_map<core::AssetID, FramesAndProvider>
+    sampledFramesAndProvider(const std::string& profileID, const std::vector<core::AssetID>& assetIDs);
+    // Distinct clips of the project (by content key through project_members) with a record of any
+    // status made strictly after `since`. 0 when closed.
+    std::int64_t countFreshReasoningSince(const std::string& projectID, core::UnixTime since);
+
+    // --- cloud screen text: the part of the text-recognition store the journal replay needs ---
+    struct CloudScreenTextOutcome {
+        enum class Kind { rejectedByHigherTier, stored, empty };
+        Kind kind = Kind::empty;
+        std::int64_t lines = 0;                         // stored
+        std::optional<core::ArtifactTier> tier;         // rejectedByHigherTier: the outranking tier
+        std::optional<core::ArtifactTier> previousBest; // stored: best tier before the write
+        bool operator==(const CloudScreenTextOutcome&) const = default;
+    };
+    // Newest detected_at of the clip's ocr_text rows of the tier or above; none when there is none or
+    // when closed. Throws on a failed read.
+    std::optional<core::UnixTime> newestOCRStamp(const core::AssetID& assetID,
+                                                 core::ArtifactTier tierAtLeast);
+    // Splits the text into trimmed, non-empty lines (repeats that differ only in case dropped) and
+    // replaces the clip's cloud-tier lines with them in one transaction; text without a line is
+    // `empty` and touches nothing. A closed index throws execFailed(-1, "db closed", ...).
+    CloudScreenTextOutcome upsertCloudScreenText(const std::string& text, const core::AssetID& assetID,
+                                                 const std::string& engine, core::UnixTime at);
+
+    // --- reset of AI-derived rows: one statement each, the number of rows deleted; 0 when closed ---
+    std::int64_t clearAllReasoning(const core::AssetID& assetID);
+    // jersey_detections, then numbered_subjects (two statements).
+    std::int64_t clearJerseyEvidence(const core::AssetID& assetID);
+    std::int64_t clearAllSubjectSpans(const core::AssetID& assetID);
+    std::int64_t clearSubjectLinks(const core::AssetID& assetID);
+    std::int64_t clearIdentityConflicts(const core::AssetID& assetID);
+    std::int64_t clearDigestSuggestions(const core::AssetID& assetID);
+    // What an AI run left of the clip, under sixteen fixed keys in a fixed order. A count whose step
+    // fails reads 0; a count that cannot be prepared throws. All zeros when closed.
+    std::vector<std::pair<std::string, std::int64_t>> abResetResidue(const core::AssetID& assetID);
+
+    // --- project digest: the raw reply per project and the field proposals per clip ---
+    // Project ids are stored lower-cased.
+    struct ProjectDigestRecord {
+        std::string rawReply;
+        std::optional<std::string> model;
+        core::UnixTime createdAt{};
+        bool operator==(const ProjectDigestRecord&) const = default;
+    };
+    struct DigestSuggestionRow {
+        std::string projectID;
+        core::AssetID assetID;
+        std::string fieldKey;
+        std::optional<std::string> currentValue;
+        std::string suggestedValue;
+        std::optional<std::string> why;
+        bool operator==(const DigestSuggestionRow&) const = default;
+    };
+    // Does nothing when closed; throws on a failed statement.
+    void storeProjectDigest(const std::string& projectID, const std::string& rawReply,
+                            const std::optional<std::string>& model, core::UnixTime at);
+    // None when closed or without a row; a failed read throws (its reader records and degrades).
+    std::optional<ProjectDigestRecord> projectDigestRecord(const std::string& projectID);
+    // Replaces every proposal of the project (the rows' own projectID is not used) in one
+    // transaction: the first failed statement throws and the old proposals stay. Does nothing when
+    // closed.
+    void replaceDigestSuggestions(const std::string& projectID, const std::vector<DigestSuggestionRow>& rows,
+                                  core::UnixTime at);
+    // The clip's proposals by project id, then field key; empty when closed. A failed read throws, so
+    // the suggestion engine records it instead of taking a part for the whole.
+    std::vector<DigestSuggestionRow> digestSuggestions(const core::AssetID& assetID);
+    // Team rosters and their entries. When closed, createRoster (and a merge that has rosters to
+    // write) throws execFailed(-1, "db closed", "createRoster"); the other operations answer empty or
+    // do nothing. Deleting a roster, replacing its entries and merging manifest rosters or entities
+    // raise rosterGeneration() after each commit.
+    struct Roster {
+        std::string id;
+        std::string name;
+        std::optional<std::string> team;
+        std::optional<std::string> sport;
+        std::optional<std::string> season;
+        std::optional<std::string> side;
+        core::UnixTime createdAt{};
+        core::UnixTime updatedAt{};
+        bool operator==(const Roster&) const = default;
+    };
+    struct RosterEntry {
+        std::int64_t number = 0;
+        std::string name;
+        std::optional<std::string> position;
+        bool operator==(const RosterEntry&) const = default;
+    };
+    // By name without regard to ASCII case, then creation time.
+    std::vector<Roster> listRosters();
+    // By number, then name without regard to ASCII case.
+    std::vector<RosterEntry> rosterEntries(const std::string& rosterID);
+    std::optional<Roster> roster(const std::string& id);
+    // Inserts the row with both times set to `at`; no entries.
+    Roster createRoster(const std::string& name, const std::optional<std::string>& team,
+                        const std::optional<std::string>& sport, const std::optional<std::string>& season,
+                        const std::optional<std::string>& side, const std::string& id, core::UnixTime at);
+    // Name, team, sport, season and side from `roster`, updated_at = `at`; a missing row is no error.
+    void updateRoster(const Roster& roster, core::UnixTime at);
+    // In one transaction: the roster's entries become `entries` (in order) and its updated_at `at`.
+    void replaceRosterEntries(const std::vector<RosterEntry>& entries, const std::string& rosterID,
+                              core::UnixTime at);
+    // The roster and its entries, in one transaction.
+    void deleteRoster(const std::string& id);
+    // Every roster (listRosters order) with its entries, in the vault manifest's form.
+    std::vector<core::VaultManifest::Roster> vaultManifestRosters();
+    // Per manifest roster, in one transaction each: a strictly newer one replaces the local roster's
+    // fields and entries (its id and creation time kept), a new one is inserted; returns how many were
+    // written. Nothing is deleted. The first failure is thrown; rosters written before it stay.
+    std::int64_t mergeVaultManifestRosters(const std::vector<core::VaultManifest::Roster>& rosters);
+    // Writes each manifest entity the index lacks, and Entity::merged of both versions where that
+    // differs from the index's; returns the number written. The first failure is thrown; entities
+    // written before it stay (and still raise rosterGeneration()).
+    std::int64_t mergeVaultManifestEntities(const std::vector<core::Entity>& entities);
+
+    // --- rejected suggestion values ---------------------------------------------------------------
+    struct RejectedFieldValueRow {
+        core::AssetID assetID;
+        std::string fieldKey;
+        std::string value; // as the latest rejection wrote it
+        core::UnixTime rejectedAt{};
+        bool operator==(const RejectedFieldValueRow&) const = default;
+    };
+    static constexpr std::int64_t maxRejectedFieldValuesPerAsset = 20;
+    // Records one rejection per clip, field and value without regard to case (trimmed; blanks ignored),
+    // then keeps the clip's 20 latest.
+    void rejectFieldValue(const core::AssetID& assetID, std::string_view fieldKey, std::string_view value,
+                          core::UnixTime at);
+    // Newest first; empty when closed.
+    std::vector<RejectedFieldValueRow> rejectedFieldValues(const core::AssetID& assetID);
+    // Rows deleted; 0 when closed.
+    std::int64_t clearRejectedFieldValues(const core::AssetID& assetID);
+
+    // --- AI attempts ledger -------------------------------------------------------------------------
+    // A pass's last attempt on a file and the in-flight dispatch state. Times given as none are the
+    // index clock's.
+    struct AIAttemptRow {
+        std::string path;
+        std::string kind;
+        std::int64_t size = 0;
+        double mtime = 0;
+        std::string paramsToken;
+        std::string outcome; // empty while the row carries dispatch state only
+        double attemptedAt = 0;
+        std::optional<std::string> state, engine, runRef, detail;
+        std::optional<double> updatedAt;
+        std::optional<core::AIAttemptOutcome> typedOutcome() const;
+        std::optional<core::AIAttemptDispatchState> typedState() const;
+        bool operator==(const AIAttemptRow&) const = default;
+    };
+    // The row before the write (none for a first attempt or a closed index).
+    std::optional<AIAttemptRow> recordAIAttempt(const core::AIAttemptRecord& record,
+                                                std::optional<core::UnixTime> attemptedAt = std::nullopt);
+    std::optional<AIAttemptRow>
+    markAIAttemptTerminal(const core::AIAttemptRecord& record, const std::optional<std::string>& detail,
+                          std::optional<core::UnixTime> attemptedAt = std::nullopt);
+    // Never throws: none for no row, a closed index or a failed read.
+    std::optional<AIAttemptRow> aiAttempt(const std::string& path, const std::string& kind);
+    std::vector<AIAttemptRow> aiAttempts(const std::vector<std::string>& paths);
+    std::vector<AIAttemptRow> aiAttempts(const std::string& runRef);
+    std::int64_t deleteAIAttempts(const std::vector<std::pair<std::string, std::string>>& keys);
+    std::int64_t clearAIAttempts(const core::AssetID& assetID);
+    std::int64_t aiAttemptCount();
+    void markAIAttemptQueued(const std::string& path, const std::string& kind, const std::string& engine,
+                             const std::string& runRef, std::optional<core::UnixTime> at = std::nullopt);
+    void markAIAttemptEvidenceReady(const std::string& path, const std::string& kind,
+                                    std::optional<core::UnixTime> at = std::nullopt);
+    void markAIAttemptDispatched(const std::string& path, const std::string& kind,
+                                 const std::optional<std::string>& engine,
+                                 std::optional<core::UnixTime> at = std::nullopt);
+    void markAIAttemptRequeued(const std::string& path, const std::string& kind,
+                               const std::optional<std::string>& detail,
+                               std::optional<core::UnixTime> at = std::nullopt);
+    void clearAIAttemptState(const std::string& path, const std::string& kind,
+                             std::optional<core::UnixTime> at = std::nullopt);
+
+    // --- sidecar build and apply ---
+    // What the hash-guarded apply did.
+    struct QuillJSONApplyResult {
+        enum class Kind { applied, rejectedHashMismatch };
+        Kind kind = Kind::applied;
+        std::optional<std::string> expected; // rejected: the hash asked for, as passed
+        std::optional<std::string> found;    // rejected: the document's media hash
+        bool didApply() const { return kind == Kind::applied; }
+        static QuillJSONApplyResult applied() { return {}; }
+        static QuillJSONApplyResult rejectedHashMismatch(std::optional<std::string> expected,
+                                                         std::optional<std::string> found) {
+            return {Kind::rejectedHashMismatch, std::move(expected), std::move(found)};
+        }
+        bool operator==(const QuillJSONApplyResult&) const = default;
+    };
+    // The clip's sidecar document from its index rows, all read under the index's lock (one snapshot,
+    // no transaction of its own); indexed_at is now(). Throws execFailed(-1, "db closed",
+    // "buildQuillJSON") when closed, noDataForRow without an `assets` row, and the error of any other
+    // failed read: there is never a partial document. Failed provenance and assertion reads are
+    // recorded in IndexReadHealth and left out.
+    sidecar::QuillJSON buildQuillJSON(const core::AssetID& assetID);
+    // Subject links, anchors and user segments of the clip as assertions; none when closed or empty.
+    // Throws when a read fails.
+    std::optional<std::vector<sidecar::Assertion>> buildAssertions(const core::AssetID& assetID);
+    // Writes the document into the clip's rows in one transaction (all or none), then sets
+    // metadata_updated_at to its indexed_at. `additive` false replaces the clip's embeddings, faces,
+    // transcript and "ai" tags as a whole. `userScalarsAuthoritative` (none: !additive) true makes the
+    // document's user data the truth (field clocks applied); false only fills gaps. Throws
+    // execFailed(-1, "db closed", "applyQuillJSON") when closed and the first error of any write.
+    void applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID, bool additive,
+                        std::optional<bool> userScalarsAuthoritative);
+    // Applies (additive, filling user gaps) only when the expected hash and the document's
+    // media.hash_xxh3 are both present, not empty and byte-equal; otherwise writes nothing.
+    QuillJSONApplyResult applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                                        const std::optional<std::string>& expectedSourceHash);
+    // Reads the sidecar file (under its gate, on the sidecar lanes, a regular file only) and merges it
+    // with the index's own document; a missing, unreadable or undecodable file throws and writes
+    // nothing. The disk side's time is the earlier of its indexed_at and now().
+    void ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID);
+    // Reads as above, then the hash-guarded apply.
+    QuillJSONApplyResult ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID,
+                                         const std::optional<std::string>& expectedSourceHash);
+    // Builds the document, then under the target's gate rewrites the file keeping its foreign keys and
+    // assertions. A target that exists but cannot be read fails the export (nothing written).
+    void exportQuillJSON(const core::AssetID& assetID, const std::filesystem::path& url);
+    // Connection-level forms for code that holds the index: the build, and the apply's writes (no
+    // transaction of their own, no metadata_updated_at stamp; the caller commits or rolls back).
+    sidecar::QuillJSON buildQuillJSONLocked(sqlite3* db, const core::AssetID& assetID);
+    void applyQuillJSONLocked(sqlite3* db, const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                              bool additive, bool authoritative);
+
+    // --- user metadata scalars ---
+    // Title, notes, rating, colour label, review flag, reframe and keywords of a clip, their field clocks
+    // and metadata_updated_at, the clip-level newest-wins stamp against a sidecar. When closed, writers
+    // do nothing (setUserKeywords throws) and readers answer none or empty.
+    // Trimmed; blank clears the title. Writes title_clock (wall clock), then stamps now().
+    void setTitle(const std::optional<std::string>& title, const core::AssetID& assetID);
+    // Every tag of one source; no clock, no stamp.
+    void deleteTags(TagSource source, const core::AssetID& assetID);
+    // Stamps metadata_updated_at with now(); never reports a failure.
+    void touchMetadata(const core::AssetID& assetID);
+    // Sets the field's clock column ("rating", "color_label", "review_flag", "title", "notes", "tags") to
+    // `at`; any other name or a time that is not finite is ignored, as is a failure.
+    void stampNativeScalarClock(std::string_view field, double at, const core::AssetID& assetID);
+    // Column readers: none for NULL or no row; a failed read throws.
+    std::optional<std::string> title(const core::AssetID& assetID);
+    std::optional<std::string> notes(const core::AssetID& assetID);
+    std::optional<std::string> colorLabel(const core::AssetID& assetID);
+    std::optional<std::int64_t> rating(const core::AssetID& assetID);
+    std::optional<std::int64_t> reviewFlag(const core::AssetID& assetID);
+    // None also for text that does not decode as a reframe.
+    std::optional<sidecar::Reframe> reframe(const core::AssetID& assetID);
+    // Every clip whose reframe decodes.
+    std::unordered_map<core::AssetID, sidecar::Reframe> allReframes();
+    // Clips with a "user", "preset", "xmp" or "subject" tag, or non-empty notes.
+    std::set<core::AssetID> assetIDsWithUserAnnotations();
+    // The clip's metadata_updated_at in seconds; 0 when closed, without a row or before the first stamp.
+    // A failed read throws: newest-wins decisions rest on it.
+    double metadataUpdatedAt(const core::AssetID& assetID);
+
+    // Native provenance: who last set a native field of a clip, one `native_provenance` row per clip
+    // and field. The upsert keeps a stored row that is strictly newer than the incoming one.
+    enum class NativeTarget { reviewFlag, rating, colorLabel, notes, tags };
+    static constexpr NativeTarget kAllNativeTargets[] = {NativeTarget::reviewFlag, NativeTarget::rating,
+                                                         NativeTarget::colorLabel, NativeTarget::notes,
+                                                         NativeTarget::tags};
+    // "review_flag", "rating", "color_label", "notes", "tags".
+    static std::string_view nativeTargetText(NativeTarget target);
+    // Exactly the raw texts.
+    static std::optional<NativeTarget> nativeTargetFromString(std::string_view raw);
+    // The native field a palette target writes; none for log fields.
+    static std::optional<NativeTarget> nativeTargetFrom(core::FieldTarget target);
+    // Throws the DatabaseError of a failed statement.
+    void recordNativeProvenance(NativeTarget target, sidecar::LogSource source, bool confirmed,
+                                core::UnixTime at, const core::AssetID& assetID);
+    // By the stored target text (also texts that are no NativeTarget); any source but "ai" reads as user.
+    // Empty when closed or when the statement cannot be prepared; a failing step throws.
+    std::map<std::string, sidecar::FieldProvenance> nativeProvenance(const core::AssetID& assetID);
+    // Writes each entry whose key is a NativeTarget text, each on its own; failures are not reported.
+    void applyNativeProvenance(const std::map<std::string, sidecar::FieldProvenance>& provenance,
+                               const core::AssetID& assetID);
+
+    // --- suggestion request and on-device suggester ---
+    // One line of text read on screen in a clip.
+    struct OCRLineRow {
+        std::string text;
+        double confidence = 0;
+        std::int64_t tMs = 0;
+        std::int64_t framesSeen = 0;
+        core::UnixTime detectedAt{};
+        core::ArtifactTier tier = core::ArtifactTier::onDeviceModel;
+        std::optional<std::string> engine;
+        bool operator==(const OCRLineRow&) const = default;
+    };
+    struct TranscriptSegmentRow {
+        std::int64_t startMs = 0;
+        std::int64_t endMs = 0;
+        std::string text;
+        bool operator==(const TranscriptSegmentRow&) const = default;
+    };
+    // A player whose jersey number a clip's screen text shows next to the name.
+    struct JerseyNamePair {
+        std::int64_t number = 0;
+        std::string name;
+        bool operator==(const JerseyNamePair&) const = default;
+    };
+    // The clip's screen-text lines of its highest stored tier: most frames seen first, then higher
+    // confidence, then text. Throws on a failed read and execFailed(-1, "db closed", ...) when closed.
+    std::vector<OCRLineRow> ocrText(const core::AssetID& assetID);
+    // The clip's transcript by start time. Throws as ocrText.
+    std::vector<TranscriptSegmentRow> transcriptSegments(const core::AssetID& assetID);
+    // Title, notes, tags, transcript segments and best-tier screen-text lines of the clip, one part per
+    // line, white-space runs as one space, blank parts left out; empty when the clip has none. Throws
+    // as ocrText.
+    std::string suggesterTextBundle(const core::AssetID& assetID);
+
+    // The suggestion schema of a profile, its people fields enriched with the cast's entities (all when
+    // `castScope` is none), the rosters bound to their lookup tables and the brief's names. The last
+    // request is kept and returned again while the inputs and rosterGeneration() are unchanged. Throws
+    // when the entities or a roster's entries cannot be read (the previous cached request stays), and
+    // execFailed(-1, "db closed", "buildLogSuggestRequest") when it must read and the index is closed.
+    core::LogSuggestRequest buildLogSuggestRequest(const core::LogSelectorProfile& profile,
+                                                   const std::optional<std::set<std::string>>& castScope,
+                                                   const std::vector<std::string>& briefEntityNames);
+    // The table's entries; a roster-backed table gives one entry per distinct player name with every
+    // number the name wears. Throws when the roster's entries cannot be read (or the index is closed).
+    std::vector<core::LookupEntry> lookupEntries(const core::LookupTable& table);
+    // Players of the profile's players fields whose numbers the clip's screen text shows beside their
+    // names, each (number, name) once. Failed reads are recorded in IndexReadHealth and read as empty.
+    std::vector<JerseyNamePair> jerseyNamePairs(const core::LogSelectorProfile& profile,
+                                                const core::AssetID& assetID);
+    // On-device proposals for the clip's empty players, single-select and multi-select fields: players
+    // first, then the select fields, each in request order. `currentValues` none: read from the index.
+    // Throws when the request, the current values, the jersey numbers or the text cannot be read;
+    // the screen-text, lookup-entry and number-resolution reads degrade (recorded in IndexReadHealth).
+    std::vector<LogSuggestion>
+    suggestLog(const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+               const std::optional<std::set<std::string>>& castScope,
+               const std::optional<std::map<std::string, FieldValue>>& currentValues);
+
+    // --- tag vocabulary ---------------------------------------------------------------------------
+    // Tags of every source grouped without regard to case (spelled as the latest applied variant), with
+    // the number of clips and the latest application; most used first, then by tag text.
+    std::vector<TagEntry> fetchTagVocabulary();
 
     // --- diagnostics ------------------------------------------------------------------------------
     std::vector<std::string> queryPlan(std::string_view sql, const std::optional<std::string>& binding);
@@ -209,14 +1146,287 @@ private:
     Statement assetColumnStatementLocked(sqlite3* db, std::string_view column, const core::AssetID& id);
     std::optional<std::int64_t> metadataIntLocked(sqlite3* db, std::string_view column,
                                                   const core::AssetID& id);
-    // @@private markers
-    // @@private segments
-    // @@private virtual-clips
-    // @@private content-keys
-    // @@private members-bin
-    // @@private log-fields
-    // @@private ai-records
-    // @@private rosters-wipe
+    void pruneRejectedFieldValuesLocked(sqlite3* db, const core::AssetID& assetID);
+    double clockSeconds(std::optional<core::UnixTime> at) const;
+    std::optional<AIAttemptRow> aiAttemptLocked(sqlite3* db, const std::string& path,
+                                                const std::string& kind) noexcept;
+    std::optional<AIAttemptRow> recordAIAttemptLocked(sqlite3* db, const core::AIAttemptRecord& record,
+                                                      std::optional<core::UnixTime> attemptedAt);
+    void markAIAttemptLocked(const std::string& path, const std::string& kind, std::string_view state,
+                             const std::optional<std::string>& engine,
+                             const std::optional<std::string>& runRef,
+                             const std::optional<std::string>& detail, std::optional<core::UnixTime> at);
+    // --- sidecar build and apply ---
+    // Readers of the build. Every failed read throws (the document decides writes).
+    std::optional<std::vector<float>> fetchEmbeddingVector(sqlite3* db, const core::AssetID& assetID,
+                                                           std::string_view kind, std::int64_t tMs);
+    std::vector<std::pair<std::int64_t, std::vector<float>>>
+    fetchSceneEmbeddings(sqlite3* db, const core::AssetID& assetID);
+    std::vector<std::string> tagsRaw(sqlite3* db, const core::AssetID& assetID, std::string_view source);
+    std::vector<sidecar::FaceObservation> fetchFaces(sqlite3* db, const core::AssetID& assetID);
+    std::optional<sidecar::Transcript> fetchTranscript(sqlite3* db, const core::AssetID& assetID);
+    std::vector<sidecar::OCRObservation> fetchOCR(sqlite3* db, const core::AssetID& assetID);
+    std::optional<sidecar::ScreenTextObservation> fetchScreenTextForSidecar(sqlite3* db,
+                                                                            const core::AssetID& assetID);
+    std::optional<sidecar::FramingObservation> fetchFraming(sqlite3* db, const core::AssetID& assetID);
+    std::vector<sidecar::NumberObservation> fetchNumbers(sqlite3* db, const core::AssetID& assetID);
+    std::optional<sidecar::AestheticsObservation> aestheticsLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<sidecar::ReasoningEntry> sidecarReasoningEntriesLocked(sqlite3* db,
+                                                                       const core::AssetID& assetID);
+    std::map<std::string, sidecar::FieldProvenance>
+    sidecarNativeProvenanceLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<sidecar::DerivationEdge> fetchDerivationEdgesForSidecar(sqlite3* db,
+                                                                        const core::AssetID& assetID);
+    std::map<std::string, std::vector<sidecar::SubjectSpan>>
+    confirmedSubjectSpansForSidecarLocked(sqlite3* db, const core::AssetID& assetID, bool includeUnconfirmed);
+    std::vector<sidecar::ClipProjectRef> fetchClipProjectRefs(sqlite3* db, const core::AssetID& assetID);
+    std::optional<sidecar::BinState> sidecarBinStateLocked(sqlite3* db, const core::AssetID& assetID);
+    std::optional<std::vector<sidecar::Assertion>> buildAssertionsLocked(sqlite3* db,
+                                                                         const core::AssetID& assetID);
+    // Writers of the apply, inside its transaction; each throws on failure unless it says otherwise.
+    enum class SidecarColumn; // the fixed `assets` columns the apply writes one by one
+    bool assetColumnIsNullLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID);
+    void setAssetScalarLocked(sqlite3* db, SidecarColumn column, std::int64_t value,
+                              const core::AssetID& assetID);
+    void setAssetScalarLocked(sqlite3* db, SidecarColumn column, const std::string& value,
+                              const core::AssetID& assetID);
+    void clearAssetScalarLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID);
+    void setAssetClockLocked(sqlite3* db, SidecarColumn column, double clock, const core::AssetID& assetID);
+    void applySidecarMediaLocked(sqlite3* db, const sidecar::MediaBlock& media, const core::AssetID& assetID);
+    void fillContentKeyIfIdentityMatchesLocked(sqlite3* db, const sidecar::QuillJSON& document,
+                                               const core::AssetID& assetID);
+    void upsertEmbeddingLocked(sqlite3* db, const core::AssetID& assetID, std::string_view kind,
+                               std::int64_t tMs, const std::string& model, const std::vector<float>& vector);
+    void insertTagsLocked(sqlite3* db, const core::AssetID& assetID, const std::vector<std::string>& tags,
+                          std::string_view source);
+    void insertFaceLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::FaceObservation& face);
+    void applyScreenTextLocked(sqlite3* db, const core::AssetID& assetID,
+                               const sidecar::ScreenTextObservation& screenText);
+    void insertFramingLocked(sqlite3* db, const core::AssetID& assetID,
+                             const sidecar::FramingObservation& framing, double now);
+    void fillAestheticsIfEmptyLocked(sqlite3* db, double score, bool isUtility, const core::AssetID& assetID);
+    void fillSidecarReasoningLocked(sqlite3* db, const std::vector<sidecar::ReasoningEntry>& entries,
+                                    const core::AssetID& assetID);
+    void applyDerivationEdgesLocked(sqlite3* db, const std::vector<sidecar::DerivationEdge>& edges,
+                                    bool authoritative);
+    void seedConfirmedSubjectSpansLocked(sqlite3* db, const core::AssetID& assetID,
+                                         const std::vector<sidecar::ClipProjectRef>& projects, double now);
+    // Newest-wins per entry; a failed entry is skipped.
+    void applySidecarNativeProvenanceLocked(sqlite3* db,
+                                            const std::map<std::string, sidecar::FieldProvenance>& map,
+                                            const core::AssetID& assetID) noexcept;
+    void applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai, const core::AssetID& assetID,
+                                   bool additive);
+    void applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock& user,
+                                     const core::AssetID& assetID, bool authoritative);
+    // metadata_updated_at of the clip; none without a row. Throws when the read fails.
+    std::optional<double> sidecarMetadataUpdatedAtLocked(sqlite3* db, const core::AssetID& assetID);
+    // Reads and decodes a sidecar file under its gate on the sidecar lanes; throws on any failure.
+    static sidecar::QuillJSON readSidecarDocument(const std::filesystem::path& url);
+    // user metadata scalars (mutex held)
+    void setTitleLocked(sqlite3* db, const std::optional<std::string>& title, const core::AssetID& assetID);
+    // None for NULL or no row; throws when the read fails.
+    std::optional<std::string> metadataTextLocked(sqlite3* db, std::string_view column,
+                                                  const core::AssetID& assetID);
+    std::optional<sidecar::Reframe> reframeLocked(sqlite3* db, const core::AssetID& assetID);
+    // 0 without a row; throws when the read fails.
+    double metadataUpdatedAtLocked(sqlite3* db, const core::AssetID& assetID);
+    // The provenance upsert; throws the DatabaseError of a failed statement.
+    void writeNativeProvenanceLocked(sqlite3* db, std::string_view target, sidecar::LogSource source,
+                                     bool confirmed, double at, const core::AssetID& assetID);
+    // Throws when the statement cannot be prepared or a step fails.
+    std::map<std::string, sidecar::FieldProvenance> nativeProvenanceLocked(sqlite3* db,
+                                                                           const core::AssetID& assetID);
+    // Inside the caller's transaction, if any; never throws.
+    void applyNativeProvenanceLocked(sqlite3* db,
+                                     const std::map<std::string, sidecar::FieldProvenance>& provenance,
+                                     const core::AssetID& assetID) noexcept;
+    // --- suggestion request and on-device suggester ---
+    struct CachedSuggestRequest {
+        core::LogSelectorProfile profile;
+        std::int64_t gen = 0;
+        std::optional<std::set<std::string>> castScope;
+        std::vector<std::string> briefEntityNames;
+        core::LogSuggestRequest request;
+    };
+    std::optional<CachedSuggestRequest> cachedSuggestRequest_;
+    core::LogSuggestRequest
+    buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
+                                 const std::optional<std::set<std::string>>& castScope,
+                                 const std::vector<std::string>& briefEntityNames);
+    // Adds one roster's players to a people field: options (new names only), codes and detail lines.
+    void appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& spec,
+                      std::vector<core::LogOptionSpec>& options, std::set<std::string>& seen);
+    std::vector<core::LookupEntry> lookupEntriesLocked(sqlite3* db, const core::LookupTable& table);
+    std::vector<OCRLineRow> ocrTextLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<TranscriptSegmentRow> transcriptSegmentsLocked(sqlite3* db, const core::AssetID& assetID);
+    std::string suggesterTextBundleLocked(sqlite3* db, const core::AssetID& assetID);
+    // Reads that throw on failure; none / empty when there is no row.
+    std::optional<Roster> rosterLocked(sqlite3* db, const std::string& id);
+    std::vector<NumberedSubjectRow> numberedSubjectsLocked(sqlite3* db, const core::AssetID& assetID);
+    // resolveLookup for a jersey number written in decimal.
+    std::vector<core::LookupHit> resolveJerseyLocked(sqlite3* db, const core::LookupTable& table,
+                                                     std::int64_t number);
+    // The stored updated_at of (asset_id, id); none when there is no row. Throws when the read fails.
+    std::optional<double> markerClockLocked(sqlite3* db, const core::AssetID& assetID, const std::string& id);
+    std::vector<sidecar::Marker> liveMarkersLocked(sqlite3* db, const core::AssetID& assetID);
+    // `fields` as compact JSON with sorted keys; none (NULL) for none or an empty map.
+    static std::optional<std::string>
+    segmentFieldsJSON(const std::optional<sidecar::Segment::Fields>& fields);
+    // None for NULL, empty text or text that is not an object of string arrays.
+    static std::optional<sidecar::Segment::Fields> segmentFields(const std::optional<std::string>& json);
+    // The stored updated_at of (asset_id, id); none when there is no row. Throws when the read fails.
+    std::optional<double> segmentClockLocked(sqlite3* db, const core::AssetID& assetID,
+                                             const std::string& id);
+    // --- AI segment proposals and review decisions ---
+    // The clip's decisions by lower-cased segment id. `strict`: a statement that cannot be prepared
+    // throws too (the read decides writes); otherwise it gives an empty map.
+    std::map<std::string, core::SegmentReviewDecision>
+    segmentReviewDecisionsLocked(sqlite3* db, const core::AssetID& assetID, bool strict);
+
+    std::vector<VirtualClipRow> queryVirtualClipsLocked(sqlite3* db, std::string_view condition,
+                                                        const std::function<void(Statement&)>& bind);
+    std::vector<RekeyedVirtualClip> rekeyVirtualClipsLocked(sqlite3* db, const core::AssetID& fromParent,
+                                                            const core::AssetID& toParent);
+    // Copies one `assets` row to a new id and path, moves every asset-keyed row, deletes the old row.
+    void rekeyAssetRow(sqlite3* db, const core::AssetID& from, const core::AssetID& to,
+                       const std::filesystem::path& url);
+    // Tables with a column named exactly asset_id, in name order. Throws when the schema cannot be read.
+    std::vector<std::string> vcAssetKeyedTables(sqlite3* db);
+    // Column names of a table. Throws when they cannot be read.
+    std::vector<std::string> vcColumns(sqlite3* db, const std::string& table);
+    // The clip's key; throws when the read fails (for reads that decide a write).
+    std::optional<std::string> contentKeyLocked(sqlite3* db, const core::AssetID& id);
+    // One asset row of a content-key group.
+    struct RHMember {
+        std::string id;
+        std::string kind;
+        std::string path;
+    };
+    // Rehome reads. Each throws DatabaseError when its statement fails: their answers decide writes.
+    std::vector<std::string> rhColumns(sqlite3* db, const std::string& table);
+    std::vector<std::string> rhOtherCols(sqlite3* db, const std::string& table);
+    std::vector<std::pair<std::string, std::vector<std::string>>> contentKeyGroups(sqlite3* db);
+    std::vector<RHMember> memberInfo(sqlite3* db, const std::vector<std::string>& ids);
+    bool rhHasRows(sqlite3* db, const std::string& table, const std::string& assetID);
+    // Rehome writes: the rows inserted or updated, 0 when the statement fails.
+    std::int64_t rhCopyTable(sqlite3* db, const std::string& table, const std::vector<std::string>& others,
+                             const std::string& from, const std::string& to) noexcept;
+    std::int64_t rhFillColumns(sqlite3* db, const std::vector<std::string>& columns, const std::string& from,
+                               const std::string& to) noexcept;
+    std::vector<core::CandidateAssetInfo>
+    multicamCandidateAssetInfoLocked(sqlite3* db, const std::vector<std::string>& ids);
+    std::optional<core::MulticamStack> multicamStackLocked(sqlite3* db, const std::string& id);
+    std::vector<core::MulticamStack::Member> stackMembers(sqlite3* db, const std::string& stackID);
+    std::vector<core::MulticamStack> multicamStacksLocked(sqlite3* db, const std::vector<std::string>& ids);
+    // Prepares `sql`, binds the texts to 1, 2, ..., steps once to done (stepFailed otherwise).
+    void execBoundProjectMembers(sqlite3* db, std::string_view sql, const std::vector<std::string>& bindText);
+    // The row of one path; none when there is no row. A failed prepare or step throws, so a write that
+    // depends on the answer never runs on a guess.
+    std::optional<BinItemRow> binRowLocked(sqlite3* db, const std::string& originalPath);
+    BinItemRow upsertBinItemLocked(sqlite3* db, const core::BinItem& item);
+    // Throws when the statement fails.
+    bool markBinItemRestoredLocked(sqlite3* db, const std::string& originalPath, double at);
+    std::vector<BinItemRow> binItemsLocked(sqlite3* db, const std::vector<core::BinTier>& tiers);
+    // Log fields, tags and native fields (mutex held). The guarded write answers whether the row was
+    // written.
+    bool writeGuardedLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,
+                                    const sidecar::LogField& field);
+    std::optional<sidecar::LogField> liveLogFieldLocked(sqlite3* db, const core::AssetID& assetID,
+                                                        std::string_view key);
+    std::map<std::string, sidecar::LogField> liveLogFieldsLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<std::string> tagsLocked(sqlite3* db, const core::AssetID& assetID,
+                                        std::optional<TagSource> source);
+    void appendTagsLocked(sqlite3* db, const std::vector<std::string>& tags, const core::AssetID& assetID,
+                          TagSource source);
+    void deleteTagsLocked(sqlite3* db, TagSource source, const core::AssetID& assetID);
+    // `column` is one of the fixed user columns of `assets`; its clock column, when it has one, takes the
+    // wall clock.
+    void setAssetIntFieldLocked(sqlite3* db, std::string_view column, std::optional<std::int64_t> value,
+                                const core::AssetID& assetID);
+    void setAssetTextFieldLocked(sqlite3* db, std::string_view column,
+                                 const std::optional<std::string>& value, const core::AssetID& assetID);
+    void recordNativeProvenanceLocked(sqlite3* db, std::string_view target, sidecar::LogSource source,
+                                      bool confirmed, double at, const core::AssetID& assetID) noexcept;
+    void stampNativeScalarClockLocked(sqlite3* db, std::string_view field, double at,
+                                      const core::AssetID& assetID) noexcept;
+    void setNativeIntLocked(sqlite3* db, std::string_view column, std::optional<std::int64_t> value,
+                            sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
+    void setNativeTextLocked(sqlite3* db, std::string_view column, const std::optional<std::string>& value,
+                             sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
+    void setNotesLocked(sqlite3* db, const std::optional<std::string>& notes, sidecar::LogSource source,
+                        bool confirmed, const core::AssetID& assetID);
+    void setUserKeywordsLocked(sqlite3* db, const std::vector<std::string>& keywords,
+                               sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
+    // Stores a log-field value of a field write; true when a row was written.
+    bool applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
+                                  const std::optional<std::string>& profileID, const FieldValue& value,
+                                  sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
+    // Makes the clip's "log" tags equal to `want` (exact texts, blanks aside).
+    void reconcileMirrorLocked(sqlite3* db, const std::vector<std::string>& want,
+                               const core::AssetID& assetID);
+    // db may be null (closed).
+    FieldValue fieldValueLocked(sqlite3* db, const core::FieldDef& def, const core::AssetID& assetID);
+    // subjects and entities (mutex held)
+    std::vector<core::Entity> entitiesLocked(sqlite3* db, bool includeDeleted);
+    void writeEntityLocked(sqlite3* db, const core::Entity& entity);
+    bool confirmSubjectPresenceLocked(sqlite3* db, std::string_view entityID, const core::AssetID& assetID,
+                                      std::optional<std::int64_t> bestTMs,
+                                      const std::optional<std::string>& projectID);
+    bool reconcileSubjectTagMirrorLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<SubjectLink> subjectLinksLocked(sqlite3* db, std::string_view entityID,
+                                                const std::optional<std::string>& projectID,
+                                                bool undecidedOnly);
+    RosterAthletes rosterAthletesLocked(sqlite3* db, std::int64_t wearing);
+    std::optional<core::JerseyBinding> rosterJerseyBindingLocked(sqlite3* db,
+                                                                 std::string_view forAthleteName);
+    std::vector<RosterMatch>
+    athletesForJerseyLocked(sqlite3* db, std::int64_t number,
+                            const std::optional<std::vector<std::string>>& inRosters);
+    // db may be null (closed): nothing is found, and a mint throws execFailed(-1, "db closed",
+    // "upsertEntity").
+    std::vector<std::string> linkExistingSubjectsLocked(sqlite3* db, const std::vector<std::string>& names,
+                                                        const core::AssetID& assetID,
+                                                        const std::string& projectID);
+    std::vector<std::string> confirmEntityLinksLocked(sqlite3* db, const std::vector<std::string>& values,
+                                                      std::string_view defaultKind,
+                                                      const std::vector<std::string>& kindScope,
+                                                      bool resolveJersey, const core::AssetID& assetID,
+                                                      const std::optional<std::string>& projectID);
+    // A new entity for the text (not stored); persons take their binding and name from the rosters.
+    core::Entity mintedEntityLocked(sqlite3* db, std::string_view value, std::string_view kind,
+                                    std::optional<std::int64_t> jersey,
+                                    const std::vector<core::Entity>& among);
+
+    void upsertReasoningLocked(sqlite3* db, const core::AssetID& assetID, const std::string& profileID,
+                               std::string_view status, const std::optional<std::string>& payload,
+                               const std::optional<std::string>& error,
+                               const std::optional<std::string>& model,
+                               const std::optional<std::string>& rawReply,
+                               const std::optional<std::string>& trace,
+                               const std::optional<std::string>& provider,
+                               const std::optional<std::string>& sampledFrames, std::int64_t createdAt);
+    std::optional<StoredReasoning> reasoningLocked(sqlite3* db, const core::AssetID& assetID,
+                                                   const std::string& profileID);
+    // Prepares head + one "?" per clip of each chunk + tail, binds the profile then the chunk's ids, and
+    // hands every row to `row`.
+    void forEachReasoningChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+                                     const std::string& profileID, const std::vector<core::AssetID>& assetIDs,
+                                     std::size_t chunkSize, const std::function<void(const Statement&)>& row);
+    std::optional<core::ArtifactTier> bestOCRTierLocked(sqlite3* db, const core::AssetID& assetID);
+    std::int64_t abDelete(sqlite3* db, std::string_view sql, const core::AssetID& assetID);
+    std::int64_t abCount(sqlite3* db, std::string_view sql, const core::AssetID& assetID);
+    std::int64_t abCountAIAttempts(sqlite3* db, const core::AssetID& assetID);
+    // abDelete under the lock; 0 when closed.
+    std::int64_t abDeleteGuarded(std::string_view sql, const core::AssetID& assetID);
+    // Reads here throw on any failure: their results decide writes.
+    std::vector<Roster> listRostersLocked(sqlite3* db);
+    std::vector<RosterEntry> rosterEntriesLocked(sqlite3* db, const std::string& rosterID);
+    void insertRosterLocked(sqlite3* db, const Roster& roster);
+    void updateRosterLocked(sqlite3* db, const Roster& roster, core::UnixTime at);
+    // Inside the caller's transaction.
+    void replaceRosterEntriesLocked(sqlite3* db, const std::vector<RosterEntry>& entries,
+                                    const std::string& rosterID, core::UnixTime at);
 
     mutable std::mutex mutex_;
     Connection handle_;

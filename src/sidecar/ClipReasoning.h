@@ -20,6 +20,8 @@ struct ClipReasoning {
     std::map<std::string, std::vector<std::string>> fields;
     std::optional<std::string> actionFragment; // the "action" key
     std::vector<std::string> principals;
+    // The text the model read on screen; held in memory only, never written to or read from JSON.
+    std::optional<std::string> screenText;
 
     bool operator==(const ClipReasoning&) const = default;
 };

@@ -1,0 +1,253 @@
+// The `log_fields` table: upsert, suggestion guard, tombstones, reads and the sidecar's bulk apply.
+#include "index/Database.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace quillon::index {
+namespace {
+
+using sidecar::LogField;
+using sidecar::LogSource;
+using sidecar::LogValue;
+
+constexpr std::string_view kUpsertSQL =
+    "INSERT INTO log_fields (asset_id, key, value, is_array, source, confidence, confirmed, deleted, "
+    "updated_at, profile_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(asset_id, key) DO UPDATE SET value = excluded.value, is_array = excluded.is_array, "
+    "source = excluded.source, confidence = excluded.confidence, confirmed = excluded.confirmed, "
+    "deleted = excluded.deleted, updated_at = excluded.updated_at, "
+    "profile_id = COALESCE(excluded.profile_id, log_fields.profile_id)";
+
+constexpr std::string_view kRowColumns = "SELECT key, value, is_array, source, confidence, confirmed, "
+                                         "deleted, updated_at, profile_id FROM log_fields";
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+LogField rowField(const Statement& row) {
+    LogField field;
+    const bool isArray = !row.isNull(2) && row.int64(2) != 0;
+    field.value = LogValue::fromDB(row.text(1), isArray);
+    field.source = row.text(3) == "ai" ? LogSource::ai : LogSource::user;
+    field.confidence = row.optionalReal(4);
+    field.confirmed = !row.isNull(5) && row.int64(5) != 0;
+    field.deleted = !row.isNull(6) && row.int64(6) != 0;
+    field.updatedAt = core::unixTime(row.real(7));
+    field.profileID = row.optionalText(8);
+    return field;
+}
+
+LogField tombstone(double at) {
+    LogField field;
+    field.value = LogValue::string("");
+    field.source = LogSource::user;
+    field.confirmed = true;
+    field.deleted = true;
+    field.updatedAt = core::unixTime(at);
+    return field;
+}
+
+LogField freshRow(LogValue value, LogSource source, std::optional<double> confidence, bool confirmed,
+                  const std::optional<std::string>& profileID) {
+    LogField field;
+    field.value = std::move(value);
+    field.source = source;
+    field.confidence = confidence;
+    field.confirmed = confirmed;
+    field.deleted = false;
+    field.updatedAt = core::unixTime(wallSeconds());
+    field.profileID = profileID;
+    return field;
+}
+
+} // namespace
+
+void Database::writeLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,
+                                   const LogField& field) {
+    Statement statement = prepare(db, kUpsertSQL);
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, key);
+    statement.bindText(3, field.value.dbText());
+    statement.bindInt64(4, field.value.isArray() ? 1 : 0);
+    statement.bindText(5, sidecar::toString(field.source));
+    statement.bindOptionalDouble(6, field.confidence);
+    statement.bindInt64(7, field.confirmed ? 1 : 0);
+    statement.bindInt64(8, field.deleted ? 1 : 0);
+    statement.bindDouble(9, core::unixSeconds(field.updatedAt));
+    if (field.profileID)
+        statement.bindText(10, *field.profileID);
+    else
+        statement.bindNull(10);
+    statement.stepDone();
+}
+
+std::optional<Database::LogFieldMeta> Database::logFieldMetaLocked(sqlite3* db, const core::AssetID& assetID,
+                                                                   std::string_view key) {
+    Statement statement =
+        prepare(db, "SELECT confirmed, updated_at FROM log_fields WHERE asset_id = ? AND key = ?");
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, key);
+    if (!statement.step()) return std::nullopt;
+    return LogFieldMeta{!statement.isNull(0) && statement.int64(0) != 0, statement.real(1)};
+}
+
+std::map<std::string, LogField> Database::fetchLogFields(sqlite3* db, const core::AssetID& assetID) {
+    Statement statement = prepare(db, std::string(kRowColumns) + " WHERE asset_id = ? ORDER BY key");
+    statement.bindText(1, assetID.rawValue());
+    std::map<std::string, LogField> out;
+    while (statement.step())
+        out.insert_or_assign(statement.text(0), rowField(statement));
+    return out;
+}
+
+std::map<std::string, LogField> Database::liveLogFieldsLocked(sqlite3* db, const core::AssetID& assetID) {
+    Statement statement =
+        prepare(db, std::string(kRowColumns) + " WHERE asset_id = ? AND deleted = 0 ORDER BY key");
+    statement.bindText(1, assetID.rawValue());
+    std::map<std::string, LogField> out;
+    while (statement.step())
+        out.insert_or_assign(statement.text(0), rowField(statement));
+    return out;
+}
+
+std::optional<LogField> Database::liveLogFieldLocked(sqlite3* db, const core::AssetID& assetID,
+                                                     std::string_view key) {
+    Statement statement =
+        prepare(db, std::string(kRowColumns) + " WHERE asset_id = ? AND key = ? AND deleted = 0");
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, key);
+    if (!statement.step()) return std::nullopt;
+    return rowField(statement);
+}
+
+bool Database::writeGuardedLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,
+                                          const LogField& field) {
+    if (field.source == LogSource::ai && !field.confirmed) {
+        // A failed read throws: a missing answer must never let a suggestion over a confirmed value.
+        if (const auto stored = logFieldMetaLocked(db, assetID, key))
+            if (stored->confirmed || stored->updatedAt > core::unixSeconds(field.updatedAt)) return false;
+    }
+    writeLogFieldLocked(db, assetID, key, field);
+    return true;
+}
+
+void Database::setLogField(std::string_view key, const LogValue& value, LogSource source,
+                           std::optional<double> confidence, bool confirmed,
+                           const std::optional<std::string>& profileID, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    sqlite3* db = handle_.get();
+    writeGuardedLogFieldLocked(db, assetID, key, freshRow(value, source, confidence, confirmed, profileID));
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+}
+
+void Database::setLogField(std::string_view key, const std::string& scalar, LogSource source,
+                           std::optional<double> confidence, bool confirmed,
+                           const std::optional<std::string>& profileID, const core::AssetID& assetID) {
+    setLogField(key, LogValue::string(scalar), source, confidence, confirmed, profileID, assetID);
+}
+
+void Database::setLogFieldList(std::string_view key, const std::vector<std::string>& list, LogSource source,
+                               std::optional<double> confidence, bool confirmed,
+                               const std::optional<std::string>& profileID, const core::AssetID& assetID) {
+    setLogField(key, LogValue::strings(list), source, confidence, confirmed, profileID, assetID);
+}
+
+void Database::confirmLogField(std::string_view key, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    sqlite3* db = handle_.get();
+    Statement statement =
+        prepare(db, "UPDATE log_fields SET confirmed = 1, updated_at = ? WHERE asset_id = ? AND key = ?");
+    statement.bindDouble(1, wallSeconds());
+    statement.bindText(2, assetID.rawValue());
+    statement.bindText(3, key);
+    statement.stepDone();
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+}
+
+void Database::deleteLogField(std::string_view key, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    sqlite3* db = handle_.get();
+    writeLogFieldLocked(db, assetID, key, tombstone(wallSeconds()));
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+}
+
+void Database::clearAllLogFields(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    sqlite3* db = handle_.get();
+    const auto live = liveLogFieldsLocked(db, assetID);
+    if (live.empty()) return;
+    const LogField row = tombstone(wallSeconds());
+    for (const auto& entry : live)
+        writeLogFieldLocked(db, assetID, entry.first, row);
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+}
+
+std::map<std::string, LogField> Database::logFields(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    return liveLogFieldsLocked(handle_.get(), assetID);
+}
+
+std::set<core::AssetID> Database::assetIDsWithLogData() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    std::optional<Statement> statement;
+    try {
+        statement.emplace(
+            prepare(handle_.get(), "SELECT DISTINCT asset_id FROM log_fields WHERE deleted = 0"));
+    } catch (const DatabaseError& error) {
+        if (error.kind() != DatabaseError::Kind::prepareFailed) throw;
+        return {};
+    }
+    std::set<core::AssetID> out;
+    while (statement->step())
+        if (!statement->isNull(0)) out.insert(core::AssetID(statement->text(0)));
+    return out;
+}
+
+std::vector<core::AssetID> Database::assetsWithLogField(std::string_view key, std::string_view value,
+                                                        bool confirmedOnly) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    std::optional<Statement> statement;
+    try {
+        statement.emplace(prepare(
+            handle_.get(), confirmedOnly ? "SELECT asset_id FROM log_fields WHERE key = ? AND value = ? "
+                                           "AND deleted = 0 AND confirmed = 1"
+                                         : "SELECT asset_id FROM log_fields WHERE key = ? AND value = ? "
+                                           "AND deleted = 0"));
+    } catch (const DatabaseError& error) {
+        if (error.kind() != DatabaseError::Kind::prepareFailed) throw;
+        return {};
+    }
+    statement->bindText(1, key);
+    statement->bindText(2, value);
+    std::vector<core::AssetID> out;
+    while (statement->step())
+        if (!statement->isNull(0)) out.emplace_back(statement->text(0));
+    return out;
+}
+
+void Database::applyLogFieldsLocked(sqlite3* db, const core::AssetID& assetID,
+                                    const std::map<std::string, LogField>& fields, bool authoritative) {
+    if (authoritative) {
+        // A failed delete would leave rows the sidecar no longer has: it stops the apply.
+        Statement clear = prepare(db, "DELETE FROM log_fields WHERE asset_id = ?");
+        clear.bindText(1, assetID.rawValue());
+        clear.stepDone();
+        for (const auto& [key, field] : fields)
+            writeLogFieldLocked(db, assetID, key, field);
+        return;
+    }
+    for (const auto& [key, field] : fields)
+        if (!logFieldMetaLocked(db, assetID, key)) writeLogFieldLocked(db, assetID, key, field);
+}
+
+} // namespace quillon::index

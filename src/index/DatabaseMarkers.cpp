@@ -1,0 +1,273 @@
+// Rows of the `markers` table.
+#include "index/Database.h"
+
+#include "core/Text.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace quillon::index {
+namespace {
+
+using sidecar::Marker;
+
+constexpr std::string_view kUpsertSQL =
+    "INSERT INTO markers (id, asset_id, t_ms, duration_ms, color, name, comment, author, source, deleted, "
+    "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(asset_id, id) DO UPDATE SET t_ms = excluded.t_ms, duration_ms = excluded.duration_ms, "
+    "color = excluded.color, name = excluded.name, comment = excluded.comment, author = excluded.author, "
+    "source = excluded.source, deleted = excluded.deleted, created_at = excluded.created_at, "
+    "updated_at = excluded.updated_at";
+
+constexpr std::string_view kFetchSQL =
+    "SELECT id, t_ms, duration_ms, color, name, comment, author, source, deleted, created_at, updated_at "
+    "FROM markers WHERE asset_id = ? ORDER BY t_ms, id";
+
+// The live columns of the batch read and the export join, after asset_id.
+constexpr std::string_view kLiveColumns =
+    "m.asset_id, m.id, m.t_ms, m.duration_ms, m.color, m.name, m.comment, m.author, m.source, "
+    "m.created_at, m.updated_at";
+
+void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
+    if (value)
+        statement.bindText(index, *value);
+    else
+        statement.bindNull(index);
+}
+
+sidecar::LogSource sourceFromColumn(const Statement& row, int column) {
+    // Only the exact text "ai" is AI; any other text, and NULL, is a person.
+    return !row.isNull(column) && row.text(column) == "ai" ? sidecar::LogSource::ai
+                                                           : sidecar::LogSource::user;
+}
+
+// Columns from `first`: id, t_ms, duration_ms, color, name, comment, author, source, [deleted,]
+// created_at, updated_at. The id is lower-cased.
+Marker markerFromRow(const Statement& row, int first, bool withDeleted) {
+    int c = first;
+    Marker m;
+    m.id = core::text::lowercased(row.text(c++));
+    m.tMs = row.int64(c++);
+    m.durationMs = row.int64(c++);
+    m.color = row.optionalText(c++).value_or("green");
+    m.name = row.optionalText(c++);
+    m.comment = row.optionalText(c++);
+    m.author = row.optionalText(c++);
+    m.source = sourceFromColumn(row, c++);
+    m.deleted = withDeleted ? row.int64(c++) != 0 : false;
+    m.createdAt = core::unixTime(row.real(c++));
+    m.updatedAt = core::unixTime(row.real(c++));
+    return m;
+}
+
+// A stored row: the id as written, and the marker as reads return it.
+struct StoredMarker {
+    std::string rawID;
+    Marker marker;
+};
+
+} // namespace
+
+// --- connection-level primitives ----------------------------------------------------------------
+
+void Database::writeMarkerLocked(sqlite3* db, const core::AssetID& assetID, const Marker& marker) {
+    Statement statement = prepare(db, kUpsertSQL);
+    statement.bindText(1, marker.id);
+    statement.bindText(2, assetID.rawValue());
+    statement.bindInt64(3, marker.tMs);
+    statement.bindInt64(4, marker.durationMs);
+    statement.bindText(5, marker.color);
+    bindOptionalText(statement, 6, marker.name);
+    bindOptionalText(statement, 7, marker.comment);
+    bindOptionalText(statement, 8, marker.author);
+    statement.bindText(9, marker.source == sidecar::LogSource::ai ? "ai" : "user");
+    statement.bindInt64(10, marker.deleted ? 1 : 0);
+    statement.bindDouble(11, core::unixSeconds(marker.createdAt));
+    statement.bindDouble(12, core::unixSeconds(marker.updatedAt));
+    statement.stepDone();
+}
+
+namespace {
+
+template <class PrepareFn>
+std::vector<StoredMarker> storedMarkers(PrepareFn&& prepareStatement, const core::AssetID& assetID) {
+    Statement statement = prepareStatement(kFetchSQL);
+    statement.bindText(1, assetID.rawValue());
+    std::vector<StoredMarker> out;
+    while (statement.step()) {
+        if (statement.isNull(0)) continue;
+        out.push_back({statement.text(0), markerFromRow(statement, 0, true)});
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<Marker> Database::fetchMarkers(sqlite3* db, const core::AssetID& assetID) {
+    std::vector<Marker> out;
+    for (auto& row : storedMarkers([&](std::string_view sql) { return prepare(db, sql); }, assetID))
+        out.push_back(std::move(row.marker));
+    return out;
+}
+
+std::optional<double> Database::markerClockLocked(sqlite3* db, const core::AssetID& assetID,
+                                                  const std::string& id) {
+    // An update decides on this value, so a failed read is thrown rather than read as "no row".
+    Statement statement = prepare(db, "SELECT updated_at FROM markers WHERE asset_id = ? AND id = ?");
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, id);
+    if (!statement.step()) return std::nullopt;
+    return statement.real(0);
+}
+
+void Database::applyMarkersLocked(sqlite3* db, const core::AssetID& assetID,
+                                  const std::vector<Marker>& markers, bool authoritative) {
+    if (authoritative) {
+        // The list replaces the clip's rows: a delete that fails must stop the apply, or rows the
+        // sidecar no longer holds would survive it.
+        Statement clear = prepare(db, "DELETE FROM markers WHERE asset_id = ?");
+        clear.bindText(1, assetID.rawValue());
+        clear.stepDone();
+        for (const auto& marker : markers)
+            writeMarkerLocked(db, assetID, marker);
+        return;
+    }
+    for (const auto& marker : markers) {
+        Statement exists = prepare(db, "SELECT 1 FROM markers WHERE asset_id = ? AND id = ?");
+        exists.bindText(1, assetID.rawValue());
+        exists.bindText(2, marker.id);
+        if (exists.step()) continue; // the index's row (live or tombstone) stands
+        writeMarkerLocked(db, assetID, marker);
+    }
+}
+
+// --- operations ---------------------------------------------------------------------------------
+
+void Database::addMarker(const Marker& marker, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    sqlite3* db = handle_.get();
+    writeMarkerLocked(db, assetID, marker);
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+}
+
+bool Database::updateMarker(const Marker& marker, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return false;
+    sqlite3* db = handle_.get();
+    const std::optional<double> stored = markerClockLocked(db, assetID, marker.id);
+    if (stored && core::unixSeconds(marker.updatedAt) < *stored) return false;
+    writeMarkerLocked(db, assetID, marker);
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    return true;
+}
+
+void Database::deleteMarker(const std::string& id, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    sqlite3* db = handle_.get();
+    const std::string wanted = core::text::lowercased(id);
+    auto rows = storedMarkers([&](std::string_view sql) { return prepare(db, sql); }, assetID);
+    auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.marker.id == wanted; });
+    if (found == rows.end()) return;
+    // The tombstone goes onto the stored row under the id it was written with.
+    Marker tombstone = std::move(found->marker);
+    tombstone.id = found->rawID;
+    tombstone.deleted = true;
+    tombstone.updatedAt = core::UnixTime(Clock::now());
+    writeMarkerLocked(db, assetID, tombstone);
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+}
+
+std::vector<Marker> Database::liveMarkersLocked(sqlite3* db, const core::AssetID& assetID) {
+    std::vector<Marker> out = fetchMarkers(db, assetID);
+    std::erase_if(out, [](const Marker& m) { return m.deleted; });
+    return out;
+}
+
+std::vector<Marker> Database::markers(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    return liveMarkersLocked(handle_.get(), assetID);
+}
+
+std::unordered_map<core::AssetID, std::vector<Marker>>
+Database::markers(const std::vector<core::AssetID>& assetIDs) {
+    std::lock_guard guard(mutex_);
+    if (!handle_ || assetIDs.empty()) return {};
+    sqlite3* db = handle_.get();
+    std::unordered_map<core::AssetID, std::vector<Marker>> out;
+    for (std::size_t start = 0; start < assetIDs.size(); start += kChunkSize) {
+        const std::size_t count = std::min(kChunkSize, assetIDs.size() - start);
+        std::string sql = "SELECT " + std::string(kLiveColumns) +
+                          " FROM markers m WHERE m.deleted = 0 AND "
+                          "m.asset_id IN (";
+        for (std::size_t i = 0; i < count; ++i)
+            sql += i == 0 ? "?" : ",?";
+        sql += ") ORDER BY m.asset_id, m.t_ms, m.id";
+        Statement statement = prepare(db, sql);
+        for (std::size_t i = 0; i < count; ++i)
+            statement.bindText(static_cast<int>(i + 1), assetIDs[start + i].rawValue());
+        while (statement.step()) {
+            if (statement.isNull(0) || statement.isNull(1)) continue;
+            out[core::AssetID(statement.text(0))].push_back(markerFromRow(statement, 1, false));
+        }
+    }
+    return out;
+}
+
+std::unordered_map<core::AssetID, std::int64_t> Database::markerCountsByAsset() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    std::optional<Statement> statement;
+    try {
+        statement.emplace(prepare(
+            handle_.get(), "SELECT asset_id, COUNT(*) FROM markers WHERE deleted = 0 GROUP BY asset_id"));
+    } catch (const DatabaseError&) {
+        return {}; // display read: a statement that cannot be prepared counts nothing
+    }
+    std::unordered_map<core::AssetID, std::int64_t> out;
+    while (statement->step())
+        if (!statement->isNull(0)) out.emplace(core::AssetID(statement->text(0)), statement->int64(1));
+    return out;
+}
+
+std::unordered_map<core::AssetID, Database::MarkersWithClipInfo> Database::liveMarkersWithClipInfo() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    Statement statement =
+        prepare(handle_.get(), "SELECT " + std::string(kLiveColumns) +
+                                   ", a.duration_ms, a.fps FROM markers m JOIN assets a ON a.id = m.asset_id "
+                                   "WHERE m.deleted = 0 ORDER BY m.asset_id, m.t_ms, m.id");
+    std::unordered_map<core::AssetID, MarkersWithClipInfo> out;
+    while (statement.step()) {
+        if (statement.isNull(0) || statement.isNull(1)) continue;
+        auto [it, inserted] = out.try_emplace(core::AssetID(statement.text(0)));
+        if (inserted) {
+            it->second.durationMs = statement.optionalInt64(11);
+            it->second.fps = statement.optionalReal(12);
+        }
+        it->second.markers.push_back(markerFromRow(statement, 1, false));
+    }
+    return out;
+}
+
+std::vector<std::string> Database::markerAuthors() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    std::optional<Statement> statement;
+    try {
+        statement.emplace(prepare(handle_.get(), "SELECT DISTINCT author FROM markers WHERE deleted = 0 AND "
+                                                 "author IS NOT NULL AND author <> '' ORDER BY author"));
+    } catch (const DatabaseError&) {
+        return {}; // picker suggestions: a statement that cannot be prepared suggests nothing
+    }
+    std::vector<std::string> out;
+    while (statement->step())
+        if (!statement->isNull(0)) out.push_back(statement->text(0));
+    return out;
+}
+
+} // namespace quillon::index

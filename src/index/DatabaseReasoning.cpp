@@ -1,0 +1,326 @@
+// AI reasoning records: the stored reply (or failure) per clip and logging profile, and reset markers.
+#include "index/Database.h"
+
+#include "core/Json.h"
+#include "core/ReasoningBatch.h"
+#include "core/Text.h"
+#include "index/WholeSeconds.h"
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace quillon::index {
+namespace {
+
+constexpr std::string_view kUpsertReasoningSQL =
+    "INSERT INTO ai_reasoning (asset_id, profile_id, status, payload, error, model, raw_reply, trace, "
+    "provider, sampled_frames, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(asset_id, profile_id) DO UPDATE SET status = excluded.status, payload = excluded.payload, "
+    "error = excluded.error, model = excluded.model, raw_reply = excluded.raw_reply, trace = excluded.trace, "
+    "provider = excluded.provider, sampled_frames = excluded.sampled_frames, created_at = "
+    "excluded.created_at";
+
+constexpr std::string_view kStatusOK = "ok";
+constexpr std::string_view kStatusFailed = "failed";
+constexpr std::string_view kPermanentFailure = "permanent failure";
+
+void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
+    if (value)
+        statement.bindText(index, *value);
+    else
+        statement.bindNull(index);
+}
+
+std::string encodeReasoning(const sidecar::ClipReasoning& reasoning) {
+    return core::json::encode(nlohmann::json(reasoning));
+}
+
+std::optional<sidecar::ClipReasoning> decodeReasoning(const std::optional<std::string>& payload) {
+    if (!payload) return std::nullopt;
+    const auto parsed = core::json::parse(*payload);
+    if (!parsed) return std::nullopt;
+    try {
+        return parsed->get<sidecar::ClipReasoning>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> encodedFrames(const std::vector<core::SampledFrameRecord>& frames) {
+    if (frames.empty()) return std::nullopt;
+    return core::SampledFrameRecord::encodeList(frames);
+}
+
+core::UnixTime secondsDate(std::int64_t seconds) {
+    return core::unixTime(static_cast<double>(seconds));
+}
+
+} // namespace
+
+void Database::upsertReasoningLocked(
+    sqlite3* db, const core::AssetID& assetID, const std::string& profileID, std::string_view status,
+    const std::optional<std::string>& payload, const std::optional<std::string>& error,
+    const std::optional<std::string>& model, const std::optional<std::string>& rawReply,
+    const std::optional<std::string>& trace, const std::optional<std::string>& provider,
+    const std::optional<std::string>& sampledFrames, std::int64_t createdAt) {
+    Statement statement = prepare(db, kUpsertReasoningSQL);
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, profileID);
+    statement.bindText(3, status);
+    bindOptionalText(statement, 4, payload);
+    bindOptionalText(statement, 5, error);
+    bindOptionalText(statement, 6, model);
+    bindOptionalText(statement, 7, rawReply);
+    bindOptionalText(statement, 8, trace);
+    bindOptionalText(statement, 9, provider);
+    bindOptionalText(statement, 10, sampledFrames);
+    statement.bindInt64(11, createdAt);
+    statement.stepDone();
+}
+
+void Database::storeReasoning(const core::AssetID& assetID, const std::string& profileID,
+                              const sidecar::ClipReasoning& reasoning,
+                              const std::optional<std::string>& model,
+                              const std::optional<std::string>& rawReply,
+                              const std::optional<std::string>& trace,
+                              const std::optional<std::string>& provider,
+                              const std::vector<core::SampledFrameRecord>& sampledFrames, core::UnixTime at) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    const std::int64_t createdAt = requiredWholeSeconds(at);
+    upsertReasoningLocked(handle_.get(), assetID, profileID, kStatusOK, encodeReasoning(reasoning),
+                          std::nullopt, model, rawReply, trace, provider, encodedFrames(sampledFrames),
+                          createdAt);
+}
+
+void Database::storeReasoningFailure(const core::AssetID& assetID, const std::string& profileID,
+                                     const std::string& error, const std::optional<std::string>& model,
+                                     const std::optional<std::string>& rawReply,
+                                     const std::optional<std::string>& trace,
+                                     const std::optional<std::string>& provider,
+                                     const std::vector<core::SampledFrameRecord>& sampledFrames,
+                                     core::UnixTime at) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    const std::int64_t createdAt = requiredWholeSeconds(at);
+    upsertReasoningLocked(handle_.get(), assetID, profileID, kStatusFailed, std::nullopt, error, model,
+                          rawReply, trace, provider, encodedFrames(sampledFrames), createdAt);
+}
+
+void Database::updateReasoningTrace(const core::AssetID& assetID, const std::string& profileID,
+                                    const std::optional<std::string>& trace,
+                                    const std::optional<std::string>& rawReply) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    Statement statement =
+        prepare(handle_.get(), "UPDATE ai_reasoning SET trace = ?, raw_reply = COALESCE(?, raw_reply) "
+                               "WHERE asset_id = ? AND profile_id = ?");
+    bindOptionalText(statement, 1, trace);
+    bindOptionalText(statement, 2, rawReply);
+    statement.bindText(3, assetID.rawValue());
+    statement.bindText(4, profileID);
+    statement.stepDone();
+}
+
+void Database::clearReasoning(const core::AssetID& assetID, const std::string& profileID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    Statement statement =
+        prepare(handle_.get(), "DELETE FROM ai_reasoning WHERE asset_id = ? AND profile_id = ?");
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, profileID);
+    statement.stepDone();
+}
+
+void Database::markAIReset(const core::AssetID& assetID, core::UnixTime at) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    const std::int64_t resetAt = requiredWholeSeconds(at, true);
+    Statement statement =
+        prepare(handle_.get(), "INSERT INTO ai_reset_markers (asset_id, reset_at) VALUES (?, ?) "
+                               "ON CONFLICT(asset_id) DO UPDATE SET reset_at = "
+                               "MAX(reset_at, excluded.reset_at)");
+    statement.bindText(1, assetID.rawValue());
+    statement.bindInt64(2, resetAt);
+    statement.stepDone();
+}
+
+std::optional<Database::StoredReasoning> Database::reasoningLocked(sqlite3* db, const core::AssetID& assetID,
+                                                                   const std::string& profileID) {
+    Statement statement = prepare(db, "SELECT status, payload, error, model, created_at, raw_reply, trace, "
+                                      "provider, sampled_frames FROM ai_reasoning WHERE asset_id = ? AND "
+                                      "profile_id = ?");
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, profileID);
+    if (!statement.step()) return std::nullopt;
+    StoredReasoning out;
+    out.status = statement.text(0);
+    out.reasoning = decodeReasoning(statement.optionalText(1));
+    out.error = statement.optionalText(2);
+    out.model = statement.optionalText(3);
+    out.createdAt = secondsDate(statement.int64(4));
+    out.rawReply = statement.optionalText(5);
+    out.trace = statement.optionalText(6);
+    out.provider = statement.optionalText(7);
+    out.sampledFrames = core::SampledFrameRecord::decodeList(statement.optionalText(8));
+    return out;
+}
+
+std::optional<Database::StoredReasoning> Database::reasoning(const core::AssetID& assetID,
+                                                             const std::string& profileID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return std::nullopt;
+    return reasoningLocked(handle_.get(), assetID, profileID);
+}
+
+std::map<std::string, core::UnixTime> Database::aiResetMarkers() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    Statement statement = prepare(handle_.get(), "SELECT asset_id, reset_at FROM ai_reset_markers");
+    std::map<std::string, core::UnixTime> out;
+    while (statement.step()) {
+        if (statement.isNull(0)) continue;
+        out[statement.text(0)] = secondsDate(statement.int64(1));
+    }
+    return out;
+}
+
+std::vector<sidecar::ReasoningEntry> Database::reasoningEntriesForSidecar(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    Statement statement =
+        prepare(handle_.get(), "SELECT profile_id, status, payload, error, model, created_at, "
+                               "provider FROM ai_reasoning WHERE asset_id = ? "
+                               "ORDER BY profile_id ASC");
+    statement.bindText(1, assetID.rawValue());
+    std::vector<sidecar::ReasoningEntry> out;
+    while (statement.step()) {
+        if (statement.isNull(0)) continue;
+        const std::string status = statement.text(1);
+        const core::UnixTime createdAt = secondsDate(statement.int64(5));
+        if (status == kStatusOK) {
+            auto payload = decodeReasoning(statement.optionalText(2));
+            if (!payload) continue;
+            out.emplace_back(statement.text(0), statement.optionalText(4), statement.optionalText(6),
+                             createdAt, std::string(sidecar::ReasoningEntry::statusOK), std::move(payload),
+                             std::nullopt);
+        } else if (status == kStatusFailed) {
+            const auto error = statement.optionalText(3);
+            if (core::ReasoningBatch::classifyFailure(error) != core::ReasoningBatch::FailureClass::permanent)
+                continue;
+            out.emplace_back(statement.text(0), statement.optionalText(4), statement.optionalText(6),
+                             createdAt, std::string(sidecar::ReasoningEntry::statusFailedPermanent),
+                             std::nullopt, error.value_or(std::string(kPermanentFailure)));
+        }
+    }
+    return out;
+}
+
+void Database::fillReasoningIfEmptyOrOlder(const std::vector<sidecar::ReasoningEntry>& entries,
+                                           const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    fillSidecarReasoningLocked(handle_.get(), entries, assetID);
+}
+
+void Database::forEachReasoningChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+                                           const std::string& profileID,
+                                           const std::vector<core::AssetID>& assetIDs, std::size_t chunkSize,
+                                           const std::function<void(const Statement&)>& row) {
+    for (std::size_t start = 0; start < assetIDs.size(); start += chunkSize) {
+        const std::size_t count = std::min(chunkSize, assetIDs.size() - start);
+        std::string sql(head);
+        for (std::size_t i = 0; i < count; ++i)
+            sql += i == 0 ? "?" : ",?";
+        sql += tail;
+        Statement statement = prepare(db, sql);
+        statement.bindText(1, profileID);
+        for (std::size_t i = 0; i < count; ++i)
+            statement.bindText(static_cast<int>(i + 2), assetIDs[start + i].rawValue());
+        while (statement.step())
+            row(statement);
+    }
+}
+
+Database::ReasoningStats Database::reasoningStats(const std::string& profileID,
+                                                  const std::vector<core::AssetID>& assetIDs) {
+    std::lock_guard guard(mutex_);
+    ReasoningStats out;
+    if (!handle_ || assetIDs.empty()) return out;
+    forEachReasoningChunkLocked(
+        handle_.get(), "SELECT status, COUNT(*) FROM ai_reasoning WHERE profile_id = ? AND asset_id IN (",
+        ") GROUP BY status", profileID, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
+            const std::string status = row.text(0);
+            if (status == kStatusOK)
+                out.ok += row.int64(1);
+            else if (status == kStatusFailed)
+                out.failed += row.int64(1);
+        });
+    return out;
+}
+
+std::set<core::AssetID>
+Database::assetIDsWithRestorableReasoning(const std::string& profileID,
+                                          const std::vector<core::AssetID>& assetIDs) {
+    std::lock_guard guard(mutex_);
+    std::set<core::AssetID> out;
+    if (!handle_ || assetIDs.empty()) return out;
+    forEachReasoningChunkLocked(
+        handle_.get(),
+        "SELECT asset_id FROM ai_reasoning WHERE profile_id = ? AND status = 'ok' AND "
+        "payload IS NOT NULL AND asset_id IN (",
+        ")", profileID, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
+            if (!row.isNull(0)) out.insert(core::AssetID(row.text(0)));
+        });
+    return out;
+}
+
+std::unordered_map<core::AssetID, Database::ReasoningStatusRow>
+Database::reasoningStatusByAsset(const std::string& profileID, const std::vector<core::AssetID>& assetIDs) {
+    std::lock_guard guard(mutex_);
+    std::unordered_map<core::AssetID, ReasoningStatusRow> out;
+    if (!handle_ || assetIDs.empty()) return out;
+    forEachReasoningChunkLocked(
+        handle_.get(),
+        "SELECT asset_id, status, error FROM ai_reasoning WHERE profile_id = ? AND asset_id IN (", ")",
+        profileID, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
+            if (row.isNull(0)) return;
+            out[core::AssetID(row.text(0))] = ReasoningStatusRow{row.text(1), row.optionalText(2)};
+        });
+    return out;
+}
+
+std::unordered_map<core::AssetID, Database::FramesAndProvider>
+Database::sampledFramesAndProvider(const std::string& profileID, const std::vector<core::AssetID>& assetIDs) {
+    std::lock_guard guard(mutex_);
+    std::unordered_map<core::AssetID, FramesAndProvider> out;
+    if (!handle_ || assetIDs.empty()) return out;
+    forEachReasoningChunkLocked(
+        handle_.get(),
+        "SELECT asset_id, provider, sampled_frames FROM ai_reasoning WHERE profile_id = ? AND asset_id IN (",
+        ")", profileID, assetIDs, kChunkSize, [&out](const Statement& row) {
+            if (row.isNull(0)) return;
+            auto frames = core::SampledFrameRecord::decodeList(row.optionalText(2));
+            if (frames.empty()) return;
+            out[core::AssetID(row.text(0))] = FramesAndProvider{std::move(frames), row.optionalText(1)};
+        });
+    return out;
+}
+
+std::int64_t Database::countFreshReasoningSince(const std::string& projectID, core::UnixTime since) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return 0;
+    const std::int64_t sinceSeconds = requiredWholeSeconds(since);
+    Statement statement = prepare(handle_.get(), "SELECT COUNT(DISTINCT r.asset_id) FROM ai_reasoning r "
+                                                 "JOIN assets a ON a.id = r.asset_id "
+                                                 "JOIN project_members m ON m.content_key = a.content_key "
+                                                 "WHERE m.project_id = ? AND r.created_at > ?");
+    statement.bindText(1, core::text::lowercased(projectID));
+    statement.bindInt64(2, sinceSeconds);
+    if (!statement.step()) return 0;
+    return statement.int64(0);
+}
+
+} // namespace quillon::index

@@ -1,0 +1,321 @@
+// Rows of the `segments` table.
+#include "index/Database.h"
+
+#include "core/Json.h"
+#include "core/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace quillon::index {
+namespace {
+
+using sidecar::LogSource;
+using sidecar::Segment;
+
+constexpr std::string_view kUpsertSQL =
+    "INSERT INTO segments (id, asset_id, t_in_ms, t_out_ms, color, name, comment, author, source, fields, "
+    "confidence, boundary_confidence, deleted, created_at, updated_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(asset_id, id) DO UPDATE SET t_in_ms = excluded.t_in_ms, t_out_ms = excluded.t_out_ms, "
+    "color = excluded.color, name = excluded.name, comment = excluded.comment, author = excluded.author, "
+    "source = excluded.source, fields = excluded.fields, confidence = excluded.confidence, "
+    "boundary_confidence = excluded.boundary_confidence, deleted = excluded.deleted, "
+    "created_at = excluded.created_at, updated_at = excluded.updated_at";
+
+constexpr std::string_view kClipRowsSQL =
+    "SELECT id, t_in_ms, t_out_ms, color, name, comment, author, source, fields, confidence, "
+    "boundary_confidence, deleted, created_at, updated_at FROM segments WHERE asset_id = ? "
+    "ORDER BY t_in_ms, id";
+
+// Where each value sits in a row; -1 for a value the statement does not select.
+struct SegmentColumns {
+    int id, tIn, tOut, color, name, comment, author, source, fields, confidence, boundary, deleted, created,
+        updated;
+};
+
+constexpr SegmentColumns kClipRowColumns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+// Batch read: asset_id first, no deleted column.
+constexpr SegmentColumns kBatchColumns{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 12, 13};
+// Export join: asset_id first, neither fields nor confidences nor deleted.
+constexpr SegmentColumns kExportColumns{1, 2, 3, 4, 5, 6, 7, 8, -1, -1, -1, -1, 9, 10};
+
+std::optional<std::string> optionalTextAt(const Statement& row, int column) {
+    return column < 0 ? std::nullopt : row.optionalText(column);
+}
+
+// None for a row without an id.
+std::optional<Segment>
+segmentFromRow(const Statement& row, const SegmentColumns& c,
+               std::optional<Segment::Fields> (*decodeFields)(const std::optional<std::string>&)) {
+    if (row.isNull(c.id)) return std::nullopt;
+    Segment segment;
+    segment.id = core::text::lowercased(row.text(c.id));
+    segment.tInMs = row.int64(c.tIn);
+    segment.tOutMs = row.int64(c.tOut);
+    segment.color = row.isNull(c.color) ? std::string("green") : row.text(c.color);
+    segment.name = row.optionalText(c.name);
+    segment.comment = row.optionalText(c.comment);
+    segment.author = row.optionalText(c.author);
+    segment.source = !row.isNull(c.source) && row.text(c.source) == "ai" ? LogSource::ai : LogSource::user;
+    if (c.fields >= 0) segment.fields = decodeFields(optionalTextAt(row, c.fields));
+    if (c.confidence >= 0) segment.confidence = row.optionalReal(c.confidence);
+    if (c.boundary >= 0) segment.boundaryConfidence = row.optionalReal(c.boundary);
+    segment.deleted = c.deleted >= 0 && row.int64(c.deleted) != 0;
+    segment.createdAt = core::unixTime(row.real(c.created));
+    segment.updatedAt = core::unixTime(row.real(c.updated));
+    return segment;
+}
+
+// An inverted span swapped; false for a zero-length span.
+bool normalise(Segment& segment) {
+    if (segment.tOutMs < segment.tInMs) std::swap(segment.tInMs, segment.tOutMs);
+    return segment.tInMs < segment.tOutMs;
+}
+
+double wallClockSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A read whose statement cannot be prepared (an older schema) gives the display an empty answer; a
+// step that fails is still thrown.
+template <class F> auto emptyWhenUnprepared(F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const DatabaseError& error) {
+        if (error.kind() == DatabaseError::Kind::prepareFailed) return {};
+        throw;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> Database::segmentFieldsJSON(const std::optional<Segment::Fields>& fields) {
+    if (!fields || fields->empty()) return std::nullopt;
+    try {
+        return core::json::encode(nlohmann::json(*fields));
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Segment::Fields> Database::segmentFields(const std::optional<std::string>& json) {
+    if (!json || json->empty()) return std::nullopt;
+    const auto parsed = core::json::parse(*json);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    Segment::Fields out;
+    for (const auto& [key, value] : parsed->items()) {
+        if (!value.is_array()) return std::nullopt;
+        std::vector<std::string> values;
+        values.reserve(value.size());
+        for (const auto& element : value) {
+            if (!element.is_string()) return std::nullopt;
+            values.push_back(element.get<std::string>());
+        }
+        out.emplace(key, std::move(values));
+    }
+    return out;
+}
+
+void Database::writeSegmentLocked(sqlite3* db, const core::AssetID& assetID, const Segment& segment) {
+    Statement statement = prepare(db, kUpsertSQL);
+    statement.bindText(1, segment.id);
+    statement.bindText(2, assetID.rawValue());
+    statement.bindInt64(3, segment.tInMs);
+    statement.bindInt64(4, segment.tOutMs);
+    statement.bindText(5, segment.color);
+    auto bindOptionalText = [&statement](int index, const std::optional<std::string>& value) {
+        if (value)
+            statement.bindText(index, *value);
+        else
+            statement.bindNull(index);
+    };
+    bindOptionalText(6, segment.name);
+    bindOptionalText(7, segment.comment);
+    bindOptionalText(8, segment.author);
+    statement.bindText(9, segment.source == LogSource::ai ? "ai" : "user");
+    bindOptionalText(10, segmentFieldsJSON(segment.fields));
+    statement.bindOptionalDouble(11, segment.confidence);
+    statement.bindOptionalDouble(12, segment.boundaryConfidence);
+    statement.bindInt64(13, segment.deleted ? 1 : 0);
+    statement.bindDouble(14, core::unixSeconds(segment.createdAt));
+    statement.bindDouble(15, core::unixSeconds(segment.updatedAt));
+    statement.stepDone();
+}
+
+std::vector<Segment> Database::fetchSegments(sqlite3* db, const core::AssetID& assetID) {
+    Statement statement = prepare(db, kClipRowsSQL);
+    statement.bindText(1, assetID.rawValue());
+    std::vector<Segment> out;
+    while (statement.step())
+        if (auto segment = segmentFromRow(statement, kClipRowColumns, &Database::segmentFields))
+            out.push_back(std::move(*segment));
+    return out;
+}
+
+std::optional<double> Database::segmentClockLocked(sqlite3* db, const core::AssetID& assetID,
+                                                   const std::string& id) {
+    Statement statement = prepare(db, "SELECT updated_at FROM segments WHERE asset_id = ? AND id = ?");
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, id);
+    if (!statement.step()) return std::nullopt;
+    return statement.real(0);
+}
+
+bool Database::addSegment(const Segment& segment, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return false;
+    Segment normalised = segment;
+    if (!normalise(normalised)) return false;
+    sqlite3* db = handle_.get();
+    writeSegmentLocked(db, assetID, normalised);
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    return true;
+}
+
+bool Database::updateSegment(const Segment& segment, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return false;
+    Segment normalised = segment;
+    if (!normalise(normalised)) return false;
+    sqlite3* db = handle_.get();
+    // A failed clock read throws: writing blind could replace a newer row.
+    const auto stored = segmentClockLocked(db, assetID, normalised.id);
+    if (stored && core::unixSeconds(normalised.updatedAt) < *stored) return false;
+    writeSegmentLocked(db, assetID, normalised);
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    return true;
+}
+
+void Database::deleteSegment(const std::string& id, const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return;
+    sqlite3* db = handle_.get();
+    const std::string wanted = core::text::lowercased(id);
+    // The read decides what is written, so its failure is thrown, never taken for "no such segment".
+    const auto rows = fetchSegments(db, assetID);
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [&](const Segment& row) { return row.id == wanted; });
+    if (found == rows.end()) return;
+    Segment tombstone = *found;
+    tombstone.deleted = true;
+    tombstone.updatedAt = core::unixTime(wallClockSeconds());
+    writeSegmentLocked(db, assetID, tombstone);
+    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+}
+
+std::vector<Segment> Database::segments(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    sqlite3* db = handle_.get();
+    return emptyWhenUnprepared([&]() -> std::vector<Segment> {
+        auto rows = fetchSegments(db, assetID);
+        std::erase_if(rows, [](const Segment& row) { return row.deleted; });
+        return rows;
+    });
+}
+
+std::unordered_map<core::AssetID, std::vector<Segment>>
+Database::segments(const std::vector<core::AssetID>& assetIDs) {
+    std::lock_guard guard(mutex_);
+    if (!handle_ || assetIDs.empty()) return {};
+    sqlite3* db = handle_.get();
+    std::unordered_map<core::AssetID, std::vector<Segment>> out;
+    for (std::size_t start = 0; start < assetIDs.size(); start += kChunkSize) {
+        const std::size_t count = std::min(kChunkSize, assetIDs.size() - start);
+        std::string sql = "SELECT asset_id, id, t_in_ms, t_out_ms, color, name, comment, author, source, "
+                          "fields, confidence, boundary_confidence, created_at, updated_at FROM segments "
+                          "WHERE deleted = 0 AND asset_id IN (";
+        for (std::size_t i = 0; i < count; ++i)
+            sql += i == 0 ? "?" : ",?";
+        sql += ") ORDER BY asset_id, t_in_ms, id";
+        Statement statement = prepare(db, sql);
+        for (std::size_t i = 0; i < count; ++i)
+            statement.bindText(static_cast<int>(i + 1), assetIDs[start + i].rawValue());
+        while (statement.step()) {
+            if (statement.isNull(0)) continue;
+            if (auto segment = segmentFromRow(statement, kBatchColumns, &Database::segmentFields))
+                out[core::AssetID(statement.text(0))].push_back(std::move(*segment));
+        }
+    }
+    return out;
+}
+
+std::unordered_map<core::AssetID, std::int64_t> Database::segmentCountsByAsset() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    sqlite3* db = handle_.get();
+    return emptyWhenUnprepared([&]() -> std::unordered_map<core::AssetID, std::int64_t> {
+        Statement statement =
+            prepare(db, "SELECT asset_id, COUNT(*) FROM segments WHERE deleted = 0 GROUP BY asset_id");
+        std::unordered_map<core::AssetID, std::int64_t> out;
+        while (statement.step())
+            if (!statement.isNull(0)) out.emplace(core::AssetID(statement.text(0)), statement.int64(1));
+        return out;
+    });
+}
+
+std::unordered_map<core::AssetID, Database::SegmentsWithClipInfo> Database::liveSegmentsWithClipInfo() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    sqlite3* db = handle_.get();
+    return emptyWhenUnprepared([&]() -> std::unordered_map<core::AssetID, SegmentsWithClipInfo> {
+        Statement statement = prepare(
+            db,
+            "SELECT s.asset_id, s.id, s.t_in_ms, s.t_out_ms, s.color, s.name, s.comment, s.author, "
+            "s.source, s.created_at, s.updated_at, a.duration_ms, a.fps FROM segments s "
+            "JOIN assets a ON a.id = s.asset_id WHERE s.deleted = 0 ORDER BY s.asset_id, s.t_in_ms, s.id");
+        std::unordered_map<core::AssetID, SegmentsWithClipInfo> out;
+        while (statement.step()) {
+            if (statement.isNull(0)) continue;
+            auto segment = segmentFromRow(statement, kExportColumns, &Database::segmentFields);
+            if (!segment) continue;
+            auto [entry, first] = out.try_emplace(core::AssetID(statement.text(0)));
+            if (first) {
+                entry->second.durationMs = statement.optionalInt64(11);
+                entry->second.fps = statement.optionalReal(12);
+            }
+            entry->second.segments.push_back(std::move(*segment));
+        }
+        return out;
+    });
+}
+
+std::vector<std::string> Database::segmentAuthors() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    sqlite3* db = handle_.get();
+    return emptyWhenUnprepared([&]() -> std::vector<std::string> {
+        Statement statement =
+            prepare(db, "SELECT DISTINCT author FROM segments WHERE deleted = 0 AND author IS "
+                        "NOT NULL AND author <> '' ORDER BY author");
+        std::vector<std::string> out;
+        while (statement.step())
+            if (!statement.isNull(0)) out.push_back(statement.text(0));
+        return out;
+    });
+}
+
+void Database::applySegmentsLocked(sqlite3* db, const core::AssetID& assetID,
+                                   const std::vector<Segment>& segments, bool authoritative) {
+    if (authoritative) {
+        // A failed clear is thrown: upserting the list over rows that should have gone would report an
+        // incomplete replacement as done.
+        Statement clear = prepare(db, "DELETE FROM segments WHERE asset_id = ?");
+        clear.bindText(1, assetID.rawValue());
+        clear.stepDone();
+        for (const auto& segment : segments)
+            writeSegmentLocked(db, assetID, segment);
+        return;
+    }
+    for (const auto& segment : segments) {
+        // The lookup decides whether a row is written; its failure is thrown.
+        if (segmentClockLocked(db, assetID, segment.id)) continue;
+        writeSegmentLocked(db, assetID, segment);
+    }
+}
+
+} // namespace quillon::index

@@ -1,0 +1,210 @@
+// Texts of people and subject fields, and keywords, turned into entities and confirmed links to the clip.
+#include "index/Database.h"
+
+#include "core/Text.h"
+#include "core/Uuid.h"
+#include "index/IndexReadHealth.h"
+#include "index/Transaction.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_set>
+#include <utility>
+
+namespace quillon::index {
+namespace {
+
+// A whole decimal integer: an optional "+" or "-", then ASCII digits only, within 64 bits.
+std::optional<std::int64_t> wholeInteger(std::string_view text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // Parse with the sign so that the most negative value is in range.
+    std::string signedText = negative ? "-" : "";
+    signedText.append(digits);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
+    if (ec != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;
+    return value;
+}
+
+std::string trimmedBlanksAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<std::string> trimmedNonEmpty(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const std::string& text : texts) {
+        std::string t = core::text::trimmed(text);
+        if (!t.empty()) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+bool livePersonWears(const std::vector<core::Entity>& among, std::int64_t number) {
+    return std::any_of(among.begin(), among.end(), [number](const core::Entity& e) {
+        return !e.deleted && e.isPerson() && e.jerseyBinding && e.jerseyBinding->number == number;
+    });
+}
+
+// A roster read whose answer decides what is written: its failure is recorded under the site and then
+// stops the write, rather than letting a guess (nobody, no binding) be stored.
+template <class F> auto recordedRead(std::string_view site, F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        IndexReadHealth::shared().record(site, error);
+        throw;
+    }
+}
+
+// Runs body in a transaction of its own unless the connection is closed or already inside one.
+template <class F> auto inOwnTransaction(sqlite3* db, F&& body) -> decltype(body()) {
+    if (!db || !sqlite3_get_autocommit(db)) return body();
+    Transaction transaction(db);
+    auto result = body();
+    transaction.commit();
+    return result;
+}
+
+} // namespace
+
+std::vector<std::string> Database::linkExistingSubjectsLocked(sqlite3* db,
+                                                              const std::vector<std::string>& names,
+                                                              const core::AssetID& assetID,
+                                                              const std::string& projectID) {
+    const std::vector<std::string> wanted = trimmedNonEmpty(names);
+    if (wanted.empty()) return {};
+    const std::vector<core::Entity> live = entitiesLocked(db, false);
+    std::vector<std::string> foldedNames;
+    foldedNames.reserve(live.size());
+    for (const core::Entity& entity : live)
+        foldedNames.push_back(core::text::caseFold(entity.name));
+
+    std::vector<std::string> linked;
+    for (const std::string& name : wanted) {
+        const auto at = std::find(foldedNames.begin(), foldedNames.end(), core::text::caseFold(name));
+        if (at == foldedNames.end()) continue;
+        const core::Entity& entity = live[static_cast<std::size_t>(at - foldedNames.begin())];
+        const std::vector<SubjectLink> links = recordedRead("logResolve.subjectLinks", [&] {
+            return subjectLinksLocked(db, entity.id, std::nullopt, false);
+        });
+        const bool confirmed = std::any_of(links.begin(), links.end(), [&](const SubjectLink& link) {
+            return link.assetID == assetID && link.confirmed == SubjectLink::confirmedState;
+        });
+        if (confirmed) continue;
+        confirmSubjectPresenceLocked(db, entity.id, assetID, std::nullopt, projectID);
+        linked.push_back(entity.name);
+    }
+    return linked;
+}
+
+std::vector<std::string> Database::linkExistingSubjects(const std::vector<std::string>& names,
+                                                        const core::AssetID& assetID,
+                                                        const std::string& projectID) {
+    std::lock_guard guard(mutex_);
+    sqlite3* db = handle_.get();
+    return inOwnTransaction(db, [&] { return linkExistingSubjectsLocked(db, names, assetID, projectID); });
+}
+
+core::Entity Database::mintedEntityLocked(sqlite3* db, std::string_view value, std::string_view kind,
+                                          std::optional<std::int64_t> jersey,
+                                          const std::vector<core::Entity>& among) {
+    const core::UnixTime at = core::unixTime(nowSeconds());
+    core::Entity entity(core::Uuid::random().toLowercaseString(), std::string(kind), std::string(value), {},
+                        "", std::nullopt, false, at, at);
+    if (kind != core::Entity::kindPerson) return entity;
+    if (!jersey) {
+        entity.jerseyBinding =
+            recordedRead("logResolve.jerseyBinding", [&] { return rosterJerseyBindingLocked(db, value); });
+        return entity;
+    }
+    if (livePersonWears(among, *jersey)) return entity;
+    const RosterAthletes athletes =
+        recordedRead("logResolve.mintRoster", [&] { return rosterAthletesLocked(db, *jersey); });
+    if (athletes.names.size() == 1) {
+        entity.name = athletes.names.front();
+        entity.jerseyBinding = core::JerseyBinding{*jersey, athletes.scope};
+    } else if (athletes.names.empty()) {
+        entity.jerseyBinding = core::JerseyBinding{*jersey, std::nullopt};
+    }
+    return entity;
+}
+
+std::vector<std::string> Database::confirmEntityLinksLocked(sqlite3* db,
+                                                            const std::vector<std::string>& values,
+                                                            std::string_view defaultKind,
+                                                            const std::vector<std::string>& kindScope,
+                                                            bool resolveJersey, const core::AssetID& assetID,
+                                                            const std::optional<std::string>& projectID) {
+    const std::vector<std::string> texts = trimmedNonEmpty(values);
+    if (texts.empty()) return {};
+    std::vector<core::Entity> known = entitiesLocked(db, false);
+
+    std::string kind;
+    if (kindScope.size() == 1) kind = core::text::lowercased(core::text::trimmed(kindScope.front()));
+    if (kind.empty()) kind = defaultKind;
+
+    std::vector<std::string> linked;
+    std::unordered_set<std::string> linkedIDs;
+    for (const std::string& text : texts) {
+        const std::optional<std::int64_t> jersey = resolveJersey ? wholeInteger(text) : std::nullopt;
+        std::optional<core::Entity> found = core::Entity::resolveExisting(text, jersey, known, false);
+        if (!found && jersey && !livePersonWears(known, *jersey)) {
+            const RosterAthletes athletes =
+                recordedRead("logResolve.rosterAthletes", [&] { return rosterAthletesLocked(db, *jersey); });
+            if (athletes.names.size() == 1)
+                found = core::Entity::resolveExisting(athletes.names.front(), std::nullopt, known, false);
+        }
+        if (!found) {
+            if (!db) throw DatabaseError::execFailed(-1, "db closed", "upsertEntity");
+            core::Entity minted = mintedEntityLocked(db, text, kind, jersey, known);
+            writeEntityLocked(db, minted);
+            ++rosterGeneration_;
+            known.push_back(minted);
+            found = std::move(minted);
+        }
+        if (!linkedIDs.insert(found->id).second) continue;
+        confirmSubjectPresenceLocked(db, found->id, assetID, std::nullopt, projectID);
+        linked.push_back(found->name);
+    }
+    return linked;
+}
+
+std::vector<std::string> Database::confirmEntityLinks(const std::vector<std::string>& values,
+                                                      std::string_view defaultKind,
+                                                      const std::vector<std::string>& kindScope,
+                                                      bool resolveJersey, const core::AssetID& assetID,
+                                                      const std::optional<std::string>& projectID) {
+    std::lock_guard guard(mutex_);
+    sqlite3* db = handle_.get();
+    return inOwnTransaction(db, [&] {
+        return confirmEntityLinksLocked(db, values, defaultKind, kindScope, resolveJersey, assetID,
+                                        projectID);
+    });
+}
+
+std::vector<core::LookupHit> Database::resolveLookup(const core::LookupTable& table, std::string_view code) {
+    if (!table.rosterID) return table.resolveInline(code);
+    const std::optional<std::int64_t> number = wholeInteger(trimmedBlanksAndTabs(code));
+    if (!number) return {};
+    std::lock_guard guard(mutex_);
+    std::vector<core::LookupHit> hits;
+    for (RosterMatch& match : athletesForJerseyLocked(handle_.get(), *number, std::vector{*table.rosterID}))
+        hits.push_back(
+            core::LookupHit{std::move(match.name), std::to_string(match.number), std::move(match.position)});
+    return hits;
+}
+
+} // namespace quillon::index

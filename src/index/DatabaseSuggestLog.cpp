@@ -1,0 +1,210 @@
+// On-device log proposals for one clip, and the clip evidence they read: screen text, transcript and
+// the clip's text bundle.
+#include "index/Database.h"
+
+#include "core/FieldDef.h"
+#include "core/LookupResolver.h"
+#include "core/Text.h"
+#include "index/IndexReadHealth.h"
+#include "index/OnDeviceLogSuggester.h"
+
+#include <utility>
+
+namespace quillon::index {
+
+namespace {
+
+bool hasContent(const FieldValue& value) {
+    if (const std::string* text = value.scalarText()) return !text->empty();
+    if (const auto* list = value.listValues()) return !list->empty();
+    return false;
+}
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// White-space runs as one space, trimmed.
+std::string collapsedWhitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const char c : text) {
+        if (isAsciiSpace(c)) {
+            inRun = true;
+            continue;
+        }
+        if (inRun && !out.empty()) out.push_back(' ');
+        inRun = false;
+        out.push_back(c);
+    }
+    return core::text::trimmed(out);
+}
+
+} // namespace
+
+// --- clip evidence ------------------------------------------------------------------------------
+
+std::vector<Database::OCRLineRow> Database::ocrText(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    return ocrTextLocked(openHandle("ocrText"), assetID);
+}
+
+std::vector<Database::OCRLineRow> Database::ocrTextLocked(sqlite3* db, const core::AssetID& assetID) {
+    Statement statement = prepare(db, "SELECT text, confidence, t_ms, frames_seen, detected_at, tier, engine "
+                                      "FROM ocr_text WHERE asset_id = ?1 "
+                                      "AND tier = (SELECT MAX(tier) FROM ocr_text WHERE asset_id = ?1) "
+                                      "ORDER BY frames_seen DESC, confidence DESC, text");
+    statement.bindText(1, assetID.rawValue());
+    std::vector<OCRLineRow> out;
+    while (statement.step())
+        out.push_back(OCRLineRow{statement.text(0), statement.real(1), statement.int64(2), statement.int64(3),
+                                 core::unixTime(statement.real(4)),
+                                 core::artifactTierClamping(statement.int64(5)), statement.optionalText(6)});
+    return out;
+}
+
+std::vector<Database::TranscriptSegmentRow> Database::transcriptSegments(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    return transcriptSegmentsLocked(openHandle("transcriptSegments"), assetID);
+}
+
+std::vector<Database::TranscriptSegmentRow> Database::transcriptSegmentsLocked(sqlite3* db,
+                                                                               const core::AssetID& assetID) {
+    Statement statement = prepare(
+        db, "SELECT start_ms, end_ms, text FROM transcripts WHERE asset_id = ? ORDER BY start_ms, id");
+    statement.bindText(1, assetID.rawValue());
+    std::vector<TranscriptSegmentRow> out;
+    while (statement.step())
+        out.push_back(TranscriptSegmentRow{statement.int64(0), statement.int64(1), statement.text(2)});
+    return out;
+}
+
+std::string Database::suggesterTextBundle(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    return suggesterTextBundleLocked(openHandle("suggesterTextBundle"), assetID);
+}
+
+std::string Database::suggesterTextBundleLocked(sqlite3* db, const core::AssetID& assetID) {
+    std::string out;
+    const auto add = [&](std::string_view part) {
+        const std::string collapsed = collapsedWhitespace(part);
+        if (collapsed.empty()) return;
+        if (!out.empty()) out.push_back('\n');
+        out.append(collapsed);
+    };
+    if (const auto title = metadataTextLocked(db, "title", assetID)) add(*title);
+    if (const auto notes = metadataTextLocked(db, "notes", assetID)) add(*notes);
+    for (const std::string& tag : tagsLocked(db, assetID, std::nullopt))
+        add(tag);
+    for (const TranscriptSegmentRow& segment : transcriptSegmentsLocked(db, assetID))
+        add(segment.text);
+    for (const OCRLineRow& line : ocrTextLocked(db, assetID))
+        add(line.text);
+    return out;
+}
+
+std::vector<Database::NumberedSubjectRow> Database::numberedSubjectsLocked(sqlite3* db,
+                                                                           const core::AssetID& assetID) {
+    Statement statement =
+        prepare(db, "SELECT number, confidence, frames_seen, detected_at FROM numbered_subjects "
+                    "WHERE asset_id = ? ORDER BY frames_seen DESC, confidence DESC, number ASC");
+    statement.bindText(1, assetID.rawValue());
+    std::vector<NumberedSubjectRow> out;
+    while (statement.step())
+        out.push_back(NumberedSubjectRow{statement.int64(0), statement.real(1), statement.int64(2),
+                                         core::unixTime(statement.real(3))});
+    return out;
+}
+
+std::vector<core::LookupHit> Database::resolveJerseyLocked(sqlite3* db, const core::LookupTable& table,
+                                                           std::int64_t number) {
+    if (!table.rosterID) return table.resolveInline(std::to_string(number));
+    std::vector<core::LookupHit> hits;
+    for (RosterMatch& match : athletesForJerseyLocked(db, number, std::vector{*table.rosterID}))
+        hits.push_back(
+            core::LookupHit{std::move(match.name), std::to_string(match.number), std::move(match.position)});
+    return hits;
+}
+
+// --- proposals ----------------------------------------------------------------------------------
+
+std::vector<LogSuggestion>
+Database::suggestLog(const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+                     const std::optional<std::set<std::string>>& castScope,
+                     const std::optional<std::map<std::string, FieldValue>>& currentValues) {
+    std::lock_guard guard(mutex_);
+    sqlite3* db = openHandle("suggestLog");
+    auto& health = IndexReadHealth::shared();
+
+    const core::LogSuggestRequest request = buildLogSuggestRequestLocked(profile, castScope, {});
+
+    std::map<std::string, FieldValue> current;
+    if (currentValues) {
+        current = *currentValues;
+    } else {
+        for (const core::FieldDef& def : profile.fields)
+            current.insert_or_assign(def.key, fieldValueLocked(db, def, assetID));
+    }
+    const auto isFilled = [&](const std::string& key) {
+        const auto it = current.find(key);
+        return it != current.end() && hasContent(it->second);
+    };
+
+    std::vector<std::int64_t> numbers;
+    for (const NumberedSubjectRow& row : numberedSubjectsLocked(db, assetID))
+        numbers.push_back(row.number);
+    numbers = OnDeviceLogSuggester::orderedUnique(numbers);
+
+    std::vector<std::string> ocrLines;
+    for (const OCRLineRow& row : health.noting("suggest.ocrText", [&] { return ocrTextLocked(db, assetID); })
+                                     .value_or(std::vector<OCRLineRow>{}))
+        ocrLines.push_back(row.text);
+
+    std::vector<LogSuggestion> out;
+    for (const core::LogFieldSpec& spec : request.fields) {
+        if (spec.kind != "players" || isFilled(spec.key)) continue;
+        const auto def = profile.field(spec.key);
+        if (!def) continue;
+        const auto tableID = core::LogSuggestRequest::lookupTableID(*def, profile);
+        if (!tableID) continue;
+        const auto table = profile.lookupTable(*tableID);
+        if (!table) continue;
+
+        std::vector<std::string> ocrNames;
+        if (!ocrLines.empty()) {
+            const auto entries =
+                health.noting("suggest.lookupEntries", [&] { return lookupEntriesLocked(db, *table); })
+                    .value_or(std::vector<core::LookupEntry>{});
+            for (const auto& match : core::LookupResolver::jerseyNamePairsFromOCR(ocrLines, entries))
+                ocrNames.push_back(match.entry.canonical);
+        }
+        const auto resolve = [&](std::int64_t number) {
+            std::vector<std::string> names;
+            for (core::LookupHit& hit :
+                 health
+                     .noting("suggest.resolveLookup", [&] { return resolveJerseyLocked(db, *table, number); })
+                     .value_or(std::vector<core::LookupHit>{}))
+                names.push_back(std::move(hit.value));
+            return names;
+        };
+        if (auto proposal = OnDeviceLogSuggester::suggestPlayers(numbers, ocrNames, resolve, spec))
+            out.push_back(std::move(*proposal));
+    }
+
+    // A failure here loses the players proposals too: the call fails as a whole.
+    const std::string text = suggesterTextBundleLocked(db, assetID);
+    if (text.empty()) return out;
+    for (const core::LogFieldSpec& spec : request.fields) {
+        if (isFilled(spec.key)) continue;
+        std::optional<LogSuggestion> proposal;
+        if (spec.kind == "select")
+            proposal = OnDeviceLogSuggester::suggestAction(text, spec);
+        else if (spec.kind == "multi_select")
+            proposal = OnDeviceLogSuggester::suggestMultiSelect(text, spec);
+        if (proposal) out.push_back(std::move(*proposal));
+    }
+    return out;
+}
+
+} // namespace quillon::index

@@ -1,0 +1,253 @@
+// The suggestion request of a logging profile, enriched with the people the index knows, and the
+// lookup-entry and jersey-pair readers the suggesters share.
+#include "index/Database.h"
+
+#include "core/Entity.h"
+#include "core/FieldDef.h"
+#include "core/LookupResolver.h"
+#include "core/Text.h"
+#include "core/detail/CellTrim.h"
+#include "index/IndexReadHealth.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace quillon::index {
+
+namespace {
+
+constexpr std::string_view kDetailJoiner = " \u00B7 ";
+constexpr std::string_view kJerseyLabel = "jersey";
+constexpr std::string_view kBriefDetail = "brief";
+constexpr std::string_view kSubjectKind = "subject";
+constexpr std::string_view kPlayersKind = "players";
+
+// Names and kinds compare in this form ("lower-cased"); canonically equal spellings agree.
+std::string lowerKey(std::string_view s) {
+    return core::text::nfc(core::text::lowercased(s));
+}
+
+std::string asciiLower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return s;
+}
+
+bool isPeopleSpec(const core::LogFieldSpec& spec) {
+    return spec.kind == kSubjectKind || spec.kind == kPlayersKind;
+}
+
+// The table bound to the field (its own, else its code layer's), when the profile has it.
+std::optional<core::LookupTable> boundTable(const core::FieldDef& def,
+                                            const core::LogSelectorProfile& profile) {
+    const auto id = core::LogSuggestRequest::lookupTableID(def, profile);
+    if (!id) return std::nullopt;
+    return profile.lookupTable(*id);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out.append(kDetailJoiner);
+        out.append(part);
+    }
+    return out;
+}
+
+void labelCodes(core::LogFieldSpec& spec) {
+    if (!spec.codeLabel && !spec.codeMap.empty()) spec.codeLabel = std::string(kJerseyLabel);
+}
+
+} // namespace
+
+core::LogSuggestRequest
+Database::buildLogSuggestRequest(const core::LogSelectorProfile& profile,
+                                 const std::optional<std::set<std::string>>& castScope,
+                                 const std::vector<std::string>& briefEntityNames) {
+    std::lock_guard guard(mutex_);
+    return buildLogSuggestRequestLocked(profile, castScope, briefEntityNames);
+}
+
+core::LogSuggestRequest
+Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
+                                       const std::optional<std::set<std::string>>& castScope,
+                                       const std::vector<std::string>& briefEntityNames) {
+    if (cachedSuggestRequest_ && cachedSuggestRequest_->gen == rosterGeneration_ &&
+        cachedSuggestRequest_->profile == profile && cachedSuggestRequest_->castScope == castScope &&
+        cachedSuggestRequest_->briefEntityNames == briefEntityNames)
+        return cachedSuggestRequest_->request;
+
+    core::LogSuggestRequest request = core::LogSuggestRequest::fromProfile(profile);
+    sqlite3* db = nullptr;
+    std::vector<core::Entity> kept;
+    if (std::any_of(request.fields.begin(), request.fields.end(), isPeopleSpec)) {
+        db = openHandle("buildLogSuggestRequest");
+        kept = entitiesLocked(db, false);
+        if (castScope) {
+            // Entity ids are stored lower-cased.
+            std::set<std::string> scope;
+            for (const std::string& id : *castScope)
+                scope.insert(asciiLower(id));
+            std::erase_if(kept, [&](const core::Entity& e) { return scope.count(asciiLower(e.id)) == 0; });
+        }
+    }
+
+    for (core::LogFieldSpec& spec : request.fields) {
+        if (!isPeopleSpec(spec)) continue;
+        const auto def = profile.field(spec.key);
+        if (!def) continue;
+        const auto table = boundTable(*def, profile);
+        const std::optional<std::string> rosterID = table ? table->rosterID : std::nullopt;
+
+        std::vector<core::LogOptionSpec> options;
+        std::set<std::string> seen;
+        if (spec.kind == kSubjectKind) {
+            // A subject field's options name the entity kinds it takes; none takes every kind.
+            std::set<std::string> allowedKinds;
+            for (const std::string& option : def->options)
+                if (std::string kind = lowerKey(option); !kind.empty()) allowedKinds.insert(std::move(kind));
+            for (const core::Entity& e : kept) {
+                if (e.name.empty()) continue;
+                if (!allowedKinds.empty() && allowedKinds.count(e.kind) == 0) continue;
+                if (seen.insert(lowerKey(e.name)).second) options.push_back({e.name, e.kind});
+            }
+            for (const core::LogOptionSpec& option : spec.options)
+                if (seen.insert(lowerKey(option.value)).second) options.push_back(option);
+            if (rosterID) appendRoster(db, *rosterID, spec, options, seen);
+            for (const std::string& name : briefEntityNames) {
+                std::string trimmed = core::text::trimmed(name);
+                if (!trimmed.empty() && seen.insert(lowerKey(trimmed)).second)
+                    options.push_back({std::move(trimmed), std::string(kBriefDetail)});
+            }
+            spec.options = std::move(options);
+            if (allowedKinds.empty() || allowedKinds.count(std::string(core::Entity::kindPerson)) != 0)
+                core::LogSuggestRequest::unionCodeMap(spec.codeMap,
+                                                      core::LogSuggestRequest::entityCodeMap(kept));
+        } else {
+            options = spec.options;
+            for (const core::LogOptionSpec& option : options)
+                seen.insert(lowerKey(option.value));
+            // A field that lists its own players takes no roster.
+            if (spec.options.empty() && rosterID) appendRoster(db, *rosterID, spec, options, seen);
+            for (const core::Entity& e : kept) {
+                if (e.kind != core::Entity::kindPerson || e.name.empty()) continue;
+                if (!seen.insert(lowerKey(e.name)).second) continue;
+                std::optional<std::string> detail;
+                if (e.jerseyBinding && e.jerseyBinding->number != 0)
+                    detail = "#" + std::to_string(e.jerseyBinding->number);
+                options.push_back({e.name, std::move(detail)});
+            }
+            spec.options = std::move(options);
+            core::LogSuggestRequest::unionCodeMap(spec.codeMap, core::LogSuggestRequest::entityCodeMap(kept));
+        }
+        labelCodes(spec);
+    }
+
+    cachedSuggestRequest_ =
+        CachedSuggestRequest{profile, rosterGeneration_, castScope, briefEntityNames, request};
+    return request;
+}
+
+void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& spec,
+                            std::vector<core::LogOptionSpec>& options, std::set<std::string>& seen) {
+    const std::vector<RosterEntry> entries = rosterEntriesLocked(db, rosterID);
+    if (entries.empty()) return;
+
+    const std::optional<Roster> roster =
+        IndexReadHealth::shared()
+            .noting("suggest.roster", [&] { return rosterLocked(db, rosterID); })
+            .value_or(std::nullopt);
+    std::vector<std::string> rosterParts;
+    if (roster) {
+        if (std::string team = core::detail::trimSpacesAndTabs(roster->team.value_or("")); !team.empty())
+            rosterParts.push_back("team=" + team);
+        if (std::string side = core::detail::trimSpacesAndTabs(roster->side.value_or("")); !side.empty())
+            rosterParts.push_back("side=" + side);
+    }
+
+    for (const RosterEntry& entry : entries) {
+        if (entry.name.empty()) continue;
+        if (seen.insert(lowerKey(entry.name)).second) options.push_back({entry.name, entry.position});
+        std::vector<std::string>& names = spec.codeMap[std::to_string(entry.number)];
+        if (std::find(names.begin(), names.end(), entry.name) == names.end()) names.push_back(entry.name);
+        if (spec.rowDetails.count(entry.name) != 0) continue;
+        std::vector<std::string> parts;
+        if (entry.position)
+            if (std::string position = core::detail::trimSpacesAndTabs(*entry.position); !position.empty())
+                parts.push_back("pos=" + position);
+        parts.insert(parts.end(), rosterParts.begin(), rosterParts.end());
+        if (!parts.empty()) spec.rowDetails.emplace(entry.name, joined(parts));
+    }
+    if (!spec.codeLabel) spec.codeLabel = std::string(kJerseyLabel);
+}
+
+std::vector<core::LookupEntry> Database::lookupEntries(const core::LookupTable& table) {
+    std::lock_guard guard(mutex_);
+    return lookupEntriesLocked(handle_.get(), table);
+}
+
+std::vector<core::LookupEntry> Database::lookupEntriesLocked(sqlite3* db, const core::LookupTable& table) {
+    if (!table.rosterID) return core::LookupResolver::entries(table);
+    if (!db) throw DatabaseError::execFailed(-1, "db closed", "lookupEntries");
+    std::vector<core::LookupEntry> out;
+    std::unordered_map<std::string, std::size_t> byName;
+    for (const RosterEntry& entry : rosterEntriesLocked(db, *table.rosterID)) {
+        std::string name = core::detail::trimSpacesAndTabs(entry.name);
+        std::string normalized = core::LookupResolver::normalize(name);
+        if (normalized.empty()) continue;
+        std::string code = std::to_string(entry.number);
+        if (const auto it = byName.find(normalized); it != byName.end()) {
+            std::vector<std::string>& codes = out[it->second].codes;
+            if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(std::move(code));
+            continue;
+        }
+        byName.emplace(std::move(normalized), out.size());
+        out.push_back(core::LookupEntry{std::move(name), entry.position, {}, {std::move(code)}});
+    }
+    return out;
+}
+
+std::vector<Database::JerseyNamePair> Database::jerseyNamePairs(const core::LogSelectorProfile& profile,
+                                                                const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    const auto rows = IndexReadHealth::shared().noting(
+        "jerseyPairs.ocrText", [&] { return ocrTextLocked(openHandle("jerseyNamePairs"), assetID); });
+    if (!rows || rows->empty()) return {};
+    std::vector<std::string> lines;
+    lines.reserve(rows->size());
+    for (const OCRLineRow& row : *rows)
+        lines.push_back(row.text);
+
+    std::vector<JerseyNamePair> out;
+    std::set<std::pair<std::int64_t, std::string>> seen;
+    for (const core::FieldDef& def : profile.fields) {
+        if (def.kind != core::FieldKind::players) continue;
+        const auto table = boundTable(def, profile);
+        if (!table) continue;
+        const auto entries = IndexReadHealth::shared().noting(
+            "jerseyPairs.lookupEntries", [&] { return lookupEntriesLocked(handle_.get(), *table); });
+        if (!entries) continue;
+        for (const auto& match : core::LookupResolver::jerseyNamePairsFromOCR(lines, *entries))
+            if (seen.emplace(match.number, lowerKey(match.entry.canonical)).second)
+                out.push_back(JerseyNamePair{match.number, match.entry.canonical});
+    }
+    return out;
+}
+
+std::optional<Database::Roster> Database::rosterLocked(sqlite3* db, const std::string& id) {
+    Statement statement = prepare(db, "SELECT id, name, team, sport, season, side, created_at, updated_at "
+                                      "FROM rosters WHERE id = ?");
+    statement.bindText(1, id);
+    if (!statement.step() || statement.isNull(0)) return std::nullopt;
+    return Roster{statement.text(0),
+                  statement.text(1),
+                  statement.optionalText(2),
+                  statement.optionalText(3),
+                  statement.optionalText(4),
+                  statement.optionalText(5),
+                  core::unixTime(statement.real(6)),
+                  core::unixTime(statement.real(7))};
+}
+
+} // namespace quillon::index

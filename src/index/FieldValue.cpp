@@ -1,0 +1,17 @@
+#include "index/FieldValue.h"
+
+namespace quillon::index {
+
+std::vector<std::string> FieldValue::listForm() const {
+    if (const auto* s = scalarText()) return {*s};
+    if (const auto* l = listValues()) return *l;
+    return {};
+}
+
+std::optional<std::string> FieldValue::firstText() const {
+    if (const auto* s = scalarText()) return *s;
+    if (const auto* l = listValues(); l && !l->empty()) return l->front();
+    return std::nullopt;
+}
+
+} // namespace quillon::index

@@ -1,0 +1,135 @@
+#include "index/OnDeviceLogSuggester.h"
+
+#include "core/LogFieldSpec.h"
+#include "core/Text.h"
+#include "core/TextPhrase.h"
+
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+namespace quillon::index {
+
+namespace {
+
+// Options and names compare in this form ("lower-cased"); canonically equal spellings agree.
+std::string lowerKey(std::string_view s) {
+    return core::text::nfc(core::text::lowercased(s));
+}
+
+// A synonym matches with two letters already; an option's own value needs three.
+constexpr std::size_t kMinValueLength = 3;
+constexpr std::size_t kMinSynonymLength = 2;
+
+bool valueMatches(const std::string& normalizedText, const std::string& value) {
+    return OnDeviceLogSuggester::normalizedLength(value) >= kMinValueLength &&
+           OnDeviceLogSuggester::phraseMatches(normalizedText, value);
+}
+
+bool synonymMatches(const std::string& normalizedText, const std::string& synonym) {
+    return OnDeviceLogSuggester::normalizedLength(synonym) >= kMinSynonymLength &&
+           OnDeviceLogSuggester::phraseMatches(normalizedText, synonym);
+}
+
+const std::vector<std::string>* synonymsOf(const core::LogFieldSpec& spec, const std::string& value) {
+    const auto it = spec.synonyms.find(value);
+    return it == spec.synonyms.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+std::string OnDeviceLogSuggester::normalizeText(std::string_view text) {
+    return core::text::phraseNormalized(text);
+}
+
+std::size_t OnDeviceLogSuggester::normalizedLength(std::string_view text) {
+    return core::text::phraseLength(text);
+}
+
+bool OnDeviceLogSuggester::phraseMatches(std::string_view normalizedText, std::string_view phrase) {
+    return core::text::containsPhrase(normalizedText, phrase);
+}
+
+std::vector<std::int64_t> OnDeviceLogSuggester::orderedUnique(const std::vector<std::int64_t>& numbers) {
+    std::vector<std::int64_t> out;
+    std::unordered_set<std::int64_t> seen;
+    for (const std::int64_t n : numbers)
+        if (seen.insert(n).second) out.push_back(n);
+    return out;
+}
+
+std::optional<LogSuggestion> OnDeviceLogSuggester::suggestAction(std::string_view text,
+                                                                 const core::LogFieldSpec& spec) {
+    if (!spec.isClosed() || spec.multiValue || spec.options.size() < 3) return std::nullopt;
+    const std::string normalized = normalizeText(text);
+
+    const std::string* best = nullptr;
+    std::size_t bestLength = 0;
+    const auto consider = [&](const std::string& value, std::size_t length) {
+        // Only a strictly longer match replaces the best: ties keep the earlier candidate.
+        if (!best || length > bestLength) {
+            best = &value;
+            bestLength = length;
+        }
+    };
+    for (const core::LogOptionSpec& option : spec.options) {
+        if (valueMatches(normalized, option.value)) consider(option.value, normalizedLength(option.value));
+        if (const auto* synonyms = synonymsOf(spec, option.value))
+            for (const std::string& synonym : *synonyms)
+                if (synonymMatches(normalized, synonym)) consider(option.value, normalizedLength(synonym));
+    }
+    if (!best) return std::nullopt;
+    return LogSuggestion{spec.key, FieldValue::scalar(*best), selectConfidence};
+}
+
+std::optional<LogSuggestion> OnDeviceLogSuggester::suggestMultiSelect(std::string_view text,
+                                                                      const core::LogFieldSpec& spec) {
+    if (!spec.isClosed() || !spec.multiValue || spec.options.size() < 2) return std::nullopt;
+    const std::string normalized = normalizeText(text);
+
+    std::vector<std::string> selected;
+    std::set<std::string> taken;
+    for (const core::LogOptionSpec& option : spec.options) {
+        bool matches = valueMatches(normalized, option.value);
+        if (!matches)
+            if (const auto* synonyms = synonymsOf(spec, option.value))
+                for (const std::string& synonym : *synonyms)
+                    if ((matches = synonymMatches(normalized, synonym))) break;
+        if (matches && taken.insert(lowerKey(option.value)).second) selected.push_back(option.value);
+    }
+    if (selected.empty()) return std::nullopt;
+    return LogSuggestion{spec.key, FieldValue::list(std::move(selected)), selectConfidence};
+}
+
+std::optional<LogSuggestion> OnDeviceLogSuggester::suggestPlayers(const std::vector<std::int64_t>& numbers,
+                                                                  const std::vector<std::string>& ocrNames,
+                                                                  const JerseyResolver& resolve,
+                                                                  const core::LogFieldSpec& spec) {
+    if (!spec.multiValue) return std::nullopt;
+    std::optional<std::set<std::string>> allowed;
+    if (spec.isClosed()) {
+        allowed.emplace();
+        for (const core::LogOptionSpec& option : spec.options)
+            allowed->insert(lowerKey(option.value));
+    }
+
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    const auto take = [&](const std::string& name) {
+        // An empty name is no player.
+        if (core::text::trimmed(name).empty()) return;
+        std::string key = lowerKey(name);
+        if (allowed && allowed->count(key) == 0) return;
+        if (taken.insert(std::move(key)).second) names.push_back(name);
+    };
+    for (const std::string& name : ocrNames)
+        take(name);
+    if (resolve)
+        for (const std::int64_t number : numbers)
+            for (const std::string& name : resolve(number))
+                take(name);
+    if (names.empty()) return std::nullopt;
+    return LogSuggestion{spec.key, FieldValue::list(std::move(names)), playersConfidence};
+}
+
+} // namespace quillon::index

@@ -1,0 +1,118 @@
+#include "index/ConfirmVerify.h"
+#include "index/LogFieldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::index {
+namespace {
+
+using core::FieldDef;
+using core::FieldKind;
+using core::FieldTarget;
+using Texts = std::vector<std::string>;
+
+FieldDef field(FieldKind kind, FieldTarget target) {
+    FieldDef::Init init;
+    init.key = "f";
+    init.label = "F";
+    init.kind = kind;
+    init.target = target;
+    return FieldDef(std::move(init));
+}
+
+FieldValue S(std::string s) {
+    return FieldValue::scalar(std::move(s));
+}
+FieldValue L(Texts l) {
+    return FieldValue::list(std::move(l));
+}
+const FieldValue C = FieldValue::cleared();
+
+TEST(ConfirmVerifyTest, ComparesPlannedAndReadBackByTarget) {
+    struct Case {
+        FieldTarget target;
+        FieldValue planned;
+        std::optional<FieldValue> readBack;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        // keywords: sets of lower-cased texts; order, repeats and case do not matter
+        {FieldTarget::tags, L({"A", "b"}), L({"a", "B", "a"}), true},
+        {FieldTarget::tags, L({"A"}), L({"a", "c"}), false},
+        {FieldTarget::tags, S(""), L({}), true},
+        {FieldTarget::tags, S(""), C, true},
+        {FieldTarget::tags, S("x"), C, false},
+        {FieldTarget::tags, C, std::nullopt, false},
+        // review flag: the flag the word stands for
+        {FieldTarget::reviewFlag, S("Flagged"), S("good"), true},
+        {FieldTarget::reviewFlag, S("bad"), S("good"), false},
+        {FieldTarget::reviewFlag, S("Rejected"), S("bad"), true},
+        {FieldTarget::reviewFlag, C, C, true},
+        {FieldTarget::reviewFlag, C, S("good"), false},
+        {FieldTarget::reviewFlag, S("good"), C, false},
+        {FieldTarget::reviewFlag, S("maybe"), C, false},
+        // every other target: exact equality
+        {FieldTarget::rating, S("3"), S("3"), true},
+        {FieldTarget::rating, S("3"), std::nullopt, false},
+        {FieldTarget::rating, S("3"), L({"3"}), false},
+        {FieldTarget::note, S("Take"), S("take"), false},
+        {FieldTarget::logField, L({"a", "b"}), L({"b", "a"}), false},
+        {FieldTarget::logField, L({"a", "b"}), L({"a", "b"}), true},
+        {FieldTarget::logField, C, C, true},
+        {FieldTarget::colorLabel, S(""), C, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(ConfirmVerify::taken(c.planned, c.readBack, field(FieldKind::text, c.target)), c.taken)
+            << "case " << i;
+    }
+}
+
+// A confirmed write that landed reads back as taken, whichever word the review-flag write accepted;
+// a refused word or a different flag is not taken.
+class ConfirmVerifyRoundTripTest : public testing::LogFieldFixture {
+protected:
+    std::optional<FieldValue> writeAndReadBack(const FieldDef& def, const FieldValue& value) {
+        db->applyFieldWrite(FieldWrite{def, value, sidecar::LogSource::ai, true}, a, std::nullopt,
+                            std::string("palette"), nullptr);
+        return db->fieldValue(def, a);
+    }
+};
+
+TEST_F(ConfirmVerifyRoundTripTest, EveryReviewFlagWordTheWriteAcceptsVerifies) {
+    const FieldDef flag = field(FieldKind::flag, FieldTarget::reviewFlag);
+    // Each word is written over the opposite state, so a write that did not land cannot pass.
+    const std::vector<FieldValue> flagging{S(" Flagged\n"), S("PICK"), S("1"), S("good"), L({"good", "bad"})};
+    const std::vector<FieldValue> other{S("reject"), S("-1"), S("Bad"), S("clear"),
+                                        S("none"),   S(""),   C,        L({})};
+    for (const auto& [words, before] : {std::pair{flagging, S("bad")}, std::pair{other, S("good")}}) {
+        for (const FieldValue& value : words) {
+            writeAndReadBack(flag, before);
+            const auto readBack = writeAndReadBack(flag, value);
+            EXPECT_NE(readBack, before);
+            EXPECT_TRUE(ConfirmVerify::taken(value, readBack, flag)) << value.firstText().value_or("<none>");
+        }
+    }
+
+    const auto good = writeAndReadBack(flag, S("good"));
+    EXPECT_FALSE(ConfirmVerify::taken(S("reject"), good, flag));
+    EXPECT_FALSE(ConfirmVerify::taken(C, good, flag));
+    const auto afterRefusal = writeAndReadBack(flag, S("maybe"));
+    EXPECT_EQ(afterRefusal, S("good"));
+    EXPECT_FALSE(ConfirmVerify::taken(S("maybe"), afterRefusal, flag));
+}
+
+TEST_F(ConfirmVerifyRoundTripTest, KeywordsAndLogFieldsVerifyAfterTheWrite) {
+    const FieldDef keywords = field(FieldKind::keywords, FieldTarget::tags);
+    const FieldValue tags = L({"Rain", "night", "rain"});
+    EXPECT_TRUE(ConfirmVerify::taken(tags, writeAndReadBack(keywords, tags), keywords));
+
+    const FieldDef shots = field(FieldKind::multiSelect, FieldTarget::logField);
+    const FieldValue picked = L({"wide", "close"});
+    const auto readBack = writeAndReadBack(shots, picked);
+    EXPECT_TRUE(ConfirmVerify::taken(picked, readBack, shots));
+    EXPECT_FALSE(ConfirmVerify::taken(L({"close", "wide"}), readBack, shots));
+}
+
+} // namespace
+} // namespace quillon::index

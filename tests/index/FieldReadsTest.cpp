@@ -1,0 +1,148 @@
+#include "index/LogFieldTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace quillon::index {
+namespace {
+
+using core::FieldDef;
+using core::FieldKind;
+using core::FieldTarget;
+using sidecar::LogSource;
+
+FieldDef field(std::string key, FieldKind kind, std::optional<FieldTarget> target = std::nullopt) {
+    FieldDef::Init init;
+    init.key = std::move(key);
+    init.kind = kind;
+    init.target = target;
+    return FieldDef(std::move(init));
+}
+
+core::LogSelectorProfile profileOf(std::vector<FieldDef> fields) {
+    core::LogSelectorProfile::Init init;
+    init.id = "p";
+    init.name = "P";
+    init.fields = std::move(fields);
+    return core::LogSelectorProfile(std::move(init));
+}
+
+class FieldReadsTest : public testing::LogFieldFixture {};
+
+TEST_F(FieldReadsTest, NativeColumnsReadAsFieldValues) {
+    const FieldDef flag = field("flag", FieldKind::flag);
+    const FieldDef rating = field("rating", FieldKind::rating);
+    const FieldDef color = field("color", FieldKind::color);
+    const FieldDef note = field("note", FieldKind::text);
+    struct Case {
+        const char* column;
+        const char* stored; // SQL literal
+        const FieldDef* def;
+        FieldValue read;
+    };
+    const std::vector<Case> cases{
+        {"review_flag", "1", &flag, FieldValue::scalar("good")},
+        {"review_flag", "-1", &flag, FieldValue::scalar("bad")},
+        {"review_flag", "0", &flag, FieldValue::cleared()},
+        {"review_flag", "7", &flag, FieldValue::cleared()},
+        {"review_flag", "NULL", &flag, FieldValue::cleared()},
+        {"rating", "0", &rating, FieldValue::scalar("0")},
+        {"rating", "NULL", &rating, FieldValue::cleared()},
+        {"color_label", "''", &color, FieldValue::scalar("")},
+        {"color_label", "'red'", &color, FieldValue::scalar("red")},
+        {"notes", "NULL", &note, FieldValue::cleared()},
+    };
+    for (const auto& c : cases) {
+        run(std::string("UPDATE assets SET ") + c.column + " = " + c.stored);
+        EXPECT_EQ(db->fieldValue(*c.def, a), c.read) << c.column << " = " << c.stored;
+    }
+}
+
+TEST_F(FieldReadsTest, KeywordsAreTheUserTagsOnly) {
+    const FieldDef keywords = field("keywords", FieldKind::keywords);
+    db->appendTags({"mirror"}, a, TagSource::log);
+    db->appendTags({"auto"}, a, TagSource::ai);
+    EXPECT_EQ(db->fieldValue(keywords, a), FieldValue::list({}));
+    db->appendTags({"b", "a"}, a, TagSource::user);
+    EXPECT_EQ(db->fieldValue(keywords, a), FieldValue::list({"a", "b"}));
+}
+
+TEST_F(FieldReadsTest, ConfirmedValuesAndOrphans) {
+    const auto profile = profileOf({field("a", FieldKind::select), field("m", FieldKind::multiSelect),
+                                    field("t", FieldKind::select), field("rating", FieldKind::rating)});
+    db->setLogField("a", "suggested", LogSource::ai, 0.8, false, std::nullopt, a);
+    db->setLogFieldList("m", {"x", "y"}, LogSource::user, std::nullopt, true, std::nullopt, a);
+    db->setLogField("t", "gone", LogSource::user, std::nullopt, true, std::nullopt, a);
+    db->deleteLogField("t", a);
+    db->setRating(5, LogSource::user, true, a);
+    db->setLogField("z", "orphan", LogSource::user, std::nullopt, true, std::string("old"), a);
+    db->setLogField("b", "unconfirmed orphan", LogSource::ai, 0.1, false, std::nullopt, a);
+    db->setLogFieldList("c", {"l"}, LogSource::user, std::nullopt, true, std::nullopt, a);
+    db->setLogField("d", "deleted orphan", LogSource::user, std::nullopt, true, std::nullopt, a);
+    db->deleteLogField("d", a);
+
+    const std::map<std::string, FieldValue> all{{"a", FieldValue::scalar("suggested")},
+                                                {"m", FieldValue::list({"x", "y"})},
+                                                {"t", FieldValue::cleared()},
+                                                {"rating", FieldValue::scalar("5")}};
+    EXPECT_EQ(db->fieldValues(profile, a), all);
+    auto confirmedOnly = all;
+    confirmedOnly["a"] = FieldValue::cleared();
+    EXPECT_EQ(db->confirmedFieldValues(profile, a), confirmedOnly);
+
+    const auto orphans = db->orphanFieldValues(profile, a);
+    std::vector<std::string> keys;
+    for (const auto& o : orphans)
+        keys.push_back(o.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "c", "z"}));
+    EXPECT_EQ(orphans[2].profileID, "old");
+    EXPECT_EQ(orphans[1].value, FieldValue::list({"l"}));
+    EXPECT_FALSE(orphans[0].confirmed);
+    EXPECT_EQ(orphans[0].source, LogSource::ai);
+
+    auto withOrphans = confirmedOnly;
+    withOrphans["c"] = FieldValue::list({"l"});
+    withOrphans["z"] = FieldValue::scalar("orphan");
+    EXPECT_EQ(db->confirmedFieldValuesIncludingOrphans(profile, a), withOrphans);
+}
+
+TEST_F(FieldReadsTest, AFieldWriteReadsBackInTheSameShape) {
+    const auto profile = profileOf(
+        {field("s", FieldKind::select), field("m", FieldKind::multiSelect), field("k", FieldKind::keywords)});
+    for (const auto& def : profile.fields) {
+        for (const auto& value : {FieldValue::scalar("one"), FieldValue::list({"one", "two"})}) {
+            ASSERT_TRUE(db->applyFieldWrite(FieldWrite{def, value, LogSource::user, true}, a, std::nullopt,
+                                            std::nullopt));
+            const FieldValue expected = core::isMultiValue(def.kind) ? FieldValue::list(value.listForm())
+                                                                     : FieldValue::scalar(*value.firstText());
+            EXPECT_EQ(db->fieldValues(profile, a).at(def.key), expected) << def.key;
+        }
+    }
+}
+
+TEST_F(FieldReadsTest, AFailedReadIsThrown) {
+    const auto profile = profileOf({field("a", FieldKind::select), field("b", FieldKind::select)});
+    db->setLogField("a", "1", LogSource::user, std::nullopt, true, std::nullopt, a);
+    db->queueForcedStepErrorForTesting(0);
+    db->queueForcedStepErrorForTesting(SQLITE_IOERR);
+    EXPECT_THROW(db->fieldValues(profile, a), DatabaseError);
+    db->setDebugForcedStepErrorsForTesting({});
+    db->queueForcedStepErrorForTesting(SQLITE_IOERR);
+    EXPECT_THROW(db->confirmedFieldValuesIncludingOrphans(profile, a), DatabaseError);
+}
+
+TEST_F(FieldReadsTest, ClosedIndexReadsClearedValues) {
+    const auto profile = profileOf(
+        {field("a", FieldKind::select), field("k", FieldKind::keywords), field("rating", FieldKind::rating)});
+    db->setLogField("a", "1", LogSource::user, std::nullopt, true, std::nullopt, a);
+    db->setRating(3, LogSource::user, true, a);
+    db->close();
+    const std::map<std::string, FieldValue> expected{
+        {"a", FieldValue::cleared()}, {"k", FieldValue::list({})}, {"rating", FieldValue::cleared()}};
+    EXPECT_EQ(db->fieldValues(profile, a), expected);
+    EXPECT_EQ(db->confirmedFieldValues(profile, a), expected);
+    EXPECT_TRUE(db->orphanFieldValues(profileOf({}), a).empty());
+}
+
+} // namespace
+} // namespace quillon::index

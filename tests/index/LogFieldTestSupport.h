@@ -1,0 +1,69 @@
+#pragma once
+
+#include "index/Database.h"
+#include "index/IndexTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon::index::testing {
+
+// A fresh full in-memory index with one clip and an index clock the test sets.
+class LogFieldFixture : public ::testing::Test {
+protected:
+    using Clock = std::chrono::system_clock;
+
+    void SetUp() override {
+        db->runMigrations();
+        db->upsert(clip(a.rawValue()), Clock::now());
+        db->upsert(clip(b.rawValue()), Clock::now());
+    }
+
+    // Runs one statement with text bindings.
+    void run(std::string_view sql, const std::vector<std::string>& texts = {}) {
+        db->withConnection([&](sqlite3* c) {
+            Statement statement(c, sql);
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                statement.bindText(static_cast<int>(i) + 1, texts[i]);
+            statement.stepDone();
+        });
+    }
+    std::optional<double> real(std::string_view sql, const std::vector<std::string>& texts = {}) {
+        return db->withConnection([&](sqlite3* c) -> std::optional<double> {
+            Statement statement(c, sql);
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                statement.bindText(static_cast<int>(i) + 1, texts[i]);
+            if (!statement.step()) return std::nullopt;
+            return statement.optionalReal(0);
+        });
+    }
+    std::optional<std::string> text(std::string_view sql, const std::vector<std::string>& texts = {}) {
+        return db->withConnection([&](sqlite3* c) -> std::optional<std::string> {
+            Statement statement(c, sql);
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                statement.bindText(static_cast<int>(i) + 1, texts[i]);
+            if (!statement.step()) return std::nullopt;
+            return statement.optionalText(0);
+        });
+    }
+    double stamp(const core::AssetID& id) {
+        return real("SELECT metadata_updated_at FROM assets WHERE id = ?", {id.rawValue()}).value_or(-1);
+    }
+    // Moves the index clock; later stamps carry this time.
+    void setClock(double seconds) { clockSeconds = seconds; }
+
+    double clockSeconds = 1000;
+    std::shared_ptr<Database> db =
+        std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true, [this] {
+            return Clock::time_point(
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clockSeconds)));
+        });
+    const core::AssetID a{"/media/a.mov"};
+    const core::AssetID b{"/media/b.mov"};
+};
+
+} // namespace quillon::index::testing
