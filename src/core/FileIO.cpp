@@ -35,6 +35,13 @@ private:
     int fd_;
 };
 
+void fsyncFolder(const std::filesystem::path& folder) {
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+} // namespace
+
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -48,13 +55,6 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
         left -= static_cast<std::size_t>(n);
     }
 }
-
-void fsyncFolder(const std::filesystem::path& folder) {
-    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-}
-
-} // namespace
 
 std::string fitFileName(std::string_view prefix, std::string_view name, std::string_view suffix,
                         std::size_t limit) {

@@ -19,6 +19,9 @@ void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes
 std::string fitFileName(std::string_view prefix, std::string_view name, std::string_view suffix,
                         std::size_t limit = 255);
 
+// Writes every byte to an open descriptor (retrying short writes and EINTR). Throws FileError for `path`.
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path);
+
 // Reads a whole file. Throws FileError (ENOENT when it does not exist).
 std::string readFile(const std::filesystem::path& path);
 

@@ -2,6 +2,7 @@
 
 #include "core/FileError.h"
 #include "core/FileIO.h"
+#include "core/UniqueFd.h"
 #include "core/Uuid.h"
 
 #include <cerrno>
@@ -13,32 +14,6 @@ namespace quillon::sidecar {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw core::FileError("write", path, errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
                const std::filesystem::path& url) {
     const std::filesystem::path folder = url.parent_path();
@@ -47,10 +22,10 @@ void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
     const std::filesystem::path temp = folder / tempName;
     const std::filesystem::path companion = folder / ("._" + tempName);
     try {
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (fd.get() < 0) throw core::FileError("create", temp, errno);
         try {
-            writeAll(fd.get(), bytes, temp);
+            core::writeAll(fd.get(), bytes, temp);
             if (::fsync(fd.get()) != 0) throw core::FileError("fsync", temp, errno);
             if (::close(fd.release()) != 0) throw core::FileError("close", temp, errno);
             // A write whose caller was already answered by the deadline must not land over newer content.
@@ -77,7 +52,7 @@ SidecarFileIO::ReadOutcome readBody(const std::filesystem::path& url) {
     const auto failed = [&](const char* what, int error) {
         return SidecarFileIO::ReadOutcome{Kind::failed, {}, core::FileError(what, url, error).what()};
     };
-    Fd fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    core::UniqueFd fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return {Kind::absent, {}, {}};
         return failed("open", errno);
