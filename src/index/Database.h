@@ -1255,7 +1255,7 @@ private:
                                  const std::optional<std::set<std::string>>& castScope,
                                  const std::vector<std::string>& briefEntityNames);
     // Adds one roster's players to a people field: options (new names only), codes and detail lines.
-    void appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& spec,
+    void appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& fieldSpec,
                       std::vector<core::LogOptionSpec>& options, std::set<std::string>& seen);
     std::vector<core::LookupEntry> lookupEntriesLocked(sqlite3* db, const core::LookupTable& table);
     std::vector<OCRLineRow> ocrTextLocked(sqlite3* db, const core::AssetID& assetID);

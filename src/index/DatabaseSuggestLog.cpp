@@ -162,9 +162,9 @@ Database::suggestLog(const core::LogSelectorProfile& profile, const core::AssetI
         ocrLines.push_back(row.text);
 
     std::vector<LogSuggestion> out;
-    for (const core::LogFieldSpec& spec : request.fields) {
-        if (spec.kind != "players" || isFilled(spec.key)) continue;
-        const auto def = profile.field(spec.key);
+    for (const core::LogFieldSpec& fieldSpec : request.fields) {
+        if (fieldSpec.kind != "players" || isFilled(fieldSpec.key)) continue;
+        const auto def = profile.field(fieldSpec.key);
         if (!def) continue;
         const auto tableID = core::LogSuggestRequest::lookupTableID(*def, profile);
         if (!tableID) continue;
@@ -188,20 +188,20 @@ Database::suggestLog(const core::LogSelectorProfile& profile, const core::AssetI
                 names.push_back(std::move(hit.value));
             return names;
         };
-        if (auto proposal = OnDeviceLogSuggester::suggestPlayers(numbers, ocrNames, resolve, spec))
+        if (auto proposal = OnDeviceLogSuggester::suggestPlayers(numbers, ocrNames, resolve, fieldSpec))
             out.push_back(std::move(*proposal));
     }
 
     // A failure here loses the players proposals too: the call fails as a whole.
     const std::string text = suggesterTextBundleLocked(db, assetID);
     if (text.empty()) return out;
-    for (const core::LogFieldSpec& spec : request.fields) {
-        if (isFilled(spec.key)) continue;
+    for (const core::LogFieldSpec& fieldSpec : request.fields) {
+        if (isFilled(fieldSpec.key)) continue;
         std::optional<LogSuggestion> proposal;
-        if (spec.kind == "select")
-            proposal = OnDeviceLogSuggester::suggestAction(text, spec);
-        else if (spec.kind == "multi_select")
-            proposal = OnDeviceLogSuggester::suggestMultiSelect(text, spec);
+        if (fieldSpec.kind == "select")
+            proposal = OnDeviceLogSuggester::suggestAction(text, fieldSpec);
+        else if (fieldSpec.kind == "multi_select")
+            proposal = OnDeviceLogSuggester::suggestMultiSelect(text, fieldSpec);
         if (proposal) out.push_back(std::move(*proposal));
     }
     return out;

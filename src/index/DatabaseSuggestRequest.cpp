@@ -34,8 +34,8 @@ std::string asciiLower(std::string s) {
     return s;
 }
 
-bool isPeopleSpec(const core::LogFieldSpec& spec) {
-    return spec.kind == kSubjectKind || spec.kind == kPlayersKind;
+bool isPeopleSpec(const core::LogFieldSpec& fieldSpec) {
+    return fieldSpec.kind == kSubjectKind || fieldSpec.kind == kPlayersKind;
 }
 
 // The table bound to the field (its own, else its code layer's), when the profile has it.
@@ -55,8 +55,8 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
-void labelCodes(core::LogFieldSpec& spec) {
-    if (!spec.codeLabel && !spec.codeMap.empty()) spec.codeLabel = std::string(kJerseyLabel);
+void labelCodes(core::LogFieldSpec& fieldSpec) {
+    if (!fieldSpec.codeLabel && !fieldSpec.codeMap.empty()) fieldSpec.codeLabel = std::string(kJerseyLabel);
 }
 
 } // namespace
@@ -93,16 +93,16 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
         }
     }
 
-    for (core::LogFieldSpec& spec : request.fields) {
-        if (!isPeopleSpec(spec)) continue;
-        const auto def = profile.field(spec.key);
+    for (core::LogFieldSpec& fieldSpec : request.fields) {
+        if (!isPeopleSpec(fieldSpec)) continue;
+        const auto def = profile.field(fieldSpec.key);
         if (!def) continue;
         const auto table = boundTable(*def, profile);
         const std::optional<std::string> rosterID = table ? table->rosterID : std::nullopt;
 
         std::vector<core::LogOptionSpec> options;
         std::set<std::string> seen;
-        if (spec.kind == kSubjectKind) {
+        if (fieldSpec.kind == kSubjectKind) {
             // A subject field's options name the entity kinds it takes; none takes every kind.
             std::set<std::string> allowedKinds;
             for (const std::string& option : def->options)
@@ -112,24 +112,24 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
                 if (!allowedKinds.empty() && allowedKinds.count(e.kind) == 0) continue;
                 if (seen.insert(lowerKey(e.name)).second) options.push_back({e.name, e.kind});
             }
-            for (const core::LogOptionSpec& option : spec.options)
+            for (const core::LogOptionSpec& option : fieldSpec.options)
                 if (seen.insert(lowerKey(option.value)).second) options.push_back(option);
-            if (rosterID) appendRoster(db, *rosterID, spec, options, seen);
+            if (rosterID) appendRoster(db, *rosterID, fieldSpec, options, seen);
             for (const std::string& name : briefEntityNames) {
                 std::string trimmed = core::text::trimmed(name);
                 if (!trimmed.empty() && seen.insert(lowerKey(trimmed)).second)
                     options.push_back({std::move(trimmed), std::string(kBriefDetail)});
             }
-            spec.options = std::move(options);
+            fieldSpec.options = std::move(options);
             if (allowedKinds.empty() || allowedKinds.count(std::string(core::Entity::kindPerson)) != 0)
-                core::LogSuggestRequest::unionCodeMap(spec.codeMap,
+                core::LogSuggestRequest::unionCodeMap(fieldSpec.codeMap,
                                                       core::LogSuggestRequest::entityCodeMap(kept));
         } else {
-            options = spec.options;
+            options = fieldSpec.options;
             for (const core::LogOptionSpec& option : options)
                 seen.insert(lowerKey(option.value));
             // A field that lists its own players takes no roster.
-            if (spec.options.empty() && rosterID) appendRoster(db, *rosterID, spec, options, seen);
+            if (fieldSpec.options.empty() && rosterID) appendRoster(db, *rosterID, fieldSpec, options, seen);
             for (const core::Entity& e : kept) {
                 if (e.kind != core::Entity::kindPerson || e.name.empty()) continue;
                 if (!seen.insert(lowerKey(e.name)).second) continue;
@@ -138,10 +138,11 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
                     detail = "#" + std::to_string(e.jerseyBinding->number);
                 options.push_back({e.name, std::move(detail)});
             }
-            spec.options = std::move(options);
-            core::LogSuggestRequest::unionCodeMap(spec.codeMap, core::LogSuggestRequest::entityCodeMap(kept));
+            fieldSpec.options = std::move(options);
+            core::LogSuggestRequest::unionCodeMap(fieldSpec.codeMap,
+                                                  core::LogSuggestRequest::entityCodeMap(kept));
         }
-        labelCodes(spec);
+        labelCodes(fieldSpec);
     }
 
     cachedSuggestRequest_ =
@@ -149,7 +150,7 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
     return request;
 }
 
-void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& spec,
+void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& fieldSpec,
                             std::vector<core::LogOptionSpec>& options, std::set<std::string>& seen) {
     const std::vector<RosterEntry> entries = rosterEntriesLocked(db, rosterID);
     if (entries.empty()) return;
@@ -169,17 +170,17 @@ void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogF
     for (const RosterEntry& entry : entries) {
         if (entry.name.empty()) continue;
         if (seen.insert(lowerKey(entry.name)).second) options.push_back({entry.name, entry.position});
-        std::vector<std::string>& names = spec.codeMap[std::to_string(entry.number)];
+        std::vector<std::string>& names = fieldSpec.codeMap[std::to_string(entry.number)];
         if (std::find(names.begin(), names.end(), entry.name) == names.end()) names.push_back(entry.name);
-        if (spec.rowDetails.count(entry.name) != 0) continue;
+        if (fieldSpec.rowDetails.count(entry.name) != 0) continue;
         std::vector<std::string> parts;
         if (entry.position)
             if (std::string position = core::detail::trimSpacesAndTabs(*entry.position); !position.empty())
                 parts.push_back("pos=" + position);
         parts.insert(parts.end(), rosterParts.begin(), rosterParts.end());
-        if (!parts.empty()) spec.rowDetails.emplace(entry.name, joined(parts));
+        if (!parts.empty()) fieldSpec.rowDetails.emplace(entry.name, joined(parts));
     }
-    if (!spec.codeLabel) spec.codeLabel = std::string(kJerseyLabel);
+    if (!fieldSpec.codeLabel) fieldSpec.codeLabel = std::string(kJerseyLabel);
 }
 
 std::vector<core::LookupEntry> Database::lookupEntries(const core::LookupTable& table) {

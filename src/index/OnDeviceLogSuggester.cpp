@@ -31,9 +31,9 @@ bool synonymMatches(const std::string& normalizedText, const std::string& synony
            OnDeviceLogSuggester::phraseMatches(normalizedText, synonym);
 }
 
-const std::vector<std::string>* synonymsOf(const core::LogFieldSpec& spec, const std::string& value) {
-    const auto it = spec.synonyms.find(value);
-    return it == spec.synonyms.end() ? nullptr : &it->second;
+const std::vector<std::string>* synonymsOf(const core::LogFieldSpec& fieldSpec, const std::string& value) {
+    const auto it = fieldSpec.synonyms.find(value);
+    return it == fieldSpec.synonyms.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -59,8 +59,8 @@ std::vector<std::int64_t> OnDeviceLogSuggester::orderedUnique(const std::vector<
 }
 
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestAction(std::string_view text,
-                                                                 const core::LogFieldSpec& spec) {
-    if (!spec.isClosed() || spec.multiValue || spec.options.size() < 3) return std::nullopt;
+                                                                 const core::LogFieldSpec& fieldSpec) {
+    if (!fieldSpec.isClosed() || fieldSpec.multiValue || fieldSpec.options.size() < 3) return std::nullopt;
     const std::string normalized = normalizeText(text);
 
     const std::string* best = nullptr;
@@ -72,44 +72,44 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestAction(std::string_vie
             bestLength = length;
         }
     };
-    for (const core::LogOptionSpec& option : spec.options) {
+    for (const core::LogOptionSpec& option : fieldSpec.options) {
         if (valueMatches(normalized, option.value)) consider(option.value, normalizedLength(option.value));
-        if (const auto* synonyms = synonymsOf(spec, option.value))
+        if (const auto* synonyms = synonymsOf(fieldSpec, option.value))
             for (const std::string& synonym : *synonyms)
                 if (synonymMatches(normalized, synonym)) consider(option.value, normalizedLength(synonym));
     }
     if (!best) return std::nullopt;
-    return LogSuggestion{spec.key, FieldValue::scalar(*best), selectConfidence};
+    return LogSuggestion{fieldSpec.key, FieldValue::scalar(*best), selectConfidence};
 }
 
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestMultiSelect(std::string_view text,
-                                                                      const core::LogFieldSpec& spec) {
-    if (!spec.isClosed() || !spec.multiValue || spec.options.size() < 2) return std::nullopt;
+                                                                      const core::LogFieldSpec& fieldSpec) {
+    if (!fieldSpec.isClosed() || !fieldSpec.multiValue || fieldSpec.options.size() < 2) return std::nullopt;
     const std::string normalized = normalizeText(text);
 
     std::vector<std::string> selected;
     std::set<std::string> taken;
-    for (const core::LogOptionSpec& option : spec.options) {
+    for (const core::LogOptionSpec& option : fieldSpec.options) {
         bool matches = valueMatches(normalized, option.value);
         if (!matches)
-            if (const auto* synonyms = synonymsOf(spec, option.value))
+            if (const auto* synonyms = synonymsOf(fieldSpec, option.value))
                 for (const std::string& synonym : *synonyms)
                     if ((matches = synonymMatches(normalized, synonym))) break;
         if (matches && taken.insert(lowerKey(option.value)).second) selected.push_back(option.value);
     }
     if (selected.empty()) return std::nullopt;
-    return LogSuggestion{spec.key, FieldValue::list(std::move(selected)), selectConfidence};
+    return LogSuggestion{fieldSpec.key, FieldValue::list(std::move(selected)), selectConfidence};
 }
 
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestPlayers(const std::vector<std::int64_t>& numbers,
                                                                   const std::vector<std::string>& ocrNames,
                                                                   const JerseyResolver& resolve,
-                                                                  const core::LogFieldSpec& spec) {
-    if (!spec.multiValue) return std::nullopt;
+                                                                  const core::LogFieldSpec& fieldSpec) {
+    if (!fieldSpec.multiValue) return std::nullopt;
     std::optional<std::set<std::string>> allowed;
-    if (spec.isClosed()) {
+    if (fieldSpec.isClosed()) {
         allowed.emplace();
-        for (const core::LogOptionSpec& option : spec.options)
+        for (const core::LogOptionSpec& option : fieldSpec.options)
             allowed->insert(lowerKey(option.value));
     }
 
@@ -129,7 +129,7 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestPlayers(const std::vec
             for (const std::string& name : resolve(number))
                 take(name);
     if (names.empty()) return std::nullopt;
-    return LogSuggestion{spec.key, FieldValue::list(std::move(names)), playersConfidence};
+    return LogSuggestion{fieldSpec.key, FieldValue::list(std::move(names)), playersConfidence};
 }
 
 } // namespace quillon::index

@@ -17,8 +17,8 @@ namespace {
 
 using S = OnDeviceLogSuggester;
 
-core::LogFieldSpec spec(std::string kind, bool multiValue, std::vector<std::string> options,
-                        std::map<std::string, std::vector<std::string>> synonyms = {}) {
+core::LogFieldSpec fieldSpec(std::string kind, bool multiValue, std::vector<std::string> options,
+                             std::map<std::string, std::vector<std::string>> synonyms = {}) {
     core::LogFieldSpec s;
     s.key = "field";
     s.kind = std::move(kind);
@@ -85,35 +85,37 @@ TEST(OnDeviceSuggesterAction, PicksTheLongestWholePhraseOption) {
     struct Case {
         std::string name;
         std::string text;
-        core::LogFieldSpec spec;
+        core::LogFieldSpec fieldSpec;
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases{
-        {"two options are never enough", "yes", spec("select", false, {"yes", "no"}), std::nullopt},
-        {"longer option wins", "Penalty kick", spec("select", false, {"corner", "kick", "penalty kick"}),
+        {"two options are never enough", "yes", fieldSpec("select", false, {"yes", "no"}), std::nullopt},
+        {"longer option wins", "Penalty kick", fieldSpec("select", false, {"corner", "kick", "penalty kick"}),
          "penalty kick"},
-        {"tie goes to option order", "goal, then a save", spec("select", false, {"save", "goal", "miss"}),
-         "save"},
-        {"red card beats card", "Red card!", spec("select", false, {"card", "red card", "foul"}), "red card"},
-        {"part of a word never matches", "netball practice", spec("select", false, {"net", "goal", "miss"}),
-         std::nullopt},
+        {"tie goes to option order", "goal, then a save",
+         fieldSpec("select", false, {"save", "goal", "miss"}), "save"},
+        {"red card beats card", "Red card!", fieldSpec("select", false, {"card", "red card", "foul"}),
+         "red card"},
+        {"part of a word never matches", "netball practice",
+         fieldSpec("select", false, {"net", "goal", "miss"}), std::nullopt},
         {"punctuation and case ignored", "free kick!",
-         spec("select", false, {"Free-Kick", "corner", "throw"}), "Free-Kick"},
-        {"two-letter value never matches", "a ko", spec("select", false, {"ko", "goal", "miss"}),
+         fieldSpec("select", false, {"Free-Kick", "corner", "throw"}), "Free-Kick"},
+        {"two-letter value never matches", "a ko", fieldSpec("select", false, {"ko", "goal", "miss"}),
          std::nullopt},
         {"two-letter synonym matches, value proposed", "a ko!",
-         spec("select", false, {"knockout", "goal", "miss"}, {{"knockout", {"ko"}}}), "knockout"},
+         fieldSpec("select", false, {"knockout", "goal", "miss"}, {{"knockout", {"ko"}}}), "knockout"},
         {"one-letter synonym never matches", "a k",
-         spec("select", false, {"knockout", "goal", "miss"}, {{"knockout", {"k"}}}), std::nullopt},
+         fieldSpec("select", false, {"knockout", "goal", "miss"}, {{"knockout", {"k"}}}), std::nullopt},
         {"longer synonym beats a shorter value", "a cross field ball and a pass",
-         spec("select", false, {"pass", "switch", "miss"}, {{"switch", {"cross field ball"}}}), "switch"},
-        {"multi-valued field is no single select", "goal", spec("select", true, {"goal", "save", "miss"}),
-         std::nullopt},
-        {"open field", "goal", spec("select", false, {}), std::nullopt},
-        {"no match", "nothing here", spec("select", false, {"goal", "save", "miss"}), std::nullopt},
+         fieldSpec("select", false, {"pass", "switch", "miss"}, {{"switch", {"cross field ball"}}}),
+         "switch"},
+        {"multi-valued field is no single select", "goal",
+         fieldSpec("select", true, {"goal", "save", "miss"}), std::nullopt},
+        {"open field", "goal", fieldSpec("select", false, {}), std::nullopt},
+        {"no match", "nothing here", fieldSpec("select", false, {"goal", "save", "miss"}), std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto proposal = S::suggestAction(c.text, c.spec);
+        const auto proposal = S::suggestAction(c.text, c.fieldSpec);
         if (!c.expected) {
             EXPECT_FALSE(proposal) << c.name;
             continue;
@@ -127,21 +129,21 @@ TEST(OnDeviceSuggesterMultiSelect, SelectsEveryMatchingOptionOnce) {
     struct Case {
         std::string name;
         std::string text;
-        core::LogFieldSpec spec;
+        core::LogFieldSpec fieldSpec;
         std::optional<std::vector<std::string>> expected;
     };
     const std::vector<Case> cases{
-        {"same value in two cases once", "Drill work", spec("multi_select", true, {"Drill", "drill", "game"}),
-         std::vector<std::string>{"Drill"}},
+        {"same value in two cases once", "Drill work",
+         fieldSpec("multi_select", true, {"Drill", "drill", "game"}), std::vector<std::string>{"Drill"}},
         {"option order, synonyms included", "rondo and a shooting drill",
-         spec("multi_select", true, {"drill", "warm up", "possession"}, {{"possession", {"rondo"}}}),
+         fieldSpec("multi_select", true, {"drill", "warm up", "possession"}, {{"possession", {"rondo"}}}),
          std::vector<std::string>{"drill", "possession"}},
-        {"whole words only", "netball", spec("multi_select", true, {"net", "ball"}), std::nullopt},
-        {"one option is not enough", "drill", spec("multi_select", true, {"drill"}), std::nullopt},
-        {"single-valued field", "drill", spec("multi_select", false, {"drill", "game"}), std::nullopt},
+        {"whole words only", "netball", fieldSpec("multi_select", true, {"net", "ball"}), std::nullopt},
+        {"one option is not enough", "drill", fieldSpec("multi_select", true, {"drill"}), std::nullopt},
+        {"single-valued field", "drill", fieldSpec("multi_select", false, {"drill", "game"}), std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto proposal = S::suggestMultiSelect(c.text, c.spec);
+        const auto proposal = S::suggestMultiSelect(c.text, c.fieldSpec);
         if (!c.expected) {
             EXPECT_FALSE(proposal) << c.name;
             continue;
@@ -160,20 +162,21 @@ TEST(OnDeviceSuggesterPlayers, TakesScreenNamesThenResolvedNumbersOnceEach) {
         return {};
     };
     const auto open =
-        S::suggestPlayers({7, 9}, {"keeper ten", "Wing Four"}, resolve, spec("players", true, {}));
+        S::suggestPlayers({7, 9}, {"keeper ten", "Wing Four"}, resolve, fieldSpec("players", true, {}));
     ASSERT_TRUE(open);
     EXPECT_EQ(*open,
               (LogSuggestion{"field", FieldValue::list({"keeper ten", "Wing Four", "Sam Seven", "Nia Nine"}),
                              0.7}));
     EXPECT_EQ(asked, (std::vector<std::int64_t>{7, 9}));
 
-    const auto closed =
-        S::suggestPlayers({}, {"keeper ten", "Wing Four"}, resolve, spec("players", true, {"Keeper Ten"}));
+    const auto closed = S::suggestPlayers({}, {"keeper ten", "Wing Four"}, resolve,
+                                          fieldSpec("players", true, {"Keeper Ten"}));
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->value, FieldValue::list({"keeper ten"}));
 
-    EXPECT_FALSE(S::suggestPlayers({7}, {"Wing Four"}, resolve, spec("players", false, {})));
-    EXPECT_FALSE(S::suggestPlayers({9}, {"Wing Four"}, resolve, spec("players", true, {"Someone Else"})));
+    EXPECT_FALSE(S::suggestPlayers({7}, {"Wing Four"}, resolve, fieldSpec("players", false, {})));
+    EXPECT_FALSE(
+        S::suggestPlayers({9}, {"Wing Four"}, resolve, fieldSpec("players", true, {"Someone Else"})));
 }
 
 // --- proposals gathered from a clip's index rows ---

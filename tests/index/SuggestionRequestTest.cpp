@@ -66,7 +66,7 @@ core::Entity entity(std::string id, std::string kind, std::string name,
 core::LogFieldSpec specOf(const core::LogSuggestRequest& request, const std::string& key) {
     const auto it = std::find_if(request.fields.begin(), request.fields.end(),
                                  [&](const core::LogFieldSpec& s) { return s.key == key; });
-    if (it == request.fields.end()) throw std::runtime_error("no spec " + key);
+    if (it == request.fields.end()) throw std::runtime_error("no fieldSpec " + key);
     return *it;
 }
 
@@ -151,20 +151,21 @@ TEST_F(SuggestionRequestTest, RosterBoundPlayersFieldGetsPlayersCodesDetailsAndC
     const auto profile =
         profileOf({field("players", FieldKind::players, {}, "squad")}, {rosterTable("squad", "r1")});
 
-    const auto& spec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    const auto& fieldSpec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
 
     EXPECT_EQ(
-        spec.options,
+        fieldSpec.options,
         (std::vector<LogOptionSpec>{
             {"Ann Keeper", "GK"}, {"Bo Back", std::nullopt}, {"Cy Wing", std::nullopt}, {"Di Nine", "#9"}}));
-    EXPECT_EQ(spec.codeMap, (core::LogSuggestRequest::CodeMap{{"1", {"Ann Keeper"}},
-                                                              {"14", {"Bo Back"}},
-                                                              {"3", {"ann keeper"}},
-                                                              {"4", {"Bo Back"}},
-                                                              {"9", {"Di Nine"}}}));
-    EXPECT_EQ(spec.rowDetails, (std::map<std::string, std::string>{{"Ann Keeper", "pos=GK \u00B7 team=Hawks"},
-                                                                   {"Bo Back", "team=Hawks"}}));
-    EXPECT_EQ(spec.codeLabel, "jersey");
+    EXPECT_EQ(fieldSpec.codeMap, (core::LogSuggestRequest::CodeMap{{"1", {"Ann Keeper"}},
+                                                                   {"14", {"Bo Back"}},
+                                                                   {"3", {"ann keeper"}},
+                                                                   {"4", {"Bo Back"}},
+                                                                   {"9", {"Di Nine"}}}));
+    EXPECT_EQ(fieldSpec.rowDetails,
+              (std::map<std::string, std::string>{{"Ann Keeper", "pos=GK \u00B7 team=Hawks"},
+                                                  {"Bo Back", "team=Hawks"}}));
+    EXPECT_EQ(fieldSpec.codeLabel, "jersey");
 
     const auto entries = db->lookupEntries(rosterTable("squad", "r1"));
     EXPECT_EQ(entries, (std::vector<core::LookupEntry>{{"Ann Keeper", "GK", {}, {"1"}},
@@ -176,9 +177,11 @@ TEST_F(SuggestionRequestTest, InlineTablePlayersKeepTheirRowsAndGainTheCast) {
     db->upsertEntity(entity("a1", "person", "Wing Four", 4));
     const auto profile = profileOf({field("players", FieldKind::players, {}, "sheet")}, {table});
 
-    const auto& spec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
-    EXPECT_EQ(spec.options, (std::vector<LogOptionSpec>{{"Keeper Ten", std::nullopt}, {"Wing Four", "#4"}}));
-    EXPECT_EQ(spec.codeMap, (core::LogSuggestRequest::CodeMap{{"10", {"Keeper Ten"}}, {"4", {"Wing Four"}}}));
+    const auto& fieldSpec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    EXPECT_EQ(fieldSpec.options,
+              (std::vector<LogOptionSpec>{{"Keeper Ten", std::nullopt}, {"Wing Four", "#4"}}));
+    EXPECT_EQ(fieldSpec.codeMap,
+              (core::LogSuggestRequest::CodeMap{{"10", {"Keeper Ten"}}, {"4", {"Wing Four"}}}));
     EXPECT_EQ(db->lookupEntries(table), core::LookupResolver::entries(table));
 }
 
@@ -241,8 +244,8 @@ TEST_F(SuggestionRequestTest, RosterReadDegradesButEntityAndEntryReadsThrow) {
 
     // Steps: entities (done), roster entries (row, done), then the roster row.
     db->setDebugForcedStepErrorsForTesting({0, 0, 0, SQLITE_IOERR});
-    const auto& spec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
-    EXPECT_EQ(spec.rowDetails.at("Ann Keeper"), "pos=GK");
+    const auto& fieldSpec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    EXPECT_EQ(fieldSpec.rowDetails.at("Ann Keeper"), "pos=GK");
     EXPECT_TRUE(recorded("suggest.roster"));
 
     auto other = profile;
