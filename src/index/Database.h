@@ -7,6 +7,8 @@
 #include "core/BinItem.h"
 #include "core/BinReferenceReport.h"
 #include "core/ClipProject.h"
+#include "core/ClipSuggestion.h"
+#include "core/DeepMediaInfo.h"
 #include "core/Entity.h"
 #include "core/LogSelectorProfile.h"
 #include "core/LogSuggestRequest.h"
@@ -20,12 +22,16 @@
 #include "core/SegmentRejectionLedger.h"
 #include "core/SegmentReviewDecision.h"
 #include "core/SegmentReviewItem.h"
+#include "core/SubjectProminence.h"
+#include "core/SlowMotionVerdict.h"
 #include "core/UnixTime.h"
 #include "core/VaultManifest.h"
+#include "index/AssetSubjectAppearance.h"
 #include "index/DatabaseError.h"
 #include "index/FieldWrite.h"
 #include "index/LogSuggestion.h"
 #include "index/Migrations.h"
+#include "index/SidecarWriteCAS.h"
 #include "index/Statement.h"
 #include "index/SubjectAutoLinkSink.h"
 #include "index/SubjectLink.h"
@@ -42,6 +48,8 @@
 #include "sidecar/ReasoningEntry.h"
 #include "sidecar/Reframe.h"
 #include "sidecar/Segment.h"
+#include "sidecar/XMPDocument.h"
+#include "sidecar/SidecarFollow.h"
 
 #include <chrono>
 #include <cstdint>
@@ -1071,6 +1079,186 @@ public:
                const std::optional<std::set<std::string>>& castScope,
                const std::optional<std::map<std::string, FieldValue>>& currentValues);
 
+    // --- clip suggestions ---
+    // The suggestion of one clip for one profile. `currentValues` / `rejectedRows` none: read from the
+    // index. Throws when the current values or the on-device suggestions cannot be read; the clip's
+    // record, the request, the capture date, the digest rows and the rejected values degrade (recorded
+    // in IndexReadHealth). All reads run under one hold of the index.
+    core::ClipSuggestion suggestClip(const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+                                     const std::optional<sidecar::ClipReasoning>& reasoning,
+                                     double minConfidence,
+                                     const std::optional<std::set<std::string>>& castScope,
+                                     const std::vector<std::string>& briefEntityNames,
+                                     const std::optional<std::map<std::string, FieldValue>>& currentValues,
+                                     const std::optional<std::vector<RejectedFieldValueRow>>& rejectedRows);
+    // The slow-motion verdict of the clip's stored frame rate; none without a rate in (0, 1000].
+    // Never throws.
+    std::optional<core::SlowMotionVerdict> slomoVerdict(const core::AssetID& assetID);
+    // The clip has a screen-text line, a transcript row or a numbered subject. False when closed; a
+    // statement that cannot be prepared throws.
+    bool hasClipSuggestEvidence(const core::AssetID& assetID);
+    // The stored deep probe record; none when closed, without a row, or when it does not decode or
+    // cannot be prepared. A failed step throws.
+    std::optional<core::DeepMediaInfo> deepMediaInfo(const core::AssetID& assetID);
+    // The stored basic-metadata JSON; none when closed, without a row or on any failure.
+    std::optional<std::string> basicJSON(const core::AssetID& assetID);
+    // The stored capture date; none when closed or without one. A failed read throws.
+    std::optional<core::UnixTime> captureDate(const core::AssetID& assetID);
+
+    // --- sidecar read-in, renames and moves, transcript backfill ---
+    // Reads the media file's JSON sidecar (its name + ".quill.json", beside it) under the sidecar's
+    // gate and, when its indexed_at is later than the clip's metadata_updated_at or merging it changes
+    // the index's document, applies the merge (additive, user scalars authoritative). The disk side's
+    // time is the earlier of indexed_at and now(). True when the merge was applied, also when that
+    // apply failed; false for a missing, unreadable or undecodable file, a clip whose document cannot
+    // be built, a closed index, or nothing to take. Never throws; never writes the sidecar.
+    bool ingestSidecarIfNewer(const core::AssetID& assetID, const std::filesystem::path& fileURL);
+
+    // What followed a move made by the caller.
+    struct SidecarFollowOutcome {
+        std::optional<core::AssetID> assetID; // the clip whose id is the old path; none when unknown
+        std::vector<std::string> moved;
+        std::vector<std::string> refused;
+        bool operator==(const SidecarFollowOutcome&) const = default;
+    };
+    // A new file name, extension and dot included, holds at most this many bytes of UTF-8.
+    static constexpr std::int64_t kMaxFileNameBytes = 240;
+    // Renames the clip's media file within its folder, keeping its extension: "/" and "\" are removed
+    // from the base name and white space trimmed. Throws MetadataError (invalidName for an empty name
+    // or one holding U+0000, nameTooLong, renameTargetExists for the media or a sidecar), the move's
+    // error (core::FileError, or SidecarIO::Failure when the volume does not answer) with nothing
+    // changed, or the index update's DatabaseError with the files already moved. Moves the media, then
+    // its sidecars (one log line per sidecar that cannot follow), updates `assets.url` (the id stays)
+    // and re-keys the clip's virtual clips, holding the gate of every sidecar path of both names.
+    // Returns the new path; the current one, untouched, when the name does not change. `move` empty:
+    // SidecarFollow::moveSafely on the sidecar lanes under their deadline.
+    std::filesystem::path renameAssetFile(const core::AssetID& assetID, const std::string& baseName,
+                                          const std::filesystem::path& fileURL,
+                                          const SidecarMoveOperation& move = {});
+    // After the caller moved or renamed a media file (it is already at `to`): moves its sidecars under
+    // the gate of both names, then points the row whose id is the old path at `to` and re-keys its
+    // virtual clips. A failed lookup or row update leaves the row as it was. Never throws.
+    SidecarFollowOutcome followSidecarsAfterBatchMove(const std::filesystem::path& from,
+                                                      const std::filesystem::path& to,
+                                                      const SidecarMoveOperation& move = {});
+    // Moves only the sidecars (no gate taken: the caller holds it); each refused one is logged. `move`
+    // empty: the plan and its moves run as one operation on the sidecar lanes under their deadline.
+    // Never throws.
+    static sidecar::SidecarFollow::Result followSidecars(const std::filesystem::path& from,
+                                                         const std::filesystem::path& to,
+                                                         const SidecarMoveOperation& move = {});
+
+    // What a transcript backfill did; every examined clip lands in exactly one of the other counts.
+    struct TranscriptSidecarBackfillReport {
+        int examined = 0;
+        int written = 0;             // in a dry run: would have been written
+        int alreadyDurable = 0;      // the sidecar holds the index's transcript, or there is none to write
+        int skippedMediaMissing = 0; // media file not there (or its volume did not answer)
+        int skippedDiskNewer = 0;    // the sidecar holds another transcript and is newer than the row
+        int failed = 0;              // the write threw
+        bool operator==(const TranscriptSidecarBackfillReport&) const = default;
+    };
+    // Writes the JSON sidecar (through the compare-and-swap write-through) of every clip with a
+    // transcript (of one of `models`, when given) whose sidecar does not yet hold the index's
+    // transcript, one clip at a time in url order. All zero when closed; throws prepareFailed only
+    // when the selection cannot be prepared.
+    TranscriptSidecarBackfillReport
+    backfillTranscriptSidecars(bool dryRun, const std::optional<std::set<std::string>>& models, bool writeXMP);
+
+    // --- sidecar sync: XMP sidecar and compare-and-swap write-through ---
+    // The clip's XMP document from its row, tags (every source but "preset"), live markers and segments,
+    // camera slate and standard log fields; an empty document when the clip has no row. Markers,
+    // segments and log fields that cannot be read are recorded in IndexReadHealth and left out, tags
+    // that cannot be read are left out. Throws execFailed(-1, "db closed", "buildXMP") when closed, and
+    // the error of the row query's prepare or of the camera metadata read.
+    sidecar::XMPDocument buildXMP(const core::AssetID& assetID);
+    // Builds and renders the clip's XMP and replaces `url` with it (under the path's gate, on the sidecar
+    // lanes). Throws the build's, the lane's or the file system's error.
+    void exportSidecar(const core::AssetID& assetID, const std::filesystem::path& url);
+    // Writes the document's title, rating, colour label, preset bundle, capture device and date, review
+    // flag (0 counts as absent) and log override, stamps applied_xmp_at with the wall clock, and sets the
+    // clip's tags of `source` to the subjects, all in one transaction. Authoritative: present values win
+    // and the subjects replace the source's tags; otherwise values fill NULL columns and subjects are added
+    // only to a clip without tags of the source. No subjects never clear tags. Throws
+    // execFailed(-1, "db closed", "applyXMP") when closed and the first error (nothing written).
+    void applyXMP(const sidecar::XMPDocument& document, const core::AssetID& assetID, TagSource source,
+                  bool userScalarsAuthoritative);
+    // Reads an XMP file (on the sidecar lanes, a regular file only) and applies it as "xmp" tags,
+    // authoritative when the file was modified after the clip's metadata_updated_at. A missing,
+    // unreadable or unparsable file throws and writes nothing.
+    void ingestSidecar(const std::filesystem::path& url, const core::AssetID& assetID);
+    // Distinct tags of the listed sources, ascending; empty when closed, for no sources or on any failure.
+    std::vector<std::string> tagsRaw(const core::AssetID& assetID, const std::vector<TagSource>& sources);
+    // Every clip's distinct tags, ascending, of the listed sources (none or empty: all). Empty when
+    // closed; a failed read throws.
+    std::unordered_map<core::AssetID, std::vector<std::string>>
+    allTagsByAsset(const std::optional<std::vector<TagSource>>& sources);
+    // Writes the clip's sidecars beside `fileURL` (for a virtual clip, its parent media file): the XMP is
+    // replaced from the index when asked; the JSON sidecar is rewritten by compare-and-swap: read, merge
+    // with the index's document (the index absorbs what the disk knew first), verify the file still holds
+    // what was read, write; a changed file is merged again, at most SidecarWriteCAS::maxAttempts rounds.
+    // A file that exists but cannot be read is never written over. Throws SidecarCASError, the build,
+    // apply or file errors; the zero outcome when writeJSON is false.
+    SidecarWriteCAS::Outcome writeSidecarsReportingCAS(const core::AssetID& assetID,
+                                                       const std::filesystem::path& fileURL, bool writeXMP,
+                                                       bool writeJSON);
+    void writeSidecars(const core::AssetID& assetID, const std::filesystem::path& fileURL);
+    void writeSidecars(const core::AssetID& assetID, const std::filesystem::path& fileURL, bool writeXMP,
+                       bool writeJSON);
+
+    // --- batched selection reads ---
+    // A clip's latest shot-framing analysis.
+    struct FrameAnalysisRow {
+        std::string framing; // normally "wide", "medium", "closeup" or "ots"
+        bool inMotion = false;
+        std::int64_t bodyCount = 0;
+        double medianBodyArea = 0; // fraction of the frame
+        core::UnixTime detectedAt{};
+        bool operator==(const FrameAnalysisRow&) const = default;
+    };
+    // The preview pane's detail sections of one clip; a part not asked for, or whose read failed, stays
+    // empty (none).
+    struct ClipDetailRecallBatch {
+        std::vector<std::string> tags;
+        std::vector<NumberedSubjectRow> jersey;
+        std::vector<OCRLineRow> ocr;
+        std::vector<TranscriptSegmentRow> transcript;
+        std::optional<std::string> transcriptModel;
+        std::optional<FrameAnalysisRow> framing;
+        bool operator==(const ClipDetailRecallBatch&) const = default;
+    };
+    // The log inspector's reads of one clip under one profile.
+    struct LogInspectorReadBatch {
+        std::map<std::string, FieldValue> values;
+        std::vector<AssetSubjectAppearance> confirmedSubjects;
+        std::vector<std::string> subjectDisplayOrder;
+        std::vector<OrphanFieldValue> orphans;
+        bool operator==(const LogInspectorReadBatch&) const = default;
+    };
+    // The model that produced the clip's transcript; none without one or when closed. Throws on a failed
+    // read.
+    std::optional<std::string> transcriptModel(const core::AssetID& assetID);
+    // None without a row or when closed. Throws on a failed read.
+    std::optional<FrameAnalysisRow> frameAnalysis(const core::AssetID& assetID);
+    // The live entities linked to the clip (any link state) or with live confirmed positive anchors in
+    // it: most anchors first, then name (natural order), then id. Empty when closed or when a statement
+    // cannot be prepared (entities that cannot be read drop out); a failed step throws.
+    std::vector<AssetSubjectAppearance> subjectsInAsset(const core::AssetID& assetID);
+    // The presence evidence of each subject of the clip, by subject id. `entities` none: the index's live
+    // entities. Entities, spans or anchors whose statement cannot be prepared count as none; a failed step
+    // of those reads throws. A failed reasoning read counts as no reasoning. Empty when closed.
+    std::vector<core::SubjectProminence::Input>
+    subjectProminenceInputs(const core::AssetID& assetID, const std::string& profileID,
+                            const std::optional<std::vector<core::Entity>>& entities);
+    // 0 without a row or a duration, or when closed. Throws on a failed read.
+    std::int64_t clipDurationMs(const core::AssetID& assetID);
+    // Each under the index's lock, so all parts see one state of the index. Neither passes an error on:
+    // a failed part is recorded in IndexReadHealth under its site name and stays empty; a closed index
+    // gives the empty batch.
+    ClipDetailRecallBatch clipDetailRecall(const core::AssetID& assetID, bool wantsJersey, bool wantsOCR,
+                                           bool wantsTranscript, bool wantsFraming);
+    LogInspectorReadBatch logInspectorRead(const core::LogSelectorProfile& profile, const core::AssetID& assetID);
+
     // --- tag vocabulary ---------------------------------------------------------------------------
     // Tags of every source grouped without regard to case (spelled as the latest applied variant), with
     // the number of clips and the latest application; most used first, then by tag text.
@@ -1141,6 +1329,60 @@ private:
                                  const std::string& pattern);
     std::vector<std::string> columnIntersection(sqlite3* db, const std::string& table);
     std::vector<std::string> columns(sqlite3* db, const std::string& schema, const std::string& table);
+
+    // --- clip suggestions ---
+    std::vector<LogSuggestion>
+    suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+                     const std::optional<std::set<std::string>>& castScope,
+                     const std::optional<std::map<std::string, FieldValue>>& currentValues);
+    std::optional<core::MediaAsset> fetchAssetLocked(sqlite3* db, const core::AssetID& id);
+    std::vector<DigestSuggestionRow> digestSuggestionsLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<RejectedFieldValueRow> rejectedFieldValuesLocked(sqlite3* db, const core::AssetID& assetID);
+    std::optional<core::SlowMotionVerdict> slomoVerdictLocked(sqlite3* db, const core::AssetID& assetID);
+    std::optional<core::DeepMediaInfo> deepMediaInfoLocked(sqlite3* db, const core::AssetID& assetID);
+    std::optional<std::string> basicJSONLocked(sqlite3* db, const core::AssetID& assetID) noexcept;
+    std::optional<core::UnixTime> captureDateLocked(sqlite3* db, const core::AssetID& assetID);
+    // --- sidecar read-in, renames and moves, transcript backfill ---
+    bool absorbSidecarBytes(const std::string& bytes, const core::AssetID& assetID) noexcept;
+    // "UPDATE assets SET url = ? WHERE id = ?"; does nothing when db is null. Throws DatabaseError.
+    void updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID, const std::filesystem::path& url);
+    void updateAssetURL(const core::AssetID& assetID, const std::filesystem::path& url);
+    // --- sidecar sync: XMP sidecar and compare-and-swap write-through ---
+    // The scene, shot and take of the clip's camera metadata row; none without a row. Throws.
+    struct CameraSlate {
+        std::optional<std::string> scene;
+        std::optional<std::string> shot;
+        std::optional<std::string> take;
+    };
+    std::optional<CameraSlate> cameraSlateLocked(sqlite3* db, const core::AssetID& assetID);
+    sidecar::XMPDocument buildXMPLocked(sqlite3* db, const core::AssetID& assetID);
+    void applyStandardLogFieldsLocked(sqlite3* db, const core::AssetID& assetID, sidecar::XMPDocument& document);
+    // Throwing forms of the tag reads.
+    std::vector<std::string> tagsRawLocked(sqlite3* db, const core::AssetID& assetID,
+                                           const std::vector<TagSource>& sources);
+    bool hasTagsLocked(sqlite3* db, const core::AssetID& assetID, TagSource source);
+    // The apply's writes inside the caller's transaction.
+    void applyXMPLocked(sqlite3* db, const sidecar::XMPDocument& document, const core::AssetID& assetID,
+                        TagSource source, bool userScalarsAuthoritative);
+    // One round of the write-through: the bytes to write given what the file held. Takes the lock itself.
+    std::string reconcileAndEncodeForWrite(const core::AssetID& assetID, const std::optional<std::string>& existing);
+    // --- batched selection reads ---
+    // None when the statement cannot be prepared; other failures throw.
+    std::optional<Statement> prepareIfPossible(sqlite3* db, std::string_view sql);
+    // entities(includeDeleted: false), empty when its statement cannot be prepared.
+    std::vector<core::Entity> liveEntitiesLocked(sqlite3* db);
+    std::optional<std::string> transcriptModelLocked(sqlite3* db, const core::AssetID& assetID);
+    std::optional<FrameAnalysisRow> frameAnalysisLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<AssetSubjectAppearance> subjectsInAssetLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<core::SubjectProminence::Input>
+    subjectProminenceInputsLocked(sqlite3* db, const core::AssetID& assetID, const std::string& profileID,
+                                  const std::vector<core::Entity>& entities);
+    std::int64_t clipDurationMsLocked(sqlite3* db, const core::AssetID& assetID);
+    // The stored names of the profile's first subject field, ordered by prominence; stored order when a
+    // read fails (recorded).
+    std::vector<std::string> subjectDisplayOrderLocked(sqlite3* db, const core::LogSelectorProfile& profile,
+                                                       const std::map<std::string, FieldValue>& values,
+                                                       const core::AssetID& assetID);
 
     void setMetadataUpdatedAtLocked(sqlite3* db, double seconds, const core::AssetID& id) noexcept;
     Statement assetColumnStatementLocked(sqlite3* db, std::string_view column, const core::AssetID& id);

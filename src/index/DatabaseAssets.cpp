@@ -93,9 +93,12 @@ void Database::upsertBatch(const std::vector<core::MediaAsset>& assets, Clock::t
 
 std::optional<core::MediaAsset> Database::fetchAsset(const core::AssetID& id) {
     std::lock_guard guard(mutex_);
+    return fetchAssetLocked(openHandle("fetchAsset"), id);
+}
+
+std::optional<core::MediaAsset> Database::fetchAssetLocked(sqlite3* db, const core::AssetID& id) {
     Statement statement =
-        prepare(openHandle("fetchAsset"),
-                "SELECT id, url, kind, size, created_at, modified_at FROM assets WHERE id = ?");
+        prepare(db, "SELECT id, url, kind, size, created_at, modified_at FROM assets WHERE id = ?");
     statement.bindText(1, id.rawValue());
     if (!statement.step()) return std::nullopt;
     auto row = assetRow(statement, false);

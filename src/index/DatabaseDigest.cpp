@@ -86,10 +86,14 @@ void Database::replaceDigestSuggestions(const std::string& projectID,
 std::vector<Database::DigestSuggestionRow> Database::digestSuggestions(const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
-    Statement statement =
-        prepare(handle_.get(), "SELECT project_id, field_key, current_value, suggested_value, why "
-                               "FROM digest_suggestions WHERE asset_id = ? "
-                               "ORDER BY project_id, field_key");
+    return digestSuggestionsLocked(handle_.get(), assetID);
+}
+
+std::vector<Database::DigestSuggestionRow> Database::digestSuggestionsLocked(sqlite3* db,
+                                                                             const core::AssetID& assetID) {
+    Statement statement = prepare(db, "SELECT project_id, field_key, current_value, suggested_value, why "
+                                      "FROM digest_suggestions WHERE asset_id = ? "
+                                      "ORDER BY project_id, field_key");
     statement.bindText(1, assetID.rawValue());
     std::vector<DigestSuggestionRow> out;
     while (statement.step()) {

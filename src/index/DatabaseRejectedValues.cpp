@@ -40,11 +40,15 @@ void Database::pruneRejectedFieldValuesLocked(sqlite3* db, const core::AssetID& 
 std::vector<Database::RejectedFieldValueRow> Database::rejectedFieldValues(const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
+    return rejectedFieldValuesLocked(handle_.get(), assetID);
+}
+
+std::vector<Database::RejectedFieldValueRow>
+Database::rejectedFieldValuesLocked(sqlite3* db, const core::AssetID& assetID) {
     std::optional<Statement> statement;
     try {
-        statement.emplace(prepare(handle_.get(),
-                                  "SELECT field_key, value, rejected_at FROM rejected_field_values "
-                                  "WHERE asset_id = ? ORDER BY rejected_at DESC"));
+        statement.emplace(prepare(db, "SELECT field_key, value, rejected_at FROM rejected_field_values "
+                                      "WHERE asset_id = ? ORDER BY rejected_at DESC"));
     } catch (const DatabaseError&) {
         return {};
     }

@@ -14,12 +14,6 @@ namespace quillon::index {
 
 namespace {
 
-bool hasContent(const FieldValue& value) {
-    if (const std::string* text = value.scalarText()) return !text->empty();
-    if (const auto* list = value.listValues()) return !list->empty();
-    return false;
-}
-
 bool isAsciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -134,7 +128,13 @@ Database::suggestLog(const core::LogSelectorProfile& profile, const core::AssetI
                      const std::optional<std::set<std::string>>& castScope,
                      const std::optional<std::map<std::string, FieldValue>>& currentValues) {
     std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("suggestLog");
+    return suggestLogLocked(openHandle("suggestLog"), profile, assetID, castScope, currentValues);
+}
+
+std::vector<LogSuggestion>
+Database::suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+                           const std::optional<std::set<std::string>>& castScope,
+                           const std::optional<std::map<std::string, FieldValue>>& currentValues) {
     auto& health = IndexReadHealth::shared();
 
     const core::LogSuggestRequest request = buildLogSuggestRequestLocked(profile, castScope, {});
@@ -148,7 +148,7 @@ Database::suggestLog(const core::LogSelectorProfile& profile, const core::AssetI
     }
     const auto isFilled = [&](const std::string& key) {
         const auto it = current.find(key);
-        return it != current.end() && hasContent(it->second);
+        return it != current.end() && it->second.hasContent();
     };
 
     std::vector<std::int64_t> numbers;

@@ -14,4 +14,10 @@ std::optional<std::string> FieldValue::firstText() const {
     return std::nullopt;
 }
 
+bool FieldValue::hasContent() const {
+    if (const std::string* text = scalarText()) return !text->empty();
+    if (const auto* texts = listValues()) return !texts->empty();
+    return false;
+}
+
 } // namespace quillon::index

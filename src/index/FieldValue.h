@@ -34,6 +34,8 @@ public:
     std::vector<std::string> listForm() const;
     // A scalar's text, a list's first element; none for an empty list and for cleared.
     std::optional<std::string> firstText() const;
+    // A non-empty scalar text or a non-empty list.
+    bool hasContent() const;
 
     bool operator==(const FieldValue&) const = default;
 

@@ -1,11 +1,33 @@
 #include "sidecar/ClipReasoning.h"
 
+#include "core/ClipEvidence.h"
 #include "core/DecodingError.h"
+#include "core/Text.h"
 #include "sidecar/detail/JsonRead.h"
 
 #include <nlohmann/json.hpp>
 
 namespace quillon::sidecar {
+
+core::ClipEvidence ClipReasoning::merged(const core::ClipEvidence& into) const {
+    core::ClipEvidence out = into;
+    if (!actions.empty()) out.actions = actions;
+    if (shot) out.shot = shot;
+    if (side) out.side = side;
+    if (team) out.team = team;
+    if (good) out.good = good;
+    const auto layProse = [](const std::optional<std::string>& text, std::optional<std::string>& target) {
+        if (!text) return;
+        std::string trimmed = core::text::trimmed(*text);
+        if (!trimmed.empty()) target = std::move(trimmed);
+    };
+    layProse(rationale, out.rationale);
+    layProse(actionFragment, out.actionFragment);
+    if (!principals.empty()) out.principals = principals;
+    for (const auto& [key, values] : fields)
+        if (!values.empty()) out.extraFields[key] = values;
+    return out;
+}
 
 void to_json(nlohmann::json& j, const ClipReasoning& r) {
     j = nlohmann::json::object();

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace quillon::core {
+struct ClipEvidence;
+} // namespace quillon::core
+
 namespace quillon::sidecar {
 
 // A model's decoded reply for one clip, as far as it travels in a sidecar reasoning entry.
@@ -22,6 +26,11 @@ struct ClipReasoning {
     std::vector<std::string> principals;
     // The text the model read on screen; held in memory only, never written to or read from JSON.
     std::optional<std::string> screenText;
+
+    // `into` with this reasoning laid over it: what the model named replaces what the evidence had;
+    // blank prose, empty lists and absent values leave the evidence's own. Players, passer, slow motion
+    // and keywords stay as they were.
+    core::ClipEvidence merged(const core::ClipEvidence& into) const;
 
     bool operator==(const ClipReasoning&) const = default;
 };

@@ -1,0 +1,382 @@
+// The batched reads behind a selected clip's preview pane and log inspector, and the reads they are
+// made of that live nowhere else: transcript model, shot framing, the clip's subjects, the prominence
+// evidence of its subjects and its duration.
+#include "index/Database.h"
+
+#include "core/FieldDef.h"
+#include "core/FieldKind.h"
+#include "core/NarrativeHarvest.h"
+#include "core/SubjectAnchor.h"
+#include "core/Text.h"
+#include "index/DatabaseError.h"
+#include "index/IndexReadHealth.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace quillon::index {
+namespace {
+
+FieldValue logValue(const sidecar::LogValue& value) {
+    if (const auto* list = value.list()) return FieldValue::list(*list);
+    return FieldValue::scalar(*value.text());
+}
+
+// The entity a name given by the model stands for: by name, else by an alias equal to the trimmed name
+// ignoring case.
+std::optional<core::Entity> matchProminenceEntity(std::string_view name,
+                                                  const std::vector<core::Entity>& among) {
+    const std::string trimmed = core::text::trimmed(name);
+    if (trimmed.empty()) return std::nullopt;
+    if (auto found = core::Entity::resolveExisting(trimmed, std::nullopt, among, false)) return found;
+    const std::string lower = core::text::lowercased(trimmed);
+    for (const auto& entity : among)
+        for (const auto& alias : entity.aliases)
+            if (core::text::lowercased(alias) == lower) return entity;
+    return std::nullopt;
+}
+
+} // namespace
+
+// --- single reads ---------------------------------------------------------------------------------
+
+std::optional<std::string> Database::transcriptModelLocked(sqlite3* db, const core::AssetID& assetID) {
+    Statement statement = prepare(db, "SELECT model FROM transcripts WHERE asset_id = ? LIMIT 1");
+    statement.bindText(1, assetID.rawValue());
+    if (!statement.step()) return std::nullopt;
+    return statement.optionalText(0);
+}
+
+std::optional<std::string> Database::transcriptModel(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return std::nullopt;
+    return transcriptModelLocked(handle_.get(), assetID);
+}
+
+std::optional<Database::FrameAnalysisRow> Database::frameAnalysisLocked(sqlite3* db,
+                                                                        const core::AssetID& assetID) {
+    Statement statement = prepare(db, "SELECT framing, in_motion, body_count, median_body_area, detected_at "
+                                      "FROM frame_analysis WHERE asset_id = ?");
+    statement.bindText(1, assetID.rawValue());
+    if (!statement.step() || statement.isNull(0)) return std::nullopt;
+    return FrameAnalysisRow{statement.text(0), statement.int64(1) != 0, statement.int64(2), statement.real(3),
+                            core::unixTime(statement.real(4))};
+}
+
+std::optional<Database::FrameAnalysisRow> Database::frameAnalysis(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return std::nullopt;
+    return frameAnalysisLocked(handle_.get(), assetID);
+}
+
+std::int64_t Database::clipDurationMsLocked(sqlite3* db, const core::AssetID& assetID) {
+    Statement statement = prepare(db, "SELECT duration_ms FROM assets WHERE id = ?");
+    statement.bindText(1, assetID.rawValue());
+    if (!statement.step()) return 0;
+    return statement.optionalInt64(0).value_or(0);
+}
+
+std::int64_t Database::clipDurationMs(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return 0;
+    return clipDurationMsLocked(handle_.get(), assetID);
+}
+
+// --- the clip's subjects --------------------------------------------------------------------------
+
+std::optional<Statement> Database::prepareIfPossible(sqlite3* db, std::string_view sql) {
+    try {
+        return prepare(db, sql);
+    } catch (const DatabaseError& error) {
+        if (error.kind() != DatabaseError::Kind::prepareFailed) throw;
+        return std::nullopt;
+    }
+}
+
+std::vector<core::Entity> Database::liveEntitiesLocked(sqlite3* db) {
+    try {
+        return entitiesLocked(db, false);
+    } catch (const DatabaseError& error) {
+        if (error.kind() != DatabaseError::Kind::prepareFailed) throw;
+        return {};
+    }
+}
+
+std::vector<AssetSubjectAppearance> Database::subjectsInAssetLocked(sqlite3* db,
+                                                                    const core::AssetID& assetID) {
+    struct Link {
+        std::int64_t confirmed = 0;
+        double confidence = 0;
+        std::int64_t bestTMs = 0;
+        std::optional<std::string> projectID;
+    };
+    struct Anchors {
+        std::int64_t count = 0;
+        std::int64_t tMs = 0; // of the most recently updated anchor
+        core::Rect box;
+    };
+    // A statement that cannot be prepared empties the answer; a failed step throws.
+    auto linkRows = prepareIfPossible(db, "SELECT entity_id, confirmed, confidence, best_t_ms, project_id "
+                                          "FROM subject_links WHERE asset_id = ?");
+    if (!linkRows) return {};
+    std::map<std::string, Link> links;
+    linkRows->bindText(1, assetID.rawValue());
+    while (linkRows->step()) {
+        if (linkRows->isNull(0)) continue;
+        links[linkRows->text(0)] =
+            Link{linkRows->int64(1), linkRows->real(2), linkRows->int64(3), linkRows->optionalText(4)};
+    }
+    auto anchorRows = prepareIfPossible(db, "SELECT entity_id, t_ms, bbox_x, bbox_y, bbox_w, bbox_h "
+                                            "FROM subject_anchors WHERE asset_id = ? AND deleted = 0 "
+                                            "AND pending = 0 AND polarity = 'positive' "
+                                            "ORDER BY updated_at DESC, id");
+    if (!anchorRows) return {};
+    std::map<std::string, Anchors> anchors;
+    anchorRows->bindText(1, assetID.rawValue());
+    while (anchorRows->step()) {
+        if (anchorRows->isNull(0)) continue;
+        Anchors& entry = anchors[anchorRows->text(0)];
+        if (entry.count++ == 0) {
+            entry.tMs = anchorRows->int64(1);
+            entry.box = core::Rect{anchorRows->real(2), anchorRows->real(3), anchorRows->real(4),
+                                   anchorRows->real(5)};
+        }
+    }
+    std::set<std::string> ids;
+    for (const auto& [id, link] : links)
+        ids.insert(id);
+    for (const auto& [id, entry] : anchors)
+        ids.insert(id);
+    if (ids.empty()) return {};
+
+    // Entities by id (looked up lower-cased); unreadable entities drop out.
+    std::map<std::string, core::Entity> live;
+    for (auto& entity : liveEntitiesLocked(db))
+        live.emplace(entity.id, std::move(entity));
+
+    std::vector<AssetSubjectAppearance> out;
+    for (const auto& id : ids) {
+        const auto entity = live.find(core::text::lowercased(id));
+        if (entity == live.end()) continue;
+        AssetSubjectAppearance row;
+        row.entityID = id;
+        row.name = entity->second.displayName();
+        row.kind = entity->second.kind;
+        if (const auto link = links.find(id); link != links.end()) {
+            row.linkConfirmed = link->second.confirmed;
+            row.linkConfidence = link->second.confidence;
+            row.linkProjectID = link->second.projectID;
+            row.tMs = link->second.bestTMs;
+        }
+        if (const auto anchor = anchors.find(id); anchor != anchors.end()) {
+            row.anchorCount = anchor->second.count;
+            row.tMs = anchor->second.tMs;
+            row.bbox = anchor->second.box;
+        }
+        out.push_back(std::move(row));
+    }
+    std::stable_sort(
+        out.begin(), out.end(), [](const AssetSubjectAppearance& a, const AssetSubjectAppearance& b) {
+            if (a.anchorCount != b.anchorCount) return a.anchorCount > b.anchorCount;
+            // naturalCompare breaks ties of equal-comparing names by their code points.
+            const int byName = core::text::naturalCompare(a.name.value_or(""), b.name.value_or(""));
+            if (byName != 0) return byName < 0;
+            return a.entityID < b.entityID;
+        });
+    return out;
+}
+
+std::vector<AssetSubjectAppearance> Database::subjectsInAsset(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    return subjectsInAssetLocked(handle_.get(), assetID);
+}
+
+// --- prominence evidence --------------------------------------------------------------------------
+
+std::vector<core::SubjectProminence::Input>
+Database::subjectProminenceInputsLocked(sqlite3* db, const core::AssetID& assetID,
+                                        const std::string& profileID,
+                                        const std::vector<core::Entity>& entities) {
+    using Prominence = core::SubjectProminence;
+    std::vector<core::Entity> live;
+    for (const auto& entity : entities)
+        if (!entity.deleted) live.push_back(entity);
+
+    // Spans and anchors whose statement cannot be prepared count as none; a failed step throws.
+    std::map<std::string, std::vector<Prominence::SpanInput>> spans;
+    if (auto rows =
+            prepareIfPossible(db, "SELECT entity_id, from_ms, to_ms FROM subject_spans "
+                                  "WHERE asset_id = ? AND confirmed >= 0 ORDER BY asset_id, from_ms, id")) {
+        rows->bindText(1, assetID.rawValue());
+        while (rows->step())
+            spans[rows->text(0)].push_back({rows->int64(1), rows->int64(2)});
+    }
+    std::map<std::string, std::vector<double>> areas;
+    if (auto rows = prepareIfPossible(db, "SELECT entity_id, bbox_w, bbox_h, polarity FROM subject_anchors "
+                                          "WHERE asset_id = ? AND deleted = 0 ORDER BY id")) {
+        rows->bindText(1, assetID.rawValue());
+        while (rows->step()) {
+            if (rows->text(3) != core::SubjectAnchor::polarityPositive) continue;
+            const double area = rows->real(1) * rows->real(2);
+            areas[rows->text(0)].push_back(std::max(0.0, std::min(area, 1.0)));
+        }
+    }
+
+    // Any failure of the reasoning read is no reasoning: the ranking then rests on spans and boxes.
+    std::optional<StoredReasoning> stored;
+    try {
+        stored = reasoningLocked(db, assetID, profileID);
+    } catch (const std::exception&) {
+        stored.reset();
+    }
+    const sidecar::ClipReasoning* reasoning = stored && stored->reasoning ? &*stored->reasoning : nullptr;
+    const std::string narrative =
+        reasoning && reasoning->rationale ? core::text::trimmed(*reasoning->rationale) : std::string();
+
+    std::set<std::string> principals;
+    if (reasoning)
+        for (const auto& name : reasoning->principals)
+            if (const auto entity = matchProminenceEntity(name, live)) principals.insert(entity->id);
+    std::set<std::string> mentioned;
+    if (!narrative.empty())
+        for (const auto& entity : live) {
+            std::vector<std::string> candidates{entity.name};
+            candidates.insert(candidates.end(), entity.aliases.begin(), entity.aliases.end());
+            if (!core::NarrativeHarvest::nameMatches(narrative, candidates).empty())
+                mentioned.insert(entity.id);
+        }
+
+    std::set<std::string> subjects(principals.begin(), principals.end());
+    subjects.insert(mentioned.begin(), mentioned.end());
+    for (const auto& [id, list] : spans)
+        subjects.insert(id);
+    for (const auto& [id, list] : areas)
+        subjects.insert(id);
+    if (subjects.empty()) return {};
+
+    std::map<std::string, std::string> names;
+    for (const auto& entity : live)
+        names.emplace(entity.id, entity.name); // the first entity with an id names it
+
+    std::vector<Prominence::Input> out;
+    for (const auto& id : subjects) {
+        Prominence::Input input;
+        input.subjectID = id;
+        const auto name = names.find(id);
+        input.name = name != names.end() ? name->second : id;
+        if (const auto found = spans.find(id); found != spans.end()) input.spans = found->second;
+        if (const auto found = areas.find(id); found != areas.end()) input.anchorAreas = found->second;
+        input.mentioned = mentioned.count(id) > 0;
+        input.isModelPrincipal = principals.count(id) > 0;
+        out.push_back(std::move(input));
+    }
+    return out;
+}
+
+std::vector<core::SubjectProminence::Input>
+Database::subjectProminenceInputs(const core::AssetID& assetID, const std::string& profileID,
+                                  const std::optional<std::vector<core::Entity>>& entities) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    sqlite3* db = handle_.get();
+    return subjectProminenceInputsLocked(db, assetID, profileID,
+                                         entities ? *entities : liveEntitiesLocked(db));
+}
+
+// --- the batches ----------------------------------------------------------------------------------
+
+Database::ClipDetailRecallBatch Database::clipDetailRecall(const core::AssetID& assetID, bool wantsJersey,
+                                                           bool wantsOCR, bool wantsTranscript,
+                                                           bool wantsFraming) {
+    ClipDetailRecallBatch out;
+    std::lock_guard guard(mutex_);
+    sqlite3* db = handle_.get();
+    if (!db) return out;
+    IndexReadHealth& health = IndexReadHealth::shared();
+    if (auto tags =
+            health.noting("clipDetailRecall.tags", [&] { return tagsLocked(db, assetID, std::nullopt); }))
+        out.tags = std::move(*tags);
+    if (wantsJersey)
+        if (auto jersey =
+                health.noting("clipDetailRecall.jersey", [&] { return numberedSubjectsLocked(db, assetID); }))
+            out.jersey = std::move(*jersey);
+    if (wantsOCR)
+        if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return ocrTextLocked(db, assetID); }))
+            out.ocr = std::move(*ocr);
+    if (wantsTranscript) {
+        auto transcript = health.noting("clipDetailRecall.transcript",
+                                        [&] { return transcriptSegmentsLocked(db, assetID); });
+        if (transcript && !transcript->empty()) {
+            out.transcript = std::move(*transcript);
+            if (auto model = health.noting("clipDetailRecall.transcriptModel",
+                                           [&] { return transcriptModelLocked(db, assetID); }))
+                out.transcriptModel = std::move(*model);
+        }
+    }
+    if (wantsFraming)
+        if (auto framing =
+                health.noting("clipDetailRecall.framing", [&] { return frameAnalysisLocked(db, assetID); }))
+            out.framing = std::move(*framing);
+    return out;
+}
+
+std::vector<std::string> Database::subjectDisplayOrderLocked(sqlite3* db,
+                                                             const core::LogSelectorProfile& profile,
+                                                             const std::map<std::string, FieldValue>& values,
+                                                             const core::AssetID& assetID) {
+    const auto field =
+        std::find_if(profile.fields.begin(), profile.fields.end(),
+                     [](const core::FieldDef& def) { return def.kind == core::FieldKind::subject; });
+    if (field == profile.fields.end()) return {};
+    const auto value = values.find(field->key);
+    if (value == values.end()) return {};
+    std::vector<std::string> names = value->second.listForm();
+    if (names.empty()) return {};
+    auto ordered = IndexReadHealth::shared().noting("logInspectorRead.subjectDisplayOrder", [&] {
+        const auto inputs = subjectProminenceInputsLocked(db, assetID, profile.id, liveEntitiesLocked(db));
+        if (inputs.empty()) return names;
+        const auto scores =
+            core::SubjectProminence::displayOrder(inputs, clipDurationMsLocked(db, assetID), 1);
+        return core::SubjectProminence::reorder(names, scores);
+    });
+    return ordered ? std::move(*ordered) : names;
+}
+
+Database::LogInspectorReadBatch Database::logInspectorRead(const core::LogSelectorProfile& profile,
+                                                           const core::AssetID& assetID) {
+    LogInspectorReadBatch out;
+    std::lock_guard guard(mutex_);
+    sqlite3* db = handle_.get();
+    if (!db) return out;
+    IndexReadHealth& health = IndexReadHealth::shared();
+    if (auto values = health.noting("logInspectorRead.values", [&] {
+            std::map<std::string, FieldValue> read;
+            for (const auto& def : profile.fields)
+                read.insert_or_assign(def.key, fieldValueLocked(db, def, assetID));
+            return read;
+        }))
+        out.values = std::move(*values);
+    if (auto subjects =
+            health.noting("logInspectorRead.subjects", [&] { return subjectsInAssetLocked(db, assetID); }))
+        for (auto& subject : *subjects)
+            if (subject.linkConfirmed == 1) out.confirmedSubjects.push_back(std::move(subject));
+    out.subjectDisplayOrder = subjectDisplayOrderLocked(db, profile, out.values, assetID);
+    if (auto orphans = health.noting("logInspectorRead.orphans", [&] {
+            std::set<std::string, std::less<>> keys;
+            for (const auto& def : profile.fields)
+                keys.insert(def.key);
+            std::vector<OrphanFieldValue> read;
+            for (const auto& [key, row] : liveLogFieldsLocked(db, assetID)) // ordered by key
+                if (keys.count(key) == 0)
+                    read.push_back(
+                        {key, logValue(row.value), row.confirmed, row.source, row.profileID, row.updatedAt});
+            return read;
+        }))
+        out.orphans = std::move(*orphans);
+    return out;
+}
+
+} // namespace quillon::index

@@ -1,0 +1,181 @@
+// Renames and moves of media files that carry the clip's sidecars, its index row and its virtual clips.
+#include "index/Database.h"
+
+#include "core/FileError.h"
+#include "core/Log.h"
+#include "core/Text.h"
+#include "index/MetadataError.h"
+#include "sidecar/SidecarFileGate.h"
+#include "sidecar/SidecarIO.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace quillon::index {
+
+namespace {
+
+using sidecar::SidecarFollow;
+using sidecar::SidecarIO;
+
+// Moves one file on the lane of its path under the lanes' deadline, so a volume that stops answering
+// stalls nobody for long; the lane's Failure (or the move's own error) is thrown.
+void laneMove(const std::filesystem::path& from, const std::filesystem::path& to) {
+    SidecarIO::run(SidecarIO::Op::write, from, [from, to](const SidecarIO::Operation& operation) {
+        if (!operation.lost()) SidecarFollow::moveSafely(from, to);
+    });
+}
+
+Database::SidecarMoveOperation moveOrDefault(const Database::SidecarMoveOperation& move) {
+    return move ? move : Database::SidecarMoveOperation(laneMove);
+}
+
+// The extension of the last path component: the text after its last dot, empty when it has none.
+std::string extensionOf(const std::filesystem::path& url) {
+    const std::string name = url.filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::vector<std::string> gatePaths(const std::filesystem::path& current, const std::filesystem::path& next) {
+    std::vector<std::string> paths;
+    for (const auto* media : {&current, &next})
+        for (const auto& path : SidecarFollow::wholeClipSidecars(*media))
+            paths.push_back(path.string());
+    return paths;
+}
+
+// The first path the rename would land on that another file holds: the new media path, then each new
+// sidecar whose current counterpart exists (paired by position). Runs on the lane of the media path.
+std::optional<std::filesystem::path> firstCollision(const std::filesystem::path& current,
+                                                    const std::filesystem::path& next) {
+    return SidecarIO::run(
+        SidecarIO::Op::exists, current,
+        [current, next](const SidecarIO::Operation&) -> std::optional<std::filesystem::path> {
+            if (SidecarFollow::realCollision(next, current)) return next;
+            const auto from = SidecarFollow::wholeClipSidecars(current);
+            const auto to = SidecarFollow::wholeClipSidecars(next);
+            for (std::size_t i = 0; i < std::min(from.size(), to.size()); ++i) {
+                std::error_code ec;
+                if (!std::filesystem::exists(std::filesystem::symlink_status(from[i], ec))) continue;
+                if (SidecarFollow::realCollision(to[i], from[i])) return to[i];
+            }
+            return std::nullopt;
+        });
+}
+
+} // namespace
+
+sidecar::SidecarFollow::Result Database::followSidecars(const std::filesystem::path& from,
+                                                        const std::filesystem::path& to,
+                                                        const SidecarMoveOperation& move) {
+    SidecarFollow::Result result;
+    try {
+        if (move) {
+            // Planning lists the folder: on the lane too, under the deadline.
+            const auto plan =
+                SidecarIO::run(SidecarIO::Op::exists, from, [from, to](const SidecarIO::Operation&) {
+                    return SidecarFollow::plan(from, to);
+                });
+            result = SidecarFollow::perform(plan, move);
+        } else {
+            // The plan, its existence tests and the moves in one lane operation under the deadline; a
+            // body that has lost its deadline moves nothing more.
+            result =
+                SidecarIO::run(SidecarIO::Op::write, from, [from, to](const SidecarIO::Operation& operation) {
+                    return SidecarFollow::perform(
+                        SidecarFollow::plan(from, to), [&operation](const std::filesystem::path& source,
+                                                                    const std::filesystem::path& target) {
+                            if (operation.lost()) throw core::FileError("move sidecar", source, ETIMEDOUT);
+                            SidecarFollow::moveSafely(source, target);
+                        });
+                });
+        }
+    } catch (const std::exception& error) {
+        result.refused.push_back(from.filename().string() + ": " + error.what());
+    }
+    for (const auto& entry : result.refused)
+        core::log::info("{}", "Quillon move: a sidecar could not follow the media — " + entry);
+    return result;
+}
+
+std::filesystem::path Database::renameAssetFile(const core::AssetID& assetID, const std::string& baseName,
+                                                const std::filesystem::path& fileURL,
+                                                const SidecarMoveOperation& move) {
+    std::string cleaned;
+    cleaned.reserve(baseName.size());
+    for (const char c : baseName)
+        if (c != '/' && c != '\\') cleaned.push_back(c);
+    cleaned = core::text::trimmed(cleaned);
+    // A NUL would cut the name short at the file system while the index keeps the whole text.
+    if (cleaned.empty() || cleaned.find('\0') != std::string::npos)
+        throw MetadataError::invalidName(baseName);
+
+    const std::string extension = extensionOf(fileURL);
+    const auto bytes =
+        static_cast<std::int64_t>(cleaned.size() + (extension.empty() ? 0 : 1 + extension.size()));
+    if (bytes > kMaxFileNameBytes) throw MetadataError::nameTooLong(bytes, kMaxFileNameBytes);
+
+    const std::filesystem::path next =
+        fileURL.parent_path() / (extension.empty() ? cleaned : cleaned + "." + extension);
+    if (next.native() == fileURL.native()) return fileURL;
+
+    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), gatePaths(fileURL, next));
+    if (const auto collision = firstCollision(fileURL, next))
+        throw MetadataError::renameTargetExists(*collision);
+
+    const SidecarMoveOperation mover = moveOrDefault(move);
+    mover(fileURL, next);
+    followSidecars(fileURL, next, move);
+    updateAssetURL(assetID, next);
+    followVirtualClipsAfterParentMove(assetID, fileURL, next, mover);
+    return next;
+}
+
+Database::SidecarFollowOutcome Database::followSidecarsAfterBatchMove(const std::filesystem::path& from,
+                                                                      const std::filesystem::path& to,
+                                                                      const SidecarMoveOperation& move) {
+    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), gatePaths(from, to));
+    auto followed = followSidecars(from, to, move);
+    SidecarFollowOutcome outcome{std::nullopt, std::move(followed.moved), std::move(followed.refused)};
+
+    const core::AssetID oldID(from.string());
+    std::optional<core::MediaAsset> asset;
+    try {
+        asset = fetchAsset(oldID);
+    } catch (const std::exception&) {
+        // A lookup that fails counts as no clip.
+    }
+    if (!asset) return outcome;
+    try {
+        updateAssetURL(oldID, to);
+    } catch (const std::exception& error) {
+        core::log::warning("[move] the index row of {} still points at its old path: {}", from.string(),
+                           error.what());
+    }
+    followVirtualClipsAfterParentMove(oldID, from, to, moveOrDefault(move));
+    outcome.assetID = oldID;
+    return outcome;
+}
+
+void Database::updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID,
+                                    const std::filesystem::path& url) {
+    if (!db) return;
+    Statement statement = prepare(db, "UPDATE assets SET url = ? WHERE id = ?");
+    statement.bindText(1, url.string());
+    statement.bindText(2, assetID.rawValue());
+    statement.stepDone();
+}
+
+void Database::updateAssetURL(const core::AssetID& assetID, const std::filesystem::path& url) {
+    std::lock_guard guard(mutex_);
+    updateAssetURLLocked(handle_.get(), assetID, url);
+}
+
+} // namespace quillon::index

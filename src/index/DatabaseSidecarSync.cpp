@@ -1,0 +1,373 @@
+// The clip's XMP sidecar built from the index and applied back to it; tag reads by source.
+#include "index/Database.h"
+
+#include "core/DefaultLogSelectorProfiles.h"
+#include "core/FileError.h"
+#include "core/StandardProperty.h"
+#include "core/Text.h"
+#include "index/IndexReadHealth.h"
+#include "index/Transaction.h"
+#include "sidecar/SidecarFileGate.h"
+#include "sidecar/SidecarFileIO.h"
+#include "sidecar/SidecarIO.h"
+#include "sidecar/XMPReader.h"
+#include "sidecar/XMPWriter.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <utility>
+
+namespace quillon::index {
+
+namespace {
+
+namespace SP = core::StandardProperty;
+using sidecar::XMPDocument;
+
+double wallClockSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A base-10 integer: an optional sign, then only digits, within the 64-bit range; spaces and tabs
+// around it are ignored.
+std::optional<std::int64_t> parseTake(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+void sortUnique(std::vector<std::string>& texts) {
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+}
+
+// The SQL of one IN list with `count` placeholders.
+std::string placeholders(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += i == 0 ? "?" : ", ?";
+    return out;
+}
+
+// One of the document's optional inputs: a failed read is recorded under `site` and left out.
+template <class F> auto degradedRead(std::string_view site, F&& body) -> decltype(body()) {
+    return IndexReadHealth::shared().noting(site, std::forward<F>(body)).value_or(decltype(body()){});
+}
+
+constexpr std::string_view kApplyAuthoritativeSQL = "UPDATE assets SET\n"
+                                                    "title = COALESCE(?, title),\n"
+                                                    "rating = COALESCE(?, rating),\n"
+                                                    "color_label = COALESCE(?, color_label),\n"
+                                                    "preset_bundle = COALESCE(?, preset_bundle),\n"
+                                                    "capture_device = COALESCE(?, capture_device),\n"
+                                                    "capture_date = COALESCE(?, capture_date),\n"
+                                                    "applied_xmp_at = ?,\n"
+                                                    "review_flag = COALESCE(?, review_flag),\n"
+                                                    "log_override = COALESCE(?, log_override)\n"
+                                                    "WHERE id = ?";
+
+constexpr std::string_view kApplyFillingSQL = "UPDATE assets SET\n"
+                                              "title = COALESCE(title, ?),\n"
+                                              "rating = COALESCE(rating, ?),\n"
+                                              "color_label = COALESCE(color_label, ?),\n"
+                                              "preset_bundle = COALESCE(preset_bundle, ?),\n"
+                                              "capture_device = COALESCE(capture_device, ?),\n"
+                                              "capture_date = COALESCE(capture_date, ?),\n"
+                                              "applied_xmp_at = ?,\n"
+                                              "review_flag = COALESCE(review_flag, ?),\n"
+                                              "log_override = COALESCE(log_override, ?)\n"
+                                              "WHERE id = ?";
+
+void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
+    if (value)
+        statement.bindText(index, *value);
+    else
+        statement.bindNull(index);
+}
+
+void bindOptionalInt(Statement& statement, int index, std::optional<std::int64_t> value) {
+    if (value)
+        statement.bindInt64(index, *value);
+    else
+        statement.bindNull(index);
+}
+
+} // namespace
+
+// --- building the document --------------------------------------------------------------------------
+
+std::optional<Database::CameraSlate> Database::cameraSlateLocked(sqlite3* db, const core::AssetID& assetID) {
+    Statement statement = prepare(db, "SELECT scene, shot, take FROM video_exposure WHERE asset_id = ?");
+    statement.bindText(1, assetID.rawValue());
+    if (!statement.step()) return std::nullopt;
+    return CameraSlate{statement.optionalText(0), statement.optionalText(1), statement.optionalText(2)};
+}
+
+void Database::applyStandardLogFieldsLocked(sqlite3* db, const core::AssetID& assetID,
+                                            XMPDocument& document) {
+    const auto fields = degradedRead("sidecarSync.logFields", [&] { return fetchLogFields(db, assetID); });
+    const auto& properties = core::DefaultLogSelectorProfiles::standardPropertyByFieldKey();
+    std::vector<std::string> extraSubjects;
+    // Ascending key order, so two fields of one property always resolve the same way.
+    for (const auto& [key, field] : fields) {
+        if (field.deleted) continue;
+        const auto property = properties.find(key);
+        if (property == properties.end()) continue;
+        std::vector<std::string> values;
+        for (const auto& value : field.value.asStrings())
+            if (auto text = core::text::trimmed(value); !text.empty()) values.push_back(std::move(text));
+        if (values.empty()) continue;
+        const std::string_view name = property->second;
+        if (name == SP::shotSize)
+            document.shotSize = values.front();
+        else if (name == SP::cameraAngle)
+            document.cameraAngle = values.front();
+        else if (name == SP::logComment)
+            document.logComment = values.front();
+        else if (name == SP::shotLocation)
+            document.shotLocation = values.front();
+        else if (name == SP::cameraLabel)
+            document.cameraLabel = values.front();
+        else if (name == SP::scene)
+            document.scene = values.front();
+        else if (name == SP::shotName)
+            document.shotName = values.front();
+        else if (name == SP::shotNumber)
+            document.shotNumber = values.front();
+        else if (name == SP::cameraMove) {
+            std::string joined;
+            for (const auto& value : values) {
+                if (!joined.empty()) joined += SP::cameraMoveJoiner;
+                joined += value;
+            }
+            document.cameraMove = std::move(joined);
+        } else if (name == SP::takeNumber) {
+            if (const auto take = parseTake(values.front())) document.takeNumber = take;
+        } else if (name == SP::subject) {
+            extraSubjects.insert(extraSubjects.end(), values.begin(), values.end());
+        }
+    }
+    if (extraSubjects.empty()) return;
+    document.subjects.insert(document.subjects.end(), extraSubjects.begin(), extraSubjects.end());
+    sortUnique(document.subjects);
+}
+
+XMPDocument Database::buildXMPLocked(sqlite3* db, const core::AssetID& assetID) {
+    XMPDocument document;
+    std::optional<double> fps;
+    {
+        Statement row =
+            prepare(db, "SELECT title, notes, rating, color_label, preset_bundle, capture_device, "
+                        "capture_date, review_flag, fps, log_override FROM assets WHERE id = ?");
+        row.bindText(1, assetID.rawValue());
+        if (!row.step()) return document;
+        document.title = row.optionalText(0);
+        document.description = row.optionalText(1);
+        document.rating = row.optionalInt64(2);
+        document.colorLabel = row.optionalText(3);
+        document.presetBundle = row.optionalText(4);
+        document.captureDevice = row.optionalText(5);
+        if (const auto date = row.optionalReal(6)) document.captureDate = core::unixTime(*date);
+        if (const auto flag = row.optionalInt64(7); flag && *flag != 0) {
+            document.reviewFlag = flag;
+            if (*flag == 1) document.good = true;
+        }
+        fps = row.optionalReal(8);
+        if (auto logOverride = row.optionalText(9); logOverride && !logOverride->empty())
+            document.logOverride = std::move(logOverride);
+    }
+
+    const auto markers = degradedRead("sidecarSync.markers", [&] { return fetchMarkers(db, assetID); });
+    const auto segments = degradedRead("sidecarSync.segments", [&] { return fetchSegments(db, assetID); });
+    for (const auto& marker : markers)
+        if (!marker.deleted) document.markers.push_back(marker.exportMarker());
+    for (const auto& segment : segments)
+        if (!segment.deleted) document.markers.push_back(segment.exportMarker());
+    if (!document.markers.empty()) {
+        std::stable_sort(document.markers.begin(), document.markers.end(), [](const auto& a, const auto& b) {
+            return a.tMs != b.tMs ? a.tMs < b.tMs : a.id < b.id;
+        });
+        document.markerTimebase = core::MarkerTime::timebase(fps);
+    }
+
+    // Tags that cannot be read are left out without a record.
+    try {
+        document.subjects = tagsRawLocked(
+            db, assetID,
+            {TagSource::xmp, TagSource::user, TagSource::ai, TagSource::log, TagSource::subject});
+    } catch (const DatabaseError&) {
+        document.subjects.clear();
+    }
+    sortUnique(document.subjects);
+
+    if (const auto slate = cameraSlateLocked(db, assetID)) {
+        if (slate->scene && !slate->scene->empty()) document.scene = slate->scene;
+        if (slate->shot && !slate->shot->empty()) document.shotName = slate->shot;
+        if (slate->take) document.takeNumber = parseTake(*slate->take);
+    }
+    applyStandardLogFieldsLocked(db, assetID, document);
+    return document;
+}
+
+XMPDocument Database::buildXMP(const core::AssetID& assetID) {
+    std::lock_guard guard(mutex_);
+    return buildXMPLocked(openHandle("buildXMP"), assetID);
+}
+
+void Database::exportSidecar(const core::AssetID& assetID, const std::filesystem::path& url) {
+    std::string bytes = sidecar::XMPWriter::render(buildXMP(assetID));
+    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+    sidecar::SidecarFileIO::atomicWrite(std::move(bytes), url);
+}
+
+// --- applying a document ----------------------------------------------------------------------------
+
+bool Database::hasTagsLocked(sqlite3* db, const core::AssetID& assetID, TagSource source) {
+    Statement statement = prepare(db, "SELECT 1 FROM tags WHERE asset_id = ? AND source = ? LIMIT 1");
+    statement.bindText(1, assetID.rawValue());
+    statement.bindText(2, toString(source));
+    return statement.step();
+}
+
+void Database::applyXMPLocked(sqlite3* db, const XMPDocument& document, const core::AssetID& assetID,
+                              TagSource source, bool userScalarsAuthoritative) {
+    {
+        Statement update = prepare(db, userScalarsAuthoritative ? kApplyAuthoritativeSQL : kApplyFillingSQL);
+        bindOptionalText(update, 1, document.title);
+        bindOptionalInt(update, 2, document.rating);
+        bindOptionalText(update, 3, document.colorLabel);
+        bindOptionalText(update, 4, document.presetBundle);
+        bindOptionalText(update, 5, document.captureDevice);
+        update.bindOptionalDouble(
+            6, document.captureDate ? std::optional(core::unixSeconds(*document.captureDate)) : std::nullopt);
+        update.bindDouble(7, wallClockSeconds());
+        bindOptionalInt(
+            update, 8, document.reviewFlag && *document.reviewFlag != 0 ? document.reviewFlag : std::nullopt);
+        bindOptionalText(update, 9, document.logOverride);
+        update.bindText(10, assetID.rawValue());
+        update.stepDone();
+    }
+    const bool hasTags = hasTagsLocked(db, assetID, source);
+    // An empty list never clears keywords; a document that does not win only seeds a clip without any.
+    if (document.subjects.empty() || (!userScalarsAuthoritative && hasTags)) return;
+    if (hasTags) {
+        Statement remove = prepare(db, "DELETE FROM tags WHERE asset_id = ? AND source = ?");
+        remove.bindText(1, assetID.rawValue());
+        remove.bindText(2, toString(source));
+        remove.stepDone();
+    }
+    Statement insert =
+        prepare(db, "INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
+    const double appliedAt = wallClockSeconds();
+    for (const auto& subject : document.subjects) {
+        insert.reset();
+        insert.bindText(1, assetID.rawValue());
+        insert.bindText(2, subject);
+        insert.bindText(3, toString(source));
+        insert.bindDouble(4, appliedAt);
+        insert.stepDone();
+    }
+}
+
+void Database::applyXMP(const XMPDocument& document, const core::AssetID& assetID, TagSource source,
+                        bool userScalarsAuthoritative) {
+    std::lock_guard guard(mutex_);
+    sqlite3* db = openHandle("applyXMP");
+    Transaction transaction(db);
+    applyXMPLocked(db, document, assetID, source, userScalarsAuthoritative);
+    transaction.commit();
+}
+
+void Database::ingestSidecar(const std::filesystem::path& url, const core::AssetID& assetID) {
+    // File work first, without the index's lock: on the sidecar lanes, a regular file only.
+    const auto outcome = sidecar::SidecarFileIO::read(url);
+    switch (outcome.kind) {
+    case sidecar::SidecarFileIO::ReadOutcome::Kind::absent:
+        throw core::FileError("read XMP sidecar", url, ENOENT);
+    case sidecar::SidecarFileIO::ReadOutcome::Kind::failed:
+        throw core::FileError("read XMP sidecar (" + outcome.failure + ")", url, EIO);
+    case sidecar::SidecarFileIO::ReadOutcome::Kind::bytes:
+        break;
+    }
+    const XMPDocument document = sidecar::XMPReader::parse(outcome.bytes);
+    double modifiedAt = 0;
+    try {
+        modifiedAt = sidecar::SidecarIO::run(sidecar::SidecarIO::Op::exists, url, [url](const auto&) {
+            struct stat st {};
+            if (::lstat(url.c_str(), &st) != 0) return 0.0;
+            return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+        });
+    } catch (const sidecar::SidecarIO::Failure&) {
+        modifiedAt = 0; // an unreadable time counts as the oldest
+    }
+
+    std::lock_guard guard(mutex_);
+    sqlite3* db = openHandle("applyXMP");
+    const double indexTime = sidecarMetadataUpdatedAtLocked(db, assetID).value_or(0);
+    Transaction transaction(db);
+    applyXMPLocked(db, document, assetID, TagSource::xmp, indexTime < modifiedAt);
+    transaction.commit();
+}
+
+// --- tag reads --------------------------------------------------------------------------------------
+
+std::vector<std::string> Database::tagsRawLocked(sqlite3* db, const core::AssetID& assetID,
+                                                 const std::vector<TagSource>& sources) {
+    if (sources.empty()) return {};
+    Statement statement = prepare(db, "SELECT DISTINCT tag FROM tags WHERE asset_id = ? AND source IN (" +
+                                          placeholders(sources.size()) + ") ORDER BY tag");
+    statement.bindText(1, assetID.rawValue());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        statement.bindText(static_cast<int>(i) + 2, toString(sources[i]));
+    std::vector<std::string> out;
+    while (statement.step())
+        if (!statement.isNull(0)) out.push_back(statement.text(0));
+    return out;
+}
+
+std::vector<std::string> Database::tagsRaw(const core::AssetID& assetID,
+                                           const std::vector<TagSource>& sources) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    try {
+        return tagsRawLocked(handle_.get(), assetID, sources);
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+std::unordered_map<core::AssetID, std::vector<std::string>>
+Database::allTagsByAsset(const std::optional<std::vector<TagSource>>& sources) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    const bool filtered = sources && !sources->empty();
+    std::string sql = "SELECT DISTINCT asset_id, tag FROM tags";
+    if (filtered) sql += " WHERE source IN (" + placeholders(sources->size()) + ")";
+    sql += " ORDER BY asset_id, tag";
+    Statement statement = prepare(handle_.get(), sql);
+    if (filtered)
+        for (std::size_t i = 0; i < sources->size(); ++i)
+            statement.bindText(static_cast<int>(i) + 1, toString((*sources)[i]));
+    std::unordered_map<core::AssetID, std::vector<std::string>> out;
+    while (statement.step()) {
+        if (statement.isNull(0) || statement.isNull(1)) continue;
+        out[core::AssetID(statement.text(0))].push_back(statement.text(1));
+    }
+    return out;
+}
+
+} // namespace quillon::index
