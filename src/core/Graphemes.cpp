@@ -1,4 +1,5 @@
 #include "core/detail/Graphemes.h"
+#include "core/detail/CharacterBreaks.h"
 
 #include <memory>
 #include <stdexcept>
@@ -11,8 +12,6 @@
 
 namespace quillon::core::detail {
 
-namespace {
-
 icu::BreakIterator& characterBreaks() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -23,8 +22,6 @@ icu::BreakIterator& characterBreaks() {
     }();
     return *iterator;
 }
-
-} // namespace
 
 std::vector<std::string> graphemes(std::string_view utf8) {
     std::vector<std::string> out;

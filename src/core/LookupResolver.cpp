@@ -1,4 +1,5 @@
 #include "core/LookupResolver.h"
+#include "core/detail/CharacterBreaks.h"
 
 #include "core/LookupTable.h"
 #include "core/Text.h"
@@ -52,17 +53,6 @@ bool isAsciiWhiteSpace(unsigned char c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D);
 }
 
-icu::BreakIterator& characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status) || !it) throw std::runtime_error("ICU character break iterator unavailable");
-        return it;
-    }();
-    return *iterator;
-}
-
 // The user-perceived characters of valid UTF-8 text, as byte ranges of it.
 std::vector<std::string_view> graphemes(std::string_view s) {
     std::vector<std::string_view> out;
@@ -79,7 +69,7 @@ std::vector<std::string_view> graphemes(std::string_view s) {
     UErrorCode status = U_ZERO_ERROR;
     UText text = UTEXT_INITIALIZER;
     utext_openUTF8(&text, s.data(), static_cast<int64_t>(s.size()), &status);
-    icu::BreakIterator& breaks = characterBreaks();
+    icu::BreakIterator& breaks = detail::characterBreaks();
     breaks.setText(&text, status);
     if (U_FAILURE(status)) {
         utext_close(&text);

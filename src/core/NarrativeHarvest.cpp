@@ -28,26 +28,7 @@ bool isAlphanumeric(UChar32 c) {
 
 // Leading, then trailing scalars that are not letters, marks or digits removed; inner ones stay.
 std::string stripPunctuation(std::string_view input) {
-    const std::string s = text::sanitizeUtf8(input);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-    const auto length = static_cast<int32_t>(s.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (isAlphanumeric(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, begin, previous, c);
-        if (isAlphanumeric(c)) break;
-        end = previous;
-    }
-    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return detail::trimScalars(input, [](char32_t c) { return !isAlphanumeric(static_cast<UChar32>(c)); });
 }
 
 // Pieces of the text between separator scalars, empty pieces dropped.

@@ -1,4 +1,5 @@
 #include "core/RenameCompressor.h"
+#include "core/detail/CharacterBreaks.h"
 
 #include "core/Text.h"
 
@@ -13,17 +14,6 @@
 namespace quillon::core {
 
 namespace {
-
-icu::BreakIterator& characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status) || !it) throw std::runtime_error("ICU character break iterator unavailable");
-        return it;
-    }();
-    return *iterator;
-}
 
 bool isCutMark(std::string_view character) {
     return character == " " || character == "_" || character == "-";
@@ -50,7 +40,7 @@ std::string RenameCompressor::truncateAtWordBoundary(std::string_view input, std
     UErrorCode status = U_ZERO_ERROR;
     UText utext = UTEXT_INITIALIZER;
     utext_openUTF8(&utext, s.data(), static_cast<int64_t>(s.size()), &status);
-    icu::BreakIterator& breaks = characterBreaks();
+    icu::BreakIterator& breaks = detail::characterBreaks();
     breaks.setText(&utext, status);
     if (U_FAILURE(status)) {
         utext_close(&utext);

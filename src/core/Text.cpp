@@ -1,4 +1,5 @@
 #include "core/Text.h"
+#include "core/detail/CharacterBreaks.h"
 
 #include <algorithm>
 #include <climits>
@@ -202,17 +203,6 @@ icu::Collator* naturalCollator() {
     return collator.get();
 }
 
-icu::BreakIterator& characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status) || !it) throw std::runtime_error("ICU character break iterator unavailable");
-        return it;
-    }();
-    return *iterator;
-}
-
 // Number of user-perceived characters in ASCII text: every byte, except that CR LF is one.
 std::size_t asciiGraphemeEnd(std::string_view s, std::size_t maxGraphemes, std::size_t* count) {
     std::size_t n = 0;
@@ -368,7 +358,7 @@ std::size_t graphemeCount(std::string_view s) {
         return n;
     }
     const icu::UnicodeString u = toUnicode(s);
-    icu::BreakIterator& breaks = characterBreaks();
+    icu::BreakIterator& breaks = detail::characterBreaks();
     breaks.setText(u);
     std::size_t n = 0;
     breaks.first();
@@ -381,7 +371,7 @@ std::string truncateGraphemes(std::string_view s, std::size_t maxGraphemes) {
     if (maxGraphemes == 0) return {};
     if (isAscii(s)) return std::string(s.substr(0, asciiGraphemeEnd(s, maxGraphemes, nullptr)));
     const icu::UnicodeString u = toUnicode(s);
-    icu::BreakIterator& breaks = characterBreaks();
+    icu::BreakIterator& breaks = detail::characterBreaks();
     breaks.setText(u);
     breaks.first();
     int32_t end = 0;

@@ -1,4 +1,5 @@
 #include "core/TextPhrase.h"
+#include "core/detail/CharacterBreaks.h"
 
 #include "core/Text.h"
 
@@ -27,17 +28,6 @@ bool isAscii(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
     return true;
-}
-
-icu::BreakIterator& characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status) || !it) throw std::runtime_error("ICU character break iterator unavailable");
-        return it;
-    }();
-    return *iterator;
 }
 
 // A character counts as a letter or number by its first code point (its base).
@@ -70,7 +60,7 @@ PhraseForm phraseForm(std::string_view text) {
     } else {
         const icu::UnicodeString u =
             icu::UnicodeString::fromUTF8(icu::StringPiece(lower.data(), static_cast<int32_t>(lower.size())));
-        icu::BreakIterator& breaks = characterBreaks();
+        icu::BreakIterator& breaks = detail::characterBreaks();
         breaks.setText(u);
         int32_t start = breaks.first();
         for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; start = end, end = breaks.next()) {

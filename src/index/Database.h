@@ -1342,6 +1342,10 @@ private:
     std::optional<core::DeepMediaInfo> deepMediaInfoLocked(sqlite3* db, const core::AssetID& assetID);
     std::optional<std::string> basicJSONLocked(sqlite3* db, const core::AssetID& assetID) noexcept;
     std::optional<core::UnixTime> captureDateLocked(sqlite3* db, const core::AssetID& assetID);
+    // The given current values, else every profile field's value read from the index (a failure throws).
+    std::map<std::string, FieldValue>
+    currentValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+                        const std::optional<std::map<std::string, FieldValue>>& given);
     // --- sidecar read-in, renames and moves, transcript backfill ---
     bool absorbSidecarBytes(const std::string& bytes, const core::AssetID& assetID) noexcept;
     // "UPDATE assets SET url = ? WHERE id = ?"; does nothing when db is null. Throws DatabaseError.

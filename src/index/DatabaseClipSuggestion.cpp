@@ -190,6 +190,17 @@ std::optional<core::SlowMotionVerdict> Database::slomoVerdictLocked(sqlite3* db,
     return core::SlowMotionDetector::detect(signal);
 }
 
+std::map<std::string, FieldValue>
+Database::currentValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile,
+                              const core::AssetID& assetID,
+                              const std::optional<std::map<std::string, FieldValue>>& given) {
+    if (given) return *given;
+    std::map<std::string, FieldValue> current;
+    for (const core::FieldDef& def : profile.fields)
+        current.insert_or_assign(def.key, fieldValueLocked(db, def, assetID));
+    return current;
+}
+
 // --- the suggestion -----------------------------------------------------------------------------
 
 core::ClipSuggestion
@@ -203,13 +214,8 @@ Database::suggestClip(const core::LogSelectorProfile& profile, const core::Asset
     sqlite3* db = openHandle("suggestClip");
     auto& health = IndexReadHealth::shared();
 
-    std::map<std::string, FieldValue> current;
-    if (currentValues) {
-        current = *currentValues;
-    } else {
-        for (const core::FieldDef& def : profile.fields)
-            current.insert_or_assign(def.key, fieldValueLocked(db, def, assetID));
-    }
+    const std::map<std::string, FieldValue> current =
+        currentValuesLocked(db, profile, assetID, currentValues);
     const auto hasContent = [&](const std::string& key) {
         const auto it = current.find(key);
         return it != current.end() && it->second.hasContent();

@@ -139,13 +139,8 @@ Database::suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile,
 
     const core::LogSuggestRequest request = buildLogSuggestRequestLocked(profile, castScope, {});
 
-    std::map<std::string, FieldValue> current;
-    if (currentValues) {
-        current = *currentValues;
-    } else {
-        for (const core::FieldDef& def : profile.fields)
-            current.insert_or_assign(def.key, fieldValueLocked(db, def, assetID));
-    }
+    const std::map<std::string, FieldValue> current =
+        currentValuesLocked(db, profile, assetID, currentValues);
     const auto isFilled = [&](const std::string& key) {
         const auto it = current.find(key);
         return it != current.end() && it->second.hasContent();
