@@ -108,7 +108,10 @@ bool FilenameEvidence::phraseMatches(std::string_view hay, std::string_view phra
     const std::string norm = normalize(phrase);
     const std::string_view words = trimSpaces(norm);
     if (words.empty()) return false;
-    return hay.find(" " + std::string(words) + " ") != std::string_view::npos;
+    std::string needle;
+    needle.reserve(words.size() + 2);
+    needle.append(1, ' ').append(words).append(1, ' ');
+    return hay.find(needle) != std::string_view::npos;
 }
 
 std::vector<FieldSuggestion> FilenameEvidence::suggest(std::string_view stem,

@@ -536,7 +536,8 @@ public:
     // Tags and native fields. Tags are keyed by (clip, exact text, source). The scalar setters write the
     // column with its wall-clock field clock, stamp metadata_updated_at and record who set the value
     // (a failed provenance row is not reported). When closed they do nothing.
-    // Distinct tags of the clip (of one source when given) in ascending text order.
+    // Distinct tags of the clip (of one source when given) in ascending text order. Throws
+    // execFailed(-1, "db closed", "tags") when closed.
     std::vector<std::string> tags(const core::AssetID& assetID, std::optional<TagSource> source);
     // Inserts the non-empty tags not yet present (one applied_at), then stamps the clip, also when
     // nothing was inserted. Tags before a failing one stay.

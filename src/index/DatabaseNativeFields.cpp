@@ -57,8 +57,7 @@ std::vector<std::string> Database::tagsLocked(sqlite3* db, const core::AssetID& 
 
 std::vector<std::string> Database::tags(const core::AssetID& assetID, std::optional<TagSource> source) {
     std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    return tagsLocked(handle_.get(), assetID, source);
+    return tagsLocked(openHandle("tags"), assetID, source);
 }
 
 void Database::appendTagsLocked(sqlite3* db, const std::vector<std::string>& tags,

@@ -185,13 +185,19 @@ TEST_F(NativeFieldsTest, ClosedIndex) {
     db->setRating(1, LogSource::user, true, a);
     db->setReframe(sidecar::Reframe{}, a);
     db->setNotes("n", LogSource::user, true, a);
-    EXPECT_TRUE(db->tags(a, std::nullopt).empty());
-    try {
-        db->setUserKeywords({"x"}, LogSource::user, true, a);
-        ADD_FAILURE() << "no error";
-    } catch (const DatabaseError& error) {
-        EXPECT_EQ(error.message(), "db closed");
-        EXPECT_EQ(error.sql(), "setUserKeywords");
+    // A closed index is never read as "no tags".
+    const std::vector<std::pair<std::string, std::function<void()>>> throwing{
+        {"tags", [&] { db->tags(a, std::nullopt); }},
+        {"setUserKeywords", [&] { db->setUserKeywords({"x"}, LogSource::user, true, a); }},
+    };
+    for (const auto& [what, call] : throwing) {
+        try {
+            call();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.message(), "db closed");
+            EXPECT_EQ(error.sql(), what);
+        }
     }
 }
 
