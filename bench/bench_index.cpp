@@ -6,6 +6,7 @@
 // The tool's time is the sum of its own per-statement timer (".timer on"), so its start-up is not
 // counted against it. Prints "RATIO index_<case>_vs_sqlite3 <ours/tool>" (best of the repetitions).
 // Usage: bench_index [repetitions, default 5]
+#include "BenchSupport.h"
 #include "index/Database.h"
 
 #include <fmt/format.h>
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -31,6 +31,8 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace quillon;
+using bench::quoted;
+using bench::secondsOf;
 
 namespace {
 
@@ -42,12 +44,6 @@ const std::string kRoot = "/media/logger/CARD_A";
 const char* kToolPragmas =
     "PRAGMA synchronous=NORMAL;\nPRAGMA foreign_keys=ON;\nPRAGMA temp_store=MEMORY;\n"
     "PRAGMA cache_size = -65536;\nPRAGMA mmap_size  = 268435456;\nPRAGMA busy_timeout = 5000;\n";
-
-double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Runs sqlite3 on `db` with `script` as its input; the sum of its "Run Time: real" lines, or a
 // negative value when it failed. Its row output is written to `output`.
@@ -76,15 +72,6 @@ double runTool(const fs::path& db, const fs::path& script, const fs::path& outpu
     while (std::getline(in, line))
         if (line.rfind("Run Time: real ", 0) == 0) total += std::strtod(line.c_str() + 15, nullptr);
     return total;
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
 }
 
 double seconds(std::chrono::system_clock::time_point t) {
@@ -128,13 +115,10 @@ void freshCopy(const fs::path& from, const fs::path& to) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::string pattern = (fs::temp_directory_path() / "quillon-bench-index-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir = pattern;
+    const int repetitions = bench::countArgument(argc, argv, 1, 5);
+    const bench::ScratchFolder scratch("quillon-bench-index");
+    if (scratch.empty()) return 1;
+    const fs::path& dir = scratch.path();
     const fs::path empty = dir / "empty.db";
     const fs::path work = dir / "index.db";
     {
@@ -253,11 +237,8 @@ int main(int argc, char** argv) {
                 bestToolPaint);
     std::printf("chunked %d ids by 400:          index %.4f s, sqlite3 %.4f s\n", kChunkedIds, bestChunked,
                 bestToolChunked);
-    std::printf("RATIO index_insert_vs_sqlite3 %.3f\n", bestInsert / bestToolInsert);
-    std::printf("RATIO index_paint_vs_sqlite3 %.3f\n", bestPaint / bestToolPaint);
-    std::printf("RATIO index_chunked_vs_sqlite3 %.3f\n", bestChunked / bestToolChunked);
-
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    bench::printRatio("index_insert_vs_sqlite3", bestInsert, bestToolInsert);
+    bench::printRatio("index_paint_vs_sqlite3", bestPaint, bestToolPaint);
+    bench::printRatio("index_chunked_vs_sqlite3", bestChunked, bestToolChunked);
     return 0;
 }

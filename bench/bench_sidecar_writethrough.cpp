@@ -11,6 +11,7 @@
 // Prints "RATIO sidecar_writethrough_vs_cp <ours/cp>" and "RATIO sidecar_writethrough_vs_fsync_write
 // <ours/fsync>" (best of the repetitions) and the times per clip.
 // Usage: bench_sidecar_writethrough [clips, default 1000] [repetitions, default 3]
+#include "BenchSupport.h"
 #include "index/Database.h"
 #include "sidecar/QuillJSON.h"
 #include "sidecar/SidecarPaths.h"
@@ -22,77 +23,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace quillon;
+using bench::readWhole;
+using bench::secondsOf;
 
 namespace {
-
-double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<core::MediaAsset> makeClips(const fs::path& folder, int count) {
-    std::vector<core::MediaAsset> clips;
-    clips.reserve(static_cast<std::size_t>(count));
-    const auto base = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
-    for (int i = 0; i < count; ++i) {
-        const std::string path =
-            (folder / fmt::format("A{:03}C{:04}_230{:03}_R1AB.MP4", i / 1000, i % 1000, i % 997)).string();
-        std::ofstream(path, std::ios::binary) << "media";
-        clips.emplace_back(core::AssetID(path), path, core::MediaKind::video, 50'000'000 + i * 37,
-                           std::nullopt, base + std::chrono::milliseconds(i * 1371));
-    }
-    return clips;
-}
-
-void fillClips(index::Database& db, const std::vector<core::MediaAsset>& clips) {
-    int i = 0;
-    for (const auto& clip : clips) {
-        const std::string id = quoted(clip.id().rawValue());
-        db.exec(fmt::format("UPDATE assets SET rating = {}, rating_clock = 1700000100, title = 'Take {}', "
-                            "title_clock = 1700000100, notes = 'wide, handheld', notes_clock = 1700000100, "
-                            "metadata_updated_at = 1700000200 WHERE id = {}",
-                            i % 5 + 1, i, id));
-        db.exec(fmt::format("INSERT INTO tags (asset_id, tag, source, applied_at) VALUES "
-                            "({0}, 'interview', 'user', 1700000100), ({0}, 'exterior', 'user', 1700000100), "
-                            "({0}, 'person', 'ai', 1700000100)",
-                            id));
-        for (int m = 0; m < 3; ++m)
-            db.exec(fmt::format("INSERT INTO markers (id, asset_id, t_ms, created_at, updated_at) VALUES "
-                                "('{:08x}-0000-4000-8000-{:012x}', {}, {}, 1700000100, 1700000100)",
-                                i, m, id, 1000 * (m + 1)));
-        db.exec(fmt::format("INSERT INTO log_fields (asset_id, key, value, updated_at) VALUES ({0}, 'scene', "
-                            "'{1}', 1700000100), ({0}, 'take', '{2}', 1700000100)",
-                            id, i / 10, i % 10));
-        ++i;
-    }
-}
 
 // Replaces `target` with `bytes` through a temporary sibling, optionally flushed first.
 void plainReplace(const fs::path& target, const std::string& bytes, bool flush) {
@@ -116,24 +57,19 @@ void plainReplace(const fs::path& target, const std::string& bytes, bool flush) 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1'000;
-    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    std::string pattern = (fs::temp_directory_path() / "quillon-bench-writethrough-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir = pattern;
-    const fs::path media = dir / "CARD_A";
-    fs::create_directories(media);
+    const int count = bench::countArgument(argc, argv, 1, 1'000);
+    const int repetitions = bench::countArgument(argc, argv, 2, 3);
+    const bench::ScratchFolder scratch("quillon-bench-writethrough");
+    if (scratch.empty()) return 1;
+    const fs::path& dir = scratch.path();
 
     int status = 0;
     try {
-        const auto clips = makeClips(media, count);
+        const auto clips = bench::makeMediaFiles(dir / "CARD_A", count);
         auto db = std::make_shared<index::Database>(dir / "index.db", false, nullptr, false, false);
         db->runMigrations();
         db->upsertBatch(clips, std::chrono::system_clock::now());
-        fillClips(*db, clips);
+        bench::fillLoggedClips(*db, clips);
         const double setup = secondsOf([&] {
             for (const auto& clip : clips)
                 db->writeSidecars(clip.id(), clip.url());
@@ -191,14 +127,12 @@ int main(int argc, char** argv) {
         fmt::print("sidecar_writethrough {} clips: best {:.3f} s ({:.1f} us/clip); write+rename {:.3f} s; "
                    "write+fsync+rename {:.3f} s\n",
                    count, bestOurs, bestOurs * 1e6 / count, bestCopy, bestFlushed);
-        fmt::print("RATIO sidecar_writethrough_vs_cp {:.3f}\n", bestOurs / bestCopy);
-        fmt::print("RATIO sidecar_writethrough_vs_fsync_write {:.3f}\n", bestOurs / bestFlushed);
+        bench::printRatio("sidecar_writethrough_vs_cp", bestOurs, bestCopy);
+        bench::printRatio("sidecar_writethrough_vs_fsync_write", bestOurs, bestFlushed);
         db->close();
     } catch (const std::exception& error) {
         fmt::print(stderr, "bench_sidecar_writethrough: {}\n", error.what());
         status = 1;
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return status;
 }

@@ -1347,6 +1347,9 @@ private:
     std::map<std::string, FieldValue>
     currentValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile, const core::AssetID& assetID,
                         const std::optional<std::map<std::string, FieldValue>>& given);
+    // Live log-field rows of the clip whose key is no field of the profile, ordered by key.
+    std::vector<OrphanFieldValue> orphanFieldValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile,
+                                                          const core::AssetID& assetID);
     // --- sidecar read-in, renames and moves, transcript backfill ---
     bool absorbSidecarBytes(const std::string& bytes, const core::AssetID& assetID) noexcept;
     // "UPDATE assets SET url = ? WHERE id = ?"; does nothing when db is null. Throws DatabaseError.
@@ -1404,6 +1407,9 @@ private:
                              const std::optional<std::string>& runRef,
                              const std::optional<std::string>& detail, std::optional<core::UnixTime> at);
     // --- sidecar build and apply ---
+    // Binds the value, or NULL when there is none.
+    static void bindTextOrNull(Statement& statement, int index, const std::optional<std::string>& value);
+    static void bindInt64OrNull(Statement& statement, int index, std::optional<std::int64_t> value);
     // Readers of the build. Every failed read throws (the document decides writes).
     std::optional<std::vector<float>> fetchEmbeddingVector(sqlite3* db, const core::AssetID& assetID,
                                                            std::string_view kind, std::int64_t tMs);

@@ -82,12 +82,18 @@ std::vector<Database::OrphanFieldValue> Database::orphanFieldValues(const core::
                                                                     const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
+    return orphanFieldValuesLocked(handle_.get(), profile, assetID);
+}
+
+std::vector<Database::OrphanFieldValue>
+Database::orphanFieldValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile,
+                                  const core::AssetID& assetID) {
     std::set<std::string, std::less<>> keys;
     for (const auto& def : profile.fields)
         keys.insert(def.key);
     std::vector<OrphanFieldValue> out;
     // The map is ordered by key, byte-wise.
-    for (const auto& [key, row] : liveLogFieldsLocked(handle_.get(), assetID))
+    for (const auto& [key, row] : liveLogFieldsLocked(db, assetID))
         if (keys.count(key) == 0)
             out.push_back(
                 {key, logValue(row.value), row.confirmed, row.source, row.profileID, row.updatedAt});

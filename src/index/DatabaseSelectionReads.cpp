@@ -19,11 +19,6 @@
 namespace quillon::index {
 namespace {
 
-FieldValue logValue(const sidecar::LogValue& value) {
-    if (const auto* list = value.list()) return FieldValue::list(*list);
-    return FieldValue::scalar(*value.text());
-}
-
 // The entity a name given by the model stands for: by name, else by an alias equal to the trimmed name
 // ignoring case.
 std::optional<core::Entity> matchProminenceEntity(std::string_view name,
@@ -352,29 +347,16 @@ Database::LogInspectorReadBatch Database::logInspectorRead(const core::LogSelect
     sqlite3* db = handle_.get();
     if (!db) return out;
     IndexReadHealth& health = IndexReadHealth::shared();
-    if (auto values = health.noting("logInspectorRead.values", [&] {
-            std::map<std::string, FieldValue> read;
-            for (const auto& def : profile.fields)
-                read.insert_or_assign(def.key, fieldValueLocked(db, def, assetID));
-            return read;
-        }))
+    if (auto values = health.noting("logInspectorRead.values",
+                                    [&] { return currentValuesLocked(db, profile, assetID, std::nullopt); }))
         out.values = std::move(*values);
     if (auto subjects =
             health.noting("logInspectorRead.subjects", [&] { return subjectsInAssetLocked(db, assetID); }))
         for (auto& subject : *subjects)
             if (subject.linkConfirmed == 1) out.confirmedSubjects.push_back(std::move(subject));
     out.subjectDisplayOrder = subjectDisplayOrderLocked(db, profile, out.values, assetID);
-    if (auto orphans = health.noting("logInspectorRead.orphans", [&] {
-            std::set<std::string, std::less<>> keys;
-            for (const auto& def : profile.fields)
-                keys.insert(def.key);
-            std::vector<OrphanFieldValue> read;
-            for (const auto& [key, row] : liveLogFieldsLocked(db, assetID)) // ordered by key
-                if (keys.count(key) == 0)
-                    read.push_back(
-                        {key, logValue(row.value), row.confirmed, row.source, row.profileID, row.updatedAt});
-            return read;
-        }))
+    if (auto orphans = health.noting("logInspectorRead.orphans",
+                                     [&] { return orphanFieldValuesLocked(db, profile, assetID); }))
         out.orphans = std::move(*orphans);
     return out;
 }

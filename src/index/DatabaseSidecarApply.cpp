@@ -75,20 +75,6 @@ ColumnSQL columnSQL(std::size_t column) {
     return kColumnSQL[column];
 }
 
-void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
-void bindOptionalInt(Statement& statement, int index, std::optional<std::int64_t> value) {
-    if (value)
-        statement.bindInt64(index, *value);
-    else
-        statement.bindNull(index);
-}
-
 // Lines of a screen text: split at every line break, trimmed, empty ones dropped.
 std::vector<std::string> screenTextLines(const std::string& text) {
     static constexpr std::array<std::string_view, 3> kWideBreaks{"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
@@ -146,6 +132,20 @@ std::pair<std::string, std::string> splitSpanTokens(const std::vector<std::strin
 
 // --- column helpers ---------------------------------------------------------------------------------
 
+void Database::bindTextOrNull(Statement& statement, int index, const std::optional<std::string>& value) {
+    if (value)
+        statement.bindText(index, *value);
+    else
+        statement.bindNull(index);
+}
+
+void Database::bindInt64OrNull(Statement& statement, int index, std::optional<std::int64_t> value) {
+    if (value)
+        statement.bindInt64(index, *value);
+    else
+        statement.bindNull(index);
+}
+
 bool Database::assetColumnIsNullLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID) {
     // The answer decides a write: a failed read throws (the apply rolls back).
     Statement statement = prepare(db, columnSQL(static_cast<std::size_t>(column)).isNull);
@@ -193,14 +193,14 @@ void Database::applySidecarMediaLocked(sqlite3* db, const sidecar::MediaBlock& m
             "duration_ms = COALESCE(?3, duration_ms), fps = COALESCE(?4, fps), codec = COALESCE(?5, codec), "
             "color_space = COALESCE(?6, color_space), log_format = COALESCE(?7, log_format), "
             "hash_xxh3 = COALESCE(?8, hash_xxh3) WHERE id = ?9");
-    bindOptionalInt(statement, 1, media.width);
-    bindOptionalInt(statement, 2, media.height);
-    bindOptionalInt(statement, 3, media.durationMs);
+    bindInt64OrNull(statement, 1, media.width);
+    bindInt64OrNull(statement, 2, media.height);
+    bindInt64OrNull(statement, 3, media.durationMs);
     statement.bindOptionalDouble(4, media.fps);
-    bindOptionalText(statement, 5, media.codec);
-    bindOptionalText(statement, 6, media.colorSpace);
-    bindOptionalText(statement, 7, media.logFormat);
-    bindOptionalText(statement, 8, media.hashXXH3);
+    bindTextOrNull(statement, 5, media.codec);
+    bindTextOrNull(statement, 6, media.colorSpace);
+    bindTextOrNull(statement, 7, media.logFormat);
+    bindTextOrNull(statement, 8, media.hashXXH3);
     statement.bindText(9, assetID.rawValue());
     statement.stepDone();
 }
@@ -341,7 +341,7 @@ void Database::applyScreenTextLocked(sqlite3* db, const core::AssetID& assetID,
         insert.bindText(2, line);
         insert.bindDouble(3, updatedAt);
         insert.bindInt64(4, tier);
-        bindOptionalText(insert, 5, screenText.engine);
+        bindTextOrNull(insert, 5, screenText.engine);
         insert.stepDone();
     }
 }
@@ -517,13 +517,13 @@ void Database::applyDerivationEdgesLocked(sqlite3* db, const std::vector<sidecar
                 "tool = excluded.tool, traveling = 1, deleted = excluded.deleted, "
                 "created_at = excluded.created_at, updated_at = excluded.updated_at");
         upsert.bindText(1, edge.id);
-        bindOptionalText(upsert, 2, edge.parent.contentKey);
+        bindTextOrNull(upsert, 2, edge.parent.contentKey);
         upsert.bindText(3, edge.parent.pathHint);
-        bindOptionalText(upsert, 4, edge.child.contentKey);
+        bindTextOrNull(upsert, 4, edge.child.contentKey);
         upsert.bindText(5, edge.child.pathHint);
         upsert.bindText(6, edge.transformKind);
-        bindOptionalText(upsert, 7, mapping);
-        bindOptionalText(upsert, 8, edge.tool);
+        bindTextOrNull(upsert, 7, mapping);
+        bindTextOrNull(upsert, 8, edge.tool);
         upsert.bindInt64(9, edge.deleted ? 1 : 0);
         upsert.bindDouble(10, core::unixSeconds(edge.createdAt));
         upsert.bindDouble(11, core::unixSeconds(edge.updatedAt));

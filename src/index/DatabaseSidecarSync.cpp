@@ -92,20 +92,6 @@ constexpr std::string_view kApplyFillingSQL = "UPDATE assets SET\n"
                                               "log_override = COALESCE(log_override, ?)\n"
                                               "WHERE id = ?";
 
-void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
-void bindOptionalInt(Statement& statement, int index, std::optional<std::int64_t> value) {
-    if (value)
-        statement.bindInt64(index, *value);
-    else
-        statement.bindNull(index);
-}
-
 } // namespace
 
 // --- building the document --------------------------------------------------------------------------
@@ -247,17 +233,17 @@ void Database::applyXMPLocked(sqlite3* db, const XMPDocument& document, const co
                               TagSource source, bool userScalarsAuthoritative) {
     {
         Statement update = prepare(db, userScalarsAuthoritative ? kApplyAuthoritativeSQL : kApplyFillingSQL);
-        bindOptionalText(update, 1, document.title);
-        bindOptionalInt(update, 2, document.rating);
-        bindOptionalText(update, 3, document.colorLabel);
-        bindOptionalText(update, 4, document.presetBundle);
-        bindOptionalText(update, 5, document.captureDevice);
+        bindTextOrNull(update, 1, document.title);
+        bindInt64OrNull(update, 2, document.rating);
+        bindTextOrNull(update, 3, document.colorLabel);
+        bindTextOrNull(update, 4, document.presetBundle);
+        bindTextOrNull(update, 5, document.captureDevice);
         update.bindOptionalDouble(
             6, document.captureDate ? std::optional(core::unixSeconds(*document.captureDate)) : std::nullopt);
         update.bindDouble(7, wallClockSeconds());
-        bindOptionalInt(
+        bindInt64OrNull(
             update, 8, document.reviewFlag && *document.reviewFlag != 0 ? document.reviewFlag : std::nullopt);
-        bindOptionalText(update, 9, document.logOverride);
+        bindTextOrNull(update, 9, document.logOverride);
         update.bindText(10, assetID.rawValue());
         update.stepDone();
     }

@@ -8,24 +8,9 @@ namespace {
 
 using core::FieldDef;
 using core::FieldKind;
-using core::FieldTarget;
 using sidecar::LogSource;
-
-FieldDef field(std::string key, FieldKind kind, std::optional<FieldTarget> target = std::nullopt) {
-    FieldDef::Init init;
-    init.key = std::move(key);
-    init.kind = kind;
-    init.target = target;
-    return FieldDef(std::move(init));
-}
-
-core::LogSelectorProfile profileOf(std::vector<FieldDef> fields) {
-    core::LogSelectorProfile::Init init;
-    init.id = "p";
-    init.name = "P";
-    init.fields = std::move(fields);
-    return core::LogSelectorProfile(std::move(init));
-}
+using testing::field;
+using testing::profileOf;
 
 class FieldReadsTest : public testing::LogFieldFixture {};
 

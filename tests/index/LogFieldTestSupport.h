@@ -12,6 +12,22 @@
 
 namespace quillon::index::testing {
 
+inline core::FieldDef field(std::string key, core::FieldKind kind, std::int64_t order = 0) {
+    core::FieldDef::Init init;
+    init.key = std::move(key);
+    init.kind = kind;
+    init.order = order;
+    return core::FieldDef(std::move(init));
+}
+
+inline core::LogSelectorProfile profileOf(std::vector<core::FieldDef> fields) {
+    core::LogSelectorProfile::Init init;
+    init.id = "p";
+    init.name = "P";
+    init.fields = std::move(fields);
+    return core::LogSelectorProfile(std::move(init));
+}
+
 // A fresh full in-memory index with one clip and an index clock the test sets.
 class LogFieldFixture : public ::testing::Test {
 protected:

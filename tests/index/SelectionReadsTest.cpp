@@ -13,22 +13,8 @@ using core::Entity;
 using core::FieldDef;
 using core::FieldKind;
 using sidecar::LogSource;
-
-FieldDef field(std::string key, FieldKind kind, std::int64_t order) {
-    FieldDef::Init init;
-    init.key = std::move(key);
-    init.kind = kind;
-    init.order = order;
-    return FieldDef(std::move(init));
-}
-
-core::LogSelectorProfile profileOf(std::vector<FieldDef> fields) {
-    core::LogSelectorProfile::Init init;
-    init.id = "p";
-    init.name = "P";
-    init.fields = std::move(fields);
-    return core::LogSelectorProfile(std::move(init));
-}
+using testing::field;
+using testing::profileOf;
 
 Entity entity(std::string id, std::string name, std::vector<std::string> aliases = {}, bool deleted = false,
               std::string kind = "person") {

@@ -1,7 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexReadHealth.h"
-#include "index/IndexTestSupport.h"
+#include "index/SidecarTestSupport.h"
 #include "sidecar/VectorMath.h"
 
 #include <gtest/gtest.h>
@@ -20,34 +20,13 @@ using Kind = DatabaseError::Kind;
 constexpr double kNow = 1'800'000'000;
 constexpr double kClipMTime = 1'700'000'000.1; // testing::clip(path, 100)
 
-class SidecarBuildApplyTest : public ::testing::Test {
+class SidecarBuildApplyTest : public testing::IndexFixture {
 protected:
     void SetUp() override {
-        db = std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true, [] {
-            return Database::Clock::time_point(std::chrono::seconds(static_cast<long>(kNow)));
-        });
-        db->runMigrations();
+        openIndex(testing::fixedClock(kNow));
         for (const auto& id : {a, b})
             db->upsert(testing::clip(id.rawValue()), Database::Clock::now());
         IndexReadHealth::shared().resetForTesting();
-    }
-
-    void sql(const std::string& text) {
-        db->withConnection([&](sqlite3* c) { execute(c, text); });
-    }
-
-    // Rows of one query as "c0|c1|...\n" text.
-    std::string rows(const std::string& query) {
-        return db->withConnection([&](sqlite3* c) {
-            Statement s(c, query);
-            std::string out;
-            while (s.step()) {
-                for (int i = 0; i < sqlite3_column_count(s.get()); ++i)
-                    out += (i ? "|" : "") + (s.isNull(i) ? std::string("NULL") : s.text(i));
-                out += "\n";
-            }
-            return out;
-        });
     }
 
     // Everything the apply can write, for "nothing changed" checks.
@@ -115,7 +94,6 @@ protected:
             ", 'rating', 'ai', 0, 8)");
     }
 
-    std::shared_ptr<Database> db;
     core::AssetID a{"/v/a.mov"};
     core::AssetID b{"/v/b.mov"};
 };

@@ -1,6 +1,6 @@
 #include "index/Database.h"
 
-#include "index/IndexTestSupport.h"
+#include "index/SidecarTestSupport.h"
 #include "sidecar/SidecarFileGate.h"
 
 #include <gtest/gtest.h>
@@ -18,37 +18,13 @@ using sidecar::QuillJSON;
 
 constexpr double kNow = 1'800'000'000;
 
-class SidecarIngestTest : public ::testing::Test {
+class SidecarIngestTest : public testing::MediaClipFixture {
 protected:
     void SetUp() override {
-        db = std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true, [] {
-            return Database::Clock::time_point(std::chrono::seconds(static_cast<long>(kNow)));
-        });
-        db->runMigrations();
-        media = dir / "a.mov";
-        testing::writeBytes(media, "media");
-        id = core::AssetID(media.string());
-        db->upsert(testing::clip(media.string()), Database::Clock::now());
+        openWithClip("a.mov", testing::fixedClock(kNow));
         sql("UPDATE assets SET rating = 3, rating_clock = 1000, title = 'T', title_clock = 1000, "
             "metadata_updated_at = 1000 WHERE id = '" +
             id.rawValue() + "'");
-    }
-
-    void sql(const std::string& text) {
-        db->withConnection([&](sqlite3* c) { execute(c, text); });
-    }
-
-    std::string rows(const std::string& query) {
-        return db->withConnection([&](sqlite3* c) {
-            Statement s(c, query);
-            std::string out;
-            while (s.step()) {
-                for (int i = 0; i < sqlite3_column_count(s.get()); ++i)
-                    out += (i ? "|" : "") + (s.isNull(i) ? std::string("NULL") : s.text(i));
-                out += "\n";
-            }
-            return out;
-        });
     }
 
     // Everything an apply can change for this clip.
@@ -69,12 +45,7 @@ protected:
         return doc;
     }
 
-    std::filesystem::path sidecarPath() const { return dir / "a.mov.quill.json"; }
-
-    testing::TempDir dir;
-    std::shared_ptr<Database> db;
-    std::filesystem::path media;
-    core::AssetID id;
+    std::filesystem::path sidecarPath() const { return folder / "a.mov.quill.json"; }
 };
 
 TEST_F(SidecarIngestTest, FilesThatGiveNoDocumentAreNotTaken) {
@@ -99,8 +70,8 @@ TEST_F(SidecarIngestTest, FilesThatGiveNoDocumentAreNotTaken) {
         {"no media", [&] { testing::writeBytes(sidecarPath(), without("media")); }},
         {"a link to a valid sidecar",
          [&] {
-             testing::writeBytes(dir / "elsewhere.json", valid);
-             std::filesystem::create_symlink(dir / "elsewhere.json", sidecarPath());
+             testing::writeBytes(folder / "elsewhere.json", valid);
+             std::filesystem::create_symlink(folder / "elsewhere.json", sidecarPath());
          }},
         {"a folder", [&] { std::filesystem::create_directory(sidecarPath()); }},
     };
@@ -198,19 +169,19 @@ TEST_F(SidecarIngestTest, AnUnknownClipOrAClosedIndexTakesNothing) {
     QuillJSON disk = ownDocument(2000);
     disk.user->rating = 5;
     disk.write(sidecarPath());
-    EXPECT_FALSE(db->ingestSidecarIfNewer(core::AssetID((dir / "unknown.mov").string()), media));
+    EXPECT_FALSE(db->ingestSidecarIfNewer(core::AssetID((folder / "unknown.mov").string()), media));
     db->close();
     EXPECT_FALSE(db->ingestSidecarIfNewer(id, media));
 }
 
 TEST_F(SidecarIngestTest, ReadsTheSidecarOfTheFileGiven) {
     // The clip's file was renamed: its id keeps the old path, the file and its sidecar have the new name.
-    const std::filesystem::path renamed = dir / "b.mov";
+    const std::filesystem::path renamed = folder / "b.mov";
     testing::writeBytes(renamed, "media");
     QuillJSON current = ownDocument(2000);
     current.user->rating = 5;
     current.user->fieldClocks = std::map<std::string, double>{{"rating", 1500}};
-    current.write(dir / "b.mov.quill.json");
+    current.write(folder / "b.mov.quill.json");
     QuillJSON stale = ownDocument(3000);
     stale.user->rating = 1;
     stale.user->fieldClocks = std::map<std::string, double>{{"rating", 2500}};
@@ -218,7 +189,7 @@ TEST_F(SidecarIngestTest, ReadsTheSidecarOfTheFileGiven) {
 
     EXPECT_TRUE(db->ingestSidecarIfNewer(id, renamed));
     EXPECT_EQ(rows("SELECT rating FROM assets"), "5\n");
-    EXPECT_FALSE(sidecar::SidecarFileGate::shared().isHeld((dir / "b.mov.quill.json").string()));
+    EXPECT_FALSE(sidecar::SidecarFileGate::shared().isHeld((folder / "b.mov.quill.json").string()));
 }
 
 TEST_F(SidecarIngestTest, WaitsForTheSidecarGate) {

@@ -1,7 +1,7 @@
 #include "index/Database.h"
 
 #include "core/FileError.h"
-#include "index/IndexTestSupport.h"
+#include "index/SidecarTestSupport.h"
 #include "index/MetadataError.h"
 #include "sidecar/SidecarFileGate.h"
 
@@ -18,28 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SidecarRenameTest : public ::testing::Test {
+class SidecarRenameTest : public testing::IndexFixture {
 protected:
-    void SetUp() override {
-        db = Database::inMemory();
-        db->runMigrations();
-    }
+    void SetUp() override { openIndex(); }
 
-    void sql(const std::string& text) {
-        db->withConnection([&](sqlite3* c) { execute(c, text); });
-    }
-    std::string rows(const std::string& query) {
-        return db->withConnection([&](sqlite3* c) {
-            Statement s(c, query);
-            std::string out;
-            while (s.step()) {
-                for (int i = 0; i < sqlite3_column_count(s.get()); ++i)
-                    out += (i ? "|" : "") + (s.isNull(i) ? std::string("NULL") : s.text(i));
-                out += "\n";
-            }
-            return out;
-        });
-    }
     std::string urlOf(const fs::path& id) {
         return rows("SELECT url FROM assets WHERE id = '" + id.string() + "'");
     }
@@ -49,28 +31,17 @@ protected:
                       const std::vector<std::string>& sidecars = {".quill.json", ".xmp", "cdl"}) {
         fs::create_directories(folder);
         const fs::path media = folder / name;
-        testing::writeBytes(media, "media " + name);
         for (const auto& suffix : sidecars) {
             if (suffix == "cdl")
                 testing::writeBytes(fs::path(media).replace_extension("cdl"), "cdl");
             else
                 testing::writeBytes(folder / (name + suffix), "sidecar" + suffix);
         }
-        db->upsert(testing::clip(media.string()), Database::Clock::now());
+        testing::indexMediaFile(*db, media, "media " + name);
         return media;
     }
 
-    // Every file name in the folder, sorted.
-    static std::vector<std::string> names(const fs::path& folder) {
-        std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(folder))
-            out.push_back(entry.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
     testing::TempDir dir;
-    std::shared_ptr<Database> db;
 };
 
 TEST_F(SidecarRenameTest, NamesAreCleanedAndLimited) {
@@ -104,7 +75,7 @@ TEST_F(SidecarRenameTest, NamesAreCleanedAndLimited) {
     for (const auto& c : cases) {
         const fs::path folder = dir / ("case" + std::to_string(n++));
         const fs::path media = makeClip(folder, c.file);
-        const auto before = names(folder);
+        const auto before = testing::fileNames(folder);
         const core::AssetID id(media.string());
         if (c.newName) {
             const fs::path renamed = db->renameAssetFile(id, c.baseName, media);
@@ -126,7 +97,7 @@ TEST_F(SidecarRenameTest, NamesAreCleanedAndLimited) {
                 EXPECT_EQ(error.description(), c.description);
             }
         }
-        EXPECT_EQ(names(folder), before) << c.baseName;
+        EXPECT_EQ(testing::fileNames(folder), before) << c.baseName;
         EXPECT_EQ(urlOf(media), media.string() + "\n") << c.baseName;
     }
 }
@@ -162,7 +133,7 @@ TEST_F(SidecarRenameTest, RenameCarriesSidecarsRowAndVirtualClips) {
     const fs::path renamed = db->renameAssetFile(core::AssetID(media.string()), "take 2", media);
 
     EXPECT_EQ(renamed, dir / "take 2.mov");
-    EXPECT_EQ(names(dir.path()),
+    EXPECT_EQ(testing::fileNames(dir.path()),
               (std::vector<std::string>{"other.mov", "take 2.cdl", "take 2.mov", "take 2.mov.quill.json",
                                         "take 2.mov.v-0a1b2c3d.quill.json", "take 2.mov.xmp"}));
     EXPECT_EQ(testing::readBytes(renamed), "media clip.mov");
@@ -194,7 +165,7 @@ TEST_F(SidecarRenameTest, CollisionsMoveNothing) {
         const fs::path media = makeClip(folder, "clip.mov", c.ownSidecars);
         for (const auto& name : c.occupied)
             testing::writeBytes(folder / name, "someone else's");
-        const auto before = names(folder);
+        const auto before = testing::fileNames(folder);
         const core::AssetID id(media.string());
         if (!c.collision) {
             EXPECT_EQ(db->renameAssetFile(id, "new", media), folder / "new.mov") << c.what;
@@ -209,7 +180,7 @@ TEST_F(SidecarRenameTest, CollisionsMoveNothing) {
             EXPECT_EQ(error.kind(), MetadataError::Kind::renameTargetExists) << c.what;
             EXPECT_EQ(error.url(), folder / *c.collision) << c.what;
         }
-        EXPECT_EQ(names(folder), before) << c.what;
+        EXPECT_EQ(testing::fileNames(folder), before) << c.what;
         EXPECT_EQ(urlOf(media), media.string() + "\n") << c.what;
     }
 }
@@ -259,13 +230,13 @@ TEST_F(SidecarRenameTest, FailuresAtEachStage) {
     {
         const fs::path folder = dir / "media-fails";
         const fs::path media = makeClip(folder, "clip.mov");
-        const auto before = names(folder);
+        const auto before = testing::fileNames(folder);
         const auto failing = [](const fs::path& from, const fs::path&) {
             throw core::FileError("move", from, EACCES);
         };
         EXPECT_THROW(db->renameAssetFile(core::AssetID(media.string()), "new", media, failing),
                      core::FileError);
-        EXPECT_EQ(names(folder), before);
+        EXPECT_EQ(testing::fileNames(folder), before);
         EXPECT_EQ(urlOf(media), media.string() + "\n");
     }
     // A sidecar cannot follow: the rename goes on without it.
@@ -278,7 +249,7 @@ TEST_F(SidecarRenameTest, FailuresAtEachStage) {
         };
         EXPECT_EQ(db->renameAssetFile(core::AssetID(media.string()), "new", media, refuseXMP),
                   folder / "new.mov");
-        EXPECT_EQ(names(folder),
+        EXPECT_EQ(testing::fileNames(folder),
                   (std::vector<std::string>{"clip.mov.xmp", "new.cdl", "new.mov", "new.mov.quill.json"}));
         EXPECT_EQ(urlOf(media), (folder / "new.mov").string() + "\n");
     }
@@ -289,7 +260,7 @@ TEST_F(SidecarRenameTest, FailuresAtEachStage) {
         sql("CREATE TRIGGER refuse_url BEFORE UPDATE OF url ON assets BEGIN SELECT RAISE(ABORT, 'no'); END");
         EXPECT_THROW(db->renameAssetFile(core::AssetID(media.string()), "new", media), DatabaseError);
         sql("DROP TRIGGER refuse_url");
-        EXPECT_EQ(names(folder),
+        EXPECT_EQ(testing::fileNames(folder),
                   (std::vector<std::string>{"new.cdl", "new.mov", "new.mov.quill.json", "new.mov.xmp"}));
         EXPECT_EQ(urlOf(media), media.string() + "\n");
     }
@@ -305,7 +276,7 @@ TEST_F(SidecarRenameTest, FollowAfterBatchMove) {
     EXPECT_EQ(outcome.assetID, core::AssetID(media.string()));
     EXPECT_EQ(outcome.moved, (std::vector<std::string>{"clip.mov.quill.json", "clip.mov.xmp", "clip.cdl"}));
     EXPECT_TRUE(outcome.refused.empty());
-    EXPECT_EQ(names(dir / "a"), std::vector<std::string>{});
+    EXPECT_EQ(testing::fileNames(dir / "a"), std::vector<std::string>{});
     EXPECT_EQ(urlOf(media), target.string() + "\n");
 
     // A file the index never saw, with one sidecar whose destination another file holds.

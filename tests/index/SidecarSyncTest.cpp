@@ -4,7 +4,7 @@
 #include "core/FileError.h"
 #include "core/StandardProperty.h"
 #include "index/IndexReadHealth.h"
-#include "index/IndexTestSupport.h"
+#include "index/SidecarTestSupport.h"
 #include "sidecar/XMPReader.h"
 #include "sidecar/XMPWriter.h"
 
@@ -39,38 +39,16 @@ void setModificationTime(const fs::path& file, double seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
-class SidecarSyncTest : public ::testing::Test {
+class SidecarSyncTest : public testing::MediaClipFixture {
 protected:
-    void SetUp() override {
-        db = std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true);
-        db->runMigrations();
-        media = folder / "A001.mov";
-        testing::writeBytes(media, "media");
-        id = core::AssetID(media.string());
-        db->upsert(testing::clip(media.string()), Database::Clock::now());
-    }
+    void SetUp() override { openWithClip("A001.mov"); }
 
-    void sql(const std::string& text) {
-        db->withConnection([&](sqlite3* c) { execute(c, text); });
-    }
     // Binds the clip's id as the statement's only parameter.
     void sqlForClip(const std::string& text) {
         db->withConnection([&](sqlite3* c) {
             Statement s(c, text);
             s.bindText(1, id.rawValue());
             s.stepDone();
-        });
-    }
-    std::string rows(const std::string& query) {
-        return db->withConnection([&](sqlite3* c) {
-            Statement s(c, query);
-            std::string out;
-            while (s.step()) {
-                for (int i = 0; i < sqlite3_column_count(s.get()); ++i)
-                    out += (i ? "|" : "") + (s.isNull(i) ? std::string("NULL") : s.text(i));
-                out += "\n";
-            }
-            return out;
         });
     }
     std::string tagsOf(TagSource source) {
@@ -104,11 +82,6 @@ protected:
                                 std::nullopt, sidecar::LogSource::user, std::nullopt, std::nullopt,
                                 std::nullopt, false, core::unixTime(1), core::unixTime(1));
     }
-
-    testing::TempDir folder;
-    std::shared_ptr<Database> db;
-    fs::path media;
-    core::AssetID id;
 };
 
 // --- building ---------------------------------------------------------------------------------------

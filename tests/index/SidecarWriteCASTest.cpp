@@ -1,7 +1,7 @@
 #include "index/Database.h"
 
 #include "core/FileError.h"
-#include "index/IndexTestSupport.h"
+#include "index/SidecarTestSupport.h"
 #include "index/SidecarCASError.h"
 #include "index/SidecarWriteCAS.h"
 #include "sidecar/SidecarIO.h"
@@ -37,14 +37,6 @@ void replaceFile(const fs::path& file, const std::string& bytes) {
     fs::rename(temp, file);
 }
 
-std::vector<std::string> names(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(folder))
-        out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // Sets the race-window hook for one test and clears it on every way out.
 class ScopedHook {
 public:
@@ -57,15 +49,10 @@ public:
 };
 
 // The index lives in memory; the media and its sidecars in a folder of their own.
-class SidecarWriteCASTest : public ::testing::Test {
+class SidecarWriteCASTest : public testing::MediaClipFixture {
 protected:
     void SetUp() override {
-        db = std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true);
-        db->runMigrations();
-        media = folder / "A001.mov";
-        testing::writeBytes(media, "media");
-        id = core::AssetID(media.string());
-        db->upsert(testing::clip(media.string()), Database::Clock::now());
+        openWithClip("A001.mov");
         db->setTitle("Local", id);
     }
 
@@ -102,11 +89,6 @@ protected:
             return s.int64(0);
         });
     }
-
-    testing::TempDir folder;
-    std::shared_ptr<Database> db;
-    fs::path media;
-    core::AssetID id;
 };
 
 TEST_F(SidecarWriteCASTest, DigestIsSixteenLowerHexDigitsOrAbsent) {
@@ -131,7 +113,7 @@ TEST_F(SidecarWriteCASTest, NoSidecarIsWrittenDirectlyWithoutVerifyRead) {
     EXPECT_EQ(outcome.retainedDigest, "absent");
     EXPECT_EQ(outcome.writtenDigest, SidecarWriteCAS::digest(testing::readBytes(jsonPath())));
     EXPECT_EQ(onDisk().user->title, "Local");
-    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.quill.json"}));
+    EXPECT_EQ(testing::fileNames(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.quill.json"}));
 }
 
 TEST_F(SidecarWriteCASTest, FlagsChooseWhichSidecarsAreTouched) {
@@ -181,7 +163,7 @@ TEST_F(SidecarWriteCASTest, XMPFailureStopsBeforeTheJSONSidecar) {
 
     EXPECT_FALSE(fs::exists(jsonPath()));
     EXPECT_TRUE(fs::is_directory(xmpPath()));
-    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.xmp"}));
+    EXPECT_EQ(testing::fileNames(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.xmp"}));
 }
 
 TEST_F(SidecarWriteCASTest, VirtualClipWritesOnlyItsOwnJSONSidecar) {
@@ -192,7 +174,7 @@ TEST_F(SidecarWriteCASTest, VirtualClipWritesOnlyItsOwnJSONSidecar) {
     const auto outcome = db->writeSidecarsReportingCAS(virtualID, media, true, true);
 
     EXPECT_EQ(outcome.attempts, 1);
-    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.v-0a1b2c3d.quill.json"}));
+    EXPECT_EQ(testing::fileNames(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.v-0a1b2c3d.quill.json"}));
     const auto doc = QuillJSON::decode(testing::readBytes(folder / "A001.mov.v-0a1b2c3d.quill.json"));
     EXPECT_EQ(doc.user->title, "Segment clip");
 }
@@ -467,7 +449,7 @@ TEST_F(SidecarWriteCASTest, WriteThatLostItsDeadlineNeverLands) {
 
     EXPECT_TRUE(finished);
     EXPECT_EQ(testing::readBytes(jsonPath()), "written later by someone else");
-    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.quill.json"}));
+    EXPECT_EQ(testing::fileNames(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.quill.json"}));
 }
 
 } // namespace
