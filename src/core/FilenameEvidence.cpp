@@ -68,10 +68,10 @@ std::string noteFor(const std::vector<std::string>& matched) {
     return "\u201C" + join(matched, "\u201D, \u201C") + "\u201D named in the filename/folders";
 }
 
-FieldSuggestion suggestion(const LogFieldSpec& spec, std::vector<std::string> values,
+FieldSuggestion suggestion(const LogFieldSpec& fieldSpec, std::vector<std::string> values,
                            const std::vector<std::string>& matched) {
-    return {spec.key,
-            spec.label,
+    return {fieldSpec.key,
+            fieldSpec.label,
             std::move(values),
             FilenameEvidence::confidence,
             std::string(FilenameEvidence::source),
@@ -121,14 +121,14 @@ std::vector<FieldSuggestion> FilenameEvidence::suggest(std::string_view stem,
     const std::string hayFolders = normalize(join(folders, " "));
     std::vector<FieldSuggestion> out;
     if (trimSpaces(hayStem).empty() && trimSpaces(hayFolders).empty()) return out;
-    for (const LogFieldSpec& spec : request.fields) {
+    for (const LogFieldSpec& fieldSpec : request.fields) {
         std::optional<FieldSuggestion> found;
-        if (spec.kind == "toggle")
-            found = matchToggle(hayStem, hayFolders, spec);
-        else if (spec.kind == "players" || spec.kind == "subject")
-            found = matchLookup(hayStem, hayFolders, spec);
-        else if (!spec.options.empty())
-            found = matchClosed(hayStem, hayFolders, spec);
+        if (fieldSpec.kind == "toggle")
+            found = matchToggle(hayStem, hayFolders, fieldSpec);
+        else if (fieldSpec.kind == "players" || fieldSpec.kind == "subject")
+            found = matchLookup(hayStem, hayFolders, fieldSpec);
+        else if (!fieldSpec.options.empty())
+            found = matchClosed(hayStem, hayFolders, fieldSpec);
         if (found && !found->values.empty()) out.push_back(std::move(*found));
     }
     return out;
@@ -142,19 +142,19 @@ std::vector<FieldSuggestion> FilenameEvidence::suggest(const std::filesystem::pa
 
 std::optional<FieldSuggestion> FilenameEvidence::matchToggle(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldSpec& spec) {
-    for (const std::string* name : {&spec.key, &spec.label}) {
+                                                             const LogFieldSpec& fieldSpec) {
+    for (const std::string* name : {&fieldSpec.key, &fieldSpec.label}) {
         if (normalizedLength(*name) < 3) continue;
         if (phraseMatches(hayStem, *name) || phraseMatches(hayFolders, *name))
-            return suggestion(spec, {"true"}, {*name});
+            return suggestion(fieldSpec, {"true"}, {*name});
     }
     return std::nullopt;
 }
 
 std::optional<FieldSuggestion> FilenameEvidence::matchLookup(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldSpec& spec) {
-    const std::vector<LookupEntry> entries = LookupResolver::entries(spec);
+                                                             const LogFieldSpec& fieldSpec) {
+    const std::vector<LookupEntry> entries = LookupResolver::entries(fieldSpec);
     if (entries.empty()) return std::nullopt;
     const LookupResolver::PreparedEntries prepared(entries);
 
@@ -184,7 +184,7 @@ std::optional<FieldSuggestion> FilenameEvidence::matchLookup(const std::string& 
         }
     }
     if (found.empty()) return std::nullopt;
-    if (!spec.multiValue) found.resize(1);
+    if (!fieldSpec.multiValue) found.resize(1);
 
     std::vector<std::string> values;
     std::vector<std::string> matched;
@@ -192,12 +192,12 @@ std::optional<FieldSuggestion> FilenameEvidence::matchLookup(const std::string& 
         values.push_back(std::move(f.canonical));
         matched.push_back(std::move(f.matched));
     }
-    return suggestion(spec, std::move(values), matched);
+    return suggestion(fieldSpec, std::move(values), matched);
 }
 
 std::optional<FieldSuggestion> FilenameEvidence::matchClosed(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldSpec& spec) {
+                                                             const LogFieldSpec& fieldSpec) {
     struct Hit {
         std::string canonical;
         std::string matched;
@@ -227,16 +227,16 @@ std::optional<FieldSuggestion> FilenameEvidence::matchClosed(const std::string& 
             record({value, text, false, len});
     };
 
-    for (const LogOptionSpec& option : spec.options) {
+    for (const LogOptionSpec& option : fieldSpec.options) {
         const std::string& value = option.value;
         if (const std::size_t len = normalizedLength(value); len >= 3) look(value, value, len);
-        if (const auto synonyms = spec.synonyms.find(value); synonyms != spec.synonyms.end())
+        if (const auto synonyms = fieldSpec.synonyms.find(value); synonyms != fieldSpec.synonyms.end())
             for (const std::string& synonym : synonyms->second)
                 if (const std::size_t len = normalizedLength(synonym); len >= 2) look(value, synonym, len);
     }
     if (hits.empty()) return std::nullopt;
 
-    if (!spec.multiValue) {
+    if (!fieldSpec.multiValue) {
         std::size_t best = 0;
         for (std::size_t i = 1; i < hits.size(); ++i)
             if (better(hits[i], hits[best])) best = i;
@@ -249,7 +249,7 @@ std::optional<FieldSuggestion> FilenameEvidence::matchClosed(const std::string& 
         values.push_back(std::move(hit.canonical));
         matched.push_back(std::move(hit.matched));
     }
-    return suggestion(spec, std::move(values), matched);
+    return suggestion(fieldSpec, std::move(values), matched);
 }
 
 } // namespace quillon::core

@@ -51,11 +51,11 @@ private:
     static bool phraseMatches(std::string_view hay, std::string_view phrase);
 
     static std::optional<FieldSuggestion>
-    matchToggle(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& spec);
+    matchToggle(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& fieldSpec);
     static std::optional<FieldSuggestion>
-    matchLookup(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& spec);
+    matchLookup(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& fieldSpec);
     static std::optional<FieldSuggestion>
-    matchClosed(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& spec);
+    matchClosed(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& fieldSpec);
 };
 
 } // namespace quillon::core

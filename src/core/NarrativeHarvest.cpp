@@ -109,7 +109,7 @@ std::string NarrativeHarvest::corpus(const std::optional<std::string>& rationale
     return out;
 }
 
-std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldSpec& spec) {
+std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldSpec& fieldSpec) {
     std::vector<std::string> out;
     std::set<std::string> seen;
     const auto take = [&](const std::string& raw) {
@@ -118,9 +118,9 @@ std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldSpec& sp
         if (!seen.insert(text::lowercased(name)).second) return;
         out.push_back(std::move(name));
     };
-    for (const LogOptionSpec& option : spec.options)
+    for (const LogOptionSpec& option : fieldSpec.options)
         take(option.value);
-    for (const auto& [code, names] : spec.codeMap)
+    for (const auto& [code, names] : fieldSpec.codeMap)
         for (const std::string& name : names)
             take(name);
     return out;

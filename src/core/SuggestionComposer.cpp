@@ -96,10 +96,10 @@ std::optional<FieldSuggestion> playersSuggestion(const LogSelectorProfile& profi
     const std::vector<std::string> candidates = dedup(joined);
     if (candidates.empty()) return std::nullopt;
 
-    const std::optional<LogFieldSpec> spec = specFor(request, *field);
+    const std::optional<LogFieldSpec> fieldSpec = specFor(request, *field);
     std::unordered_set<std::string> known = rosterNames(*field, profile);
-    if (spec)
-        for (const LogOptionSpec& option : spec->options)
+    if (fieldSpec)
+        for (const LogOptionSpec& option : fieldSpec->options)
             known.insert(lowerKey(option.value));
 
     std::vector<std::string> accepted;
@@ -109,7 +109,7 @@ std::optional<FieldSuggestion> playersSuggestion(const LogSelectorProfile& profi
         std::unordered_set<std::string> taken;
         for (const std::string& candidate : candidates) {
             std::optional<std::string> name;
-            if (spec) name = spec->canonical(candidate);
+            if (fieldSpec) name = fieldSpec->canonical(candidate);
             if (!name && known.contains(lowerKey(candidate))) name = candidate;
             if (name && taken.insert(lowerKey(*name)).second) accepted.push_back(std::move(*name));
         }
@@ -157,14 +157,14 @@ std::vector<std::string> optionalList(const std::optional<std::string>& value) {
 
 std::optional<FieldSuggestion> subjectSuggestion(const FieldDef& field, const std::vector<std::string>& raw,
                                                  const std::optional<LogSuggestRequest>& request) {
-    const std::optional<LogFieldSpec> spec = specFor(request, field);
-    if (!spec || spec->options.empty()) return std::nullopt;
+    const std::optional<LogFieldSpec> fieldSpec = specFor(request, field);
+    if (!fieldSpec || fieldSpec->options.empty()) return std::nullopt;
     std::vector<std::string> names;
     std::unordered_set<std::string> taken;
     for (const std::string& value : raw) {
         const std::string trimmed = detail::trimSpacesAndTabs(value);
         if (trimmed.empty()) continue;
-        std::optional<std::string> name = spec->canonical(trimmed);
+        std::optional<std::string> name = fieldSpec->canonical(trimmed);
         if (name && taken.insert(lowerKey(*name)).second) names.push_back(std::move(*name));
     }
     if (names.empty()) return std::nullopt;

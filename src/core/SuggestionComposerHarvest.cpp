@@ -34,14 +34,14 @@ void SuggestionComposer::harvestNarrative(std::vector<FieldSuggestion>& suggesti
 
     for (const FieldDef& field : profile.fields) {
         if (field.kind != FieldKind::players && field.kind != FieldKind::subject) continue;
-        const auto spec = request->field(field.key);
-        if (!spec) continue;
-        const std::vector<std::string> candidates = NarrativeHarvest::candidateNames(*spec);
+        const auto fieldSpec = request->field(field.key);
+        if (!fieldSpec) continue;
+        const std::vector<std::string> candidates = NarrativeHarvest::candidateNames(*fieldSpec);
         if (candidates.empty()) continue;
 
         std::vector<std::string> named = NarrativeHarvest::nameMatches(corpus, candidates);
         for (std::string& name :
-             NarrativeHarvest::resolveJerseys(NarrativeHarvest::jerseyMentions(corpus), spec->codeMap))
+             NarrativeHarvest::resolveJerseys(NarrativeHarvest::jerseyMentions(corpus), fieldSpec->codeMap))
             named.push_back(std::move(name));
 
         const auto existing = std::find_if(suggestions.begin(), suggestions.end(),

@@ -65,8 +65,8 @@ SuggestionComposer::possessionChecked(const std::vector<FieldSuggestion>& sugges
         if (const auto field = profile.field(key))
             for (const std::string& option : field->options)
                 words.insert(text::lowercased(option));
-        if (const auto spec = request->field(key))
-            for (const LogOptionSpec& option : spec->options)
+        if (const auto fieldSpec = request->field(key))
+            for (const LogOptionSpec& option : fieldSpec->options)
                 words.insert(text::lowercased(option.value));
         return words;
     };
@@ -84,15 +84,16 @@ SuggestionComposer::possessionChecked(const std::vector<FieldSuggestion>& sugges
     out.reserve(suggestions.size());
     for (const FieldSuggestion& suggestion : suggestions) {
         const auto field = profile.field(suggestion.key);
-        const auto spec = field && (field->kind == FieldKind::subject || field->kind == FieldKind::players)
-                              ? request->field(suggestion.key)
-                              : std::nullopt;
-        if (!spec || spec->rowDetails.empty()) {
+        const auto fieldSpec =
+            field && (field->kind == FieldKind::subject || field->kind == FieldKind::players)
+                ? request->field(suggestion.key)
+                : std::nullopt;
+        if (!fieldSpec || fieldSpec->rowDetails.empty()) {
             out.push_back(suggestion);
             continue;
         }
         std::map<std::string, const std::string*> details;
-        for (const auto& [name, detailText] : spec->rowDetails)
+        for (const auto& [name, detailText] : fieldSpec->rowDetails)
             details.emplace(text::lowercased(name), &detailText);
 
         std::vector<std::string> lines;

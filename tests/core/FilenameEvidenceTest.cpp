@@ -17,24 +17,24 @@ using Synonyms = std::map<std::string, std::vector<std::string>>;
 
 LogFieldSpec field(std::string key, std::string kind, std::vector<std::string> options = {},
                    bool multiValue = false, Synonyms synonyms = {}) {
-    LogFieldSpec spec;
-    spec.key = key;
-    spec.label = "Label " + key;
-    spec.kind = std::move(kind);
-    spec.multiValue = multiValue;
+    LogFieldSpec fieldSpec;
+    fieldSpec.key = key;
+    fieldSpec.label = "Label " + key;
+    fieldSpec.kind = std::move(kind);
+    fieldSpec.multiValue = multiValue;
     for (auto& value : options)
-        spec.options.push_back({std::move(value), std::nullopt});
-    spec.synonyms = std::move(synonyms);
-    return spec;
+        fieldSpec.options.push_back({std::move(value), std::nullopt});
+    fieldSpec.synonyms = std::move(synonyms);
+    return fieldSpec;
 }
 
 LogSuggestRequest request(std::vector<LogFieldSpec> fields) {
     return {"profile", std::move(fields)};
 }
 
-std::vector<FieldSuggestion> suggestStem(const std::string& stem, const LogFieldSpec& spec,
+std::vector<FieldSuggestion> suggestStem(const std::string& stem, const LogFieldSpec& fieldSpec,
                                          std::vector<std::string> folders = {}) {
-    return FilenameEvidence::suggest(stem, folders, request({spec}));
+    return FilenameEvidence::suggest(stem, folders, request({fieldSpec}));
 }
 
 // The single suggestion's values; empty when there is none.

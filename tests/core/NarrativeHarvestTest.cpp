@@ -36,7 +36,7 @@ LogSelectorProfile profileOf(std::vector<FieldDef> fields) {
     return LogSelectorProfile(std::move(init));
 }
 
-LogFieldSpec spec(const std::string& key, Strings options, LogSuggestRequest::CodeMap codeMap = {}) {
+LogFieldSpec fieldSpec(const std::string& key, Strings options, LogSuggestRequest::CodeMap codeMap = {}) {
     LogFieldSpec s;
     s.key = key;
     s.label = key + " label";
@@ -73,10 +73,10 @@ TEST(NarrativeHarvest, CorpusJoinsTheRationaleAndDescriptionValues) {
 }
 
 TEST(NarrativeHarvest, CandidatesAreOptionsThenCodeMapNamesOnce) {
-    const LogFieldSpec s = spec("players", {" Jane Doe ", "jane doe", "", "Bo"},
-                                {{"7", {"Cy", "JANE DOE", " \t"}}, {"9", {"Di"}}});
+    const LogFieldSpec s = fieldSpec("players", {" Jane Doe ", "jane doe", "", "Bo"},
+                                     {{"7", {"Cy", "JANE DOE", " \t"}}, {"9", {"Di"}}});
     EXPECT_EQ(NarrativeHarvest::candidateNames(s), (Strings{"Jane Doe", "Bo", "Cy", "Di"}));
-    EXPECT_TRUE(NarrativeHarvest::candidateNames(spec("players", {})).empty());
+    EXPECT_TRUE(NarrativeHarvest::candidateNames(fieldSpec("players", {})).empty());
 }
 
 TEST(NarrativeHarvest, WordsWindowsAndSurnames) {
@@ -178,8 +178,9 @@ TEST(NarrativeHarvest, HarvestAddsOrExtendsNameSuggestions) {
                    field("notes", FieldKind::aiDescription), field("crew", FieldKind::players)});
     LogSuggestRequest request;
     request.profileID = "test";
-    request.fields = {spec("players", {"Jane Dawson", "John Smith", "Emeka Okafor"}, {{"7", {"Bo Marr"}}}),
-                      spec("subject", {"Ann Lee"})};
+    request.fields = {
+        fieldSpec("players", {"Jane Dawson", "John Smith", "Emeka Okafor"}, {{"7", {"Bo Marr"}}}),
+        fieldSpec("subject", {"Ann Lee"})};
 
     struct Case {
         const char* name;

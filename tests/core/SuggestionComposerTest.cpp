@@ -58,7 +58,7 @@ LookupTable roster(std::string id, std::vector<LookupTable::Row> rows, Strings d
     return LookupTable(std::move(init));
 }
 
-LogFieldSpec spec(const std::string& key, Strings options) {
+LogFieldSpec fieldSpec(const std::string& key, Strings options) {
     LogFieldSpec s;
     s.key = key;
     s.label = key + " label";
@@ -413,7 +413,7 @@ TEST(SuggestionComposer, ResolvesPlayersAgainstTheKnownNames) {
     };
     LogSuggestRequest specOnly;
     specOnly.profileID = "test";
-    specOnly.fields = {spec("players", {"Ann Lee"})};
+    specOnly.fields = {fieldSpec("players", {"Ann Lee"})};
     LogSuggestRequest noSpec;
     noSpec.profileID = "test";
 
@@ -429,13 +429,17 @@ TEST(SuggestionComposer, ResolvesPlayersAgainstTheKnownNames) {
          std::nullopt,
          {" ", "", "John Smith"},
          Strings{"John Smith"}},
-        {"spec resolves to the canonical name, once",
+        {"fieldSpec resolves to the canonical name, once",
          true,
          LogSuggestRequest::fromProfile(rosterProfile()),
          {"jane doe", "JANE DOE ", "Bob", "John Smith"},
          Strings{"Jane Doe", "John Smith"}},
-        {"spec options alone make the known set", false, specOnly, {"ann lee", "Bob"}, Strings{"Ann Lee"}},
-        {"no roster and no spec: every name stands",
+        {"fieldSpec options alone make the known set",
+         false,
+         specOnly,
+         {"ann lee", "Bob"},
+         Strings{"Ann Lee"}},
+        {"no roster and no fieldSpec: every name stands",
          false,
          noSpec,
          {"Bob", "bob", "Ann"},
@@ -475,7 +479,7 @@ TEST(SuggestionComposer, SubjectsResolveThroughTheSpec) {
     const std::optional<LogSuggestRequest> request = LogSuggestRequest::fromProfile(profile);
     LogSuggestRequest noOptions;
     noOptions.profileID = "test";
-    noOptions.fields = {spec("subject", {})};
+    noOptions.fields = {fieldSpec("subject", {})};
 
     struct Case {
         const char* name;
@@ -489,7 +493,7 @@ TEST(SuggestionComposer, SubjectsResolveThroughTheSpec) {
          {" jane doe ", "Nobody", "JANE DOE", "", "Ann Lee"},
          {sug("subject", {"Jane Doe", "Ann Lee"}, 0.5)}},
         {"nothing resolves", request, {"Nobody"}, {}},
-        {"spec without options", noOptions, {"Jane Doe"}, {}},
+        {"fieldSpec without options", noOptions, {"Jane Doe"}, {}},
         {"no request", std::nullopt, {"Jane Doe"}, {}},
     };
     for (const Case& c : cases) {
@@ -571,7 +575,7 @@ LogSelectorProfile possessionProfile(bool teamOptions = true) {
 }
 
 LogSuggestRequest possessionRequest() {
-    LogFieldSpec players = spec("players", {});
+    LogFieldSpec players = fieldSpec("players", {});
     players.rowDetails = {
         {"Jane Doe", "No=7 \u00B7 team=Away \u00B7 side=defense"},
         {"John Smith", "team=Home \u00B7 side=offense"},
@@ -581,14 +585,14 @@ LogSuggestRequest possessionRequest() {
         {"Di Vo", " Team = Away \u00B7 =Home \u00B7 side"},
         {"Ed Fox", ""},
     };
-    LogFieldSpec subject = spec("subject", {});
+    LogFieldSpec subject = fieldSpec("subject", {});
     subject.rowDetails = {{"Jane Doe", "team=Away"}};
-    LogFieldSpec team = spec("team", {});
-    LogFieldSpec action = spec("action", {"run"});
+    LogFieldSpec team = fieldSpec("team", {});
+    LogFieldSpec action = fieldSpec("action", {"run"});
     action.rowDetails = {{"Jane Doe", "team=Away"}};
     LogSuggestRequest request;
     request.profileID = "test";
-    request.fields = {players, subject, team, spec("side", {}), action};
+    request.fields = {players, subject, team, fieldSpec("side", {}), action};
     return request;
 }
 
@@ -689,16 +693,16 @@ TEST(SuggestionComposerPossession, NeedsARequestAVocabularyAndRowDetails) {
     const LogSuggestRequest request = possessionRequest();
 
     EXPECT_EQ(SuggestionComposer::possessionChecked(in, possessionProfile(), homeTeam, std::nullopt), in);
-    // No team options in the profile nor in the spec, and no side logged.
+    // No team options in the profile nor in the request, and no side logged.
     EXPECT_EQ(SuggestionComposer::possessionChecked(in, possessionProfile(false), homeTeam, request), in);
-    // The spec's options alone make a vocabulary.
+    // The request field's options alone make a vocabulary.
     LogSuggestRequest withOptions = request;
-    withOptions.fields[2] = spec("team", {"HOME", "AWAY"});
+    withOptions.fields[2] = fieldSpec("team", {"HOME", "AWAY"});
     EXPECT_EQ(SuggestionComposer::possessionChecked(in, possessionProfile(false), homeTeam, withOptions)
                   .at(0)
                   .confidence,
               SuggestionComposer::possessionSuspectConfidence);
-    // A players spec without row details.
+    // A players field without row details.
     LogSuggestRequest noDetails = request;
     noDetails.fields[0].rowDetails.clear();
     EXPECT_EQ(SuggestionComposer::possessionChecked(in, possessionProfile(), homeTeam, noDetails), in);
