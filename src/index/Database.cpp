@@ -110,6 +110,38 @@ Statement Database::prepare(sqlite3* db, std::string_view sql) {
     return Statement(db, sql, &forcedStepErrors_);
 }
 
+void Database::forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+                                    const std::vector<std::string>& leading,
+                                    const std::vector<std::string>& ids, std::size_t chunkSize,
+                                    const std::function<void(Statement&)>& row) {
+    for (std::size_t start = 0; start < ids.size(); start += chunkSize) {
+        const std::size_t count = std::min(chunkSize, ids.size() - start);
+        std::string sql(head);
+        for (std::size_t i = 0; i < count; ++i)
+            sql += i == 0 ? "?" : ",?";
+        sql += tail;
+        Statement statement = prepare(db, sql);
+        int index = 1;
+        for (const std::string& value : leading)
+            statement.bindText(index++, value);
+        for (std::size_t i = 0; i < count; ++i)
+            statement.bindText(index++, ids[start + i]);
+        while (statement.step())
+            row(statement);
+    }
+}
+
+void Database::forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+                                    const std::vector<std::string>& leading,
+                                    const std::vector<core::AssetID>& ids, std::size_t chunkSize,
+                                    const std::function<void(Statement&)>& row) {
+    std::vector<std::string> raw;
+    raw.reserve(ids.size());
+    for (const core::AssetID& id : ids)
+        raw.push_back(id.rawValue());
+    forEachIdChunkLocked(db, head, tail, leading, raw, chunkSize, row);
+}
+
 int Database::exec(std::string_view sql) {
     std::lock_guard guard(mutex_);
     execute(openHandle(sql), sql);

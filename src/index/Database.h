@@ -519,6 +519,10 @@ public:
                                                   bool confirmedOnly);
     // Connection-level primitives for code that holds the index (withConnection, or a Locked caller inside
     // its own transaction). None of them stamps the clip.
+    // A live row written now (wall clock) with these values.
+    static sidecar::LogField freshLogField(sidecar::LogValue value, sidecar::LogSource source,
+                                           std::optional<double> confidence, bool confirmed,
+                                           const std::optional<std::string>& profileID);
     // The upsert: a row without a profile id keeps the stored one.
     void writeLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,
                              const sidecar::LogField& field);
@@ -1661,11 +1665,14 @@ private:
                                const std::optional<std::string>& sampledFrames, std::int64_t createdAt);
     std::optional<StoredReasoning> reasoningLocked(sqlite3* db, const core::AssetID& assetID,
                                                    const std::string& profileID);
-    // Prepares head + one "?" per clip of each chunk + tail, binds the profile then the chunk's ids, and
-    // hands every row to `row`.
-    void forEachReasoningChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
-                                     const std::string& profileID, const std::vector<core::AssetID>& assetIDs,
-                                     std::size_t chunkSize, const std::function<void(const Statement&)>& row);
+    // For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds `leading`
+    // then the chunk's ids, and hands every row to `row`. Any failure throws.
+    void forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+                              const std::vector<std::string>& leading, const std::vector<std::string>& ids,
+                              std::size_t chunkSize, const std::function<void(Statement&)>& row);
+    void forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+                              const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
+                              std::size_t chunkSize, const std::function<void(Statement&)>& row);
     std::optional<core::ArtifactTier> bestOCRTierLocked(sqlite3* db, const core::AssetID& assetID);
     std::int64_t abDelete(sqlite3* db, std::string_view sql, const core::AssetID& assetID);
     std::int64_t abCount(sqlite3* db, std::string_view sql, const core::AssetID& assetID);

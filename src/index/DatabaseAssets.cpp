@@ -111,18 +111,10 @@ std::vector<Database::FetchedAsset> Database::fetchAssetsBulk(std::string_view c
     std::lock_guard guard(mutex_);
     sqlite3* db = openHandle("fetchAssetsBulk");
     std::vector<FetchedAsset> out;
-    for (std::size_t start = 0; start < values.size(); start += kChunkSize) {
-        const std::size_t count = std::min(kChunkSize, values.size() - start);
-        std::string sql = std::string(kRowColumns) + " WHERE " + std::string(column) + " IN (";
-        for (std::size_t i = 0; i < count; ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += ")";
-        Statement statement = prepare(db, sql);
-        for (std::size_t i = 0; i < count; ++i)
-            statement.bindText(static_cast<int>(i + 1), values[start + i]);
-        while (statement.step())
-            if (auto row = assetRow(statement, true)) out.push_back(std::move(*row));
-    }
+    forEachIdChunkLocked(db, std::string(kRowColumns) + " WHERE " + std::string(column) + " IN (", ")", {},
+                         values, kChunkSize, [&](Statement& statement) {
+                             if (auto row = assetRow(statement, true)) out.push_back(std::move(*row));
+                         });
     return out;
 }
 

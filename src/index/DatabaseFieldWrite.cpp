@@ -68,18 +68,6 @@ FieldValue mapTexts(const FieldValue& value, const std::vector<core::Entity>& en
     return value;
 }
 
-LogField fieldRow(LogValue value, LogSource source, bool confirmed,
-                  const std::optional<std::string>& profileID) {
-    LogField row;
-    row.value = std::move(value);
-    row.source = source;
-    row.confirmed = confirmed;
-    row.deleted = false;
-    row.updatedAt = core::unixTime(wallSeconds());
-    row.profileID = profileID;
-    return row;
-}
-
 } // namespace
 
 bool Database::applyFieldWrite(const FieldWrite& write, const core::AssetID& assetID,
@@ -174,7 +162,8 @@ bool Database::applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
     if (core::isMultiValue(def.kind)) {
         const std::vector<std::string> list = value.listForm();
         const bool written = writeGuardedLogFieldLocked(
-            db, assetID, def.key, fieldRow(LogValue::strings(list), source, confirmed, profileID));
+            db, assetID, def.key,
+            freshLogField(LogValue::strings(list), source, std::nullopt, confirmed, profileID));
         // The clock moves also when the guard held the row back.
         setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
         // A held-back suggestion leaves the mirror as it is: it mirrors the stored value.
@@ -184,7 +173,8 @@ bool Database::applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
     const std::string text = value.firstText().value_or(std::string());
     const std::string stored = core::normalize(def.kind, text).value_or(text);
     const bool written = writeGuardedLogFieldLocked(
-        db, assetID, def.key, fieldRow(LogValue::string(stored), source, confirmed, profileID));
+        db, assetID, def.key,
+        freshLogField(LogValue::string(stored), source, std::nullopt, confirmed, profileID));
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
     return written;
 }

@@ -50,8 +50,10 @@ LogField tombstone(double at) {
     return field;
 }
 
-LogField freshRow(LogValue value, LogSource source, std::optional<double> confidence, bool confirmed,
-                  const std::optional<std::string>& profileID) {
+} // namespace
+
+LogField Database::freshLogField(LogValue value, LogSource source, std::optional<double> confidence,
+                                 bool confirmed, const std::optional<std::string>& profileID) {
     LogField field;
     field.value = std::move(value);
     field.source = source;
@@ -62,8 +64,6 @@ LogField freshRow(LogValue value, LogSource source, std::optional<double> confid
     field.profileID = profileID;
     return field;
 }
-
-} // namespace
 
 void Database::writeLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,
                                    const LogField& field) {
@@ -140,7 +140,8 @@ void Database::setLogField(std::string_view key, const LogValue& value, LogSourc
     std::lock_guard guard(mutex_);
     if (!handle_) return;
     sqlite3* db = handle_.get();
-    writeGuardedLogFieldLocked(db, assetID, key, freshRow(value, source, confidence, confirmed, profileID));
+    writeGuardedLogFieldLocked(db, assetID, key,
+                               freshLogField(value, source, confidence, confirmed, profileID));
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
 }
 

@@ -199,22 +199,12 @@ Database::markers(const std::vector<core::AssetID>& assetIDs) {
     if (!handle_ || assetIDs.empty()) return {};
     sqlite3* db = handle_.get();
     std::unordered_map<core::AssetID, std::vector<Marker>> out;
-    for (std::size_t start = 0; start < assetIDs.size(); start += kChunkSize) {
-        const std::size_t count = std::min(kChunkSize, assetIDs.size() - start);
-        std::string sql = "SELECT " + std::string(kLiveColumns) +
-                          " FROM markers m WHERE m.deleted = 0 AND "
-                          "m.asset_id IN (";
-        for (std::size_t i = 0; i < count; ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += ") ORDER BY m.asset_id, m.t_ms, m.id";
-        Statement statement = prepare(db, sql);
-        for (std::size_t i = 0; i < count; ++i)
-            statement.bindText(static_cast<int>(i + 1), assetIDs[start + i].rawValue());
-        while (statement.step()) {
-            if (statement.isNull(0) || statement.isNull(1)) continue;
+    forEachIdChunkLocked(
+        db, "SELECT " + std::string(kLiveColumns) + " FROM markers m WHERE m.deleted = 0 AND m.asset_id IN (",
+        ") ORDER BY m.asset_id, m.t_ms, m.id", {}, assetIDs, kChunkSize, [&](Statement& statement) {
+            if (statement.isNull(0) || statement.isNull(1)) return;
             out[core::AssetID(statement.text(0))].push_back(markerFromRow(statement, 1, false));
-        }
-    }
+        });
     return out;
 }
 

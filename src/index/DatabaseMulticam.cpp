@@ -27,36 +27,29 @@ Clock::time_point date(double s) {
 std::vector<core::CandidateAssetInfo>
 Database::multicamCandidateAssetInfoLocked(sqlite3* db, const std::vector<std::string>& ids) {
     std::vector<core::CandidateAssetInfo> out;
-    for (std::size_t start = 0; start < ids.size(); start += kChunkSize) {
-        const std::size_t count = std::min(kChunkSize, ids.size() - start);
-        std::string sql = "SELECT a.id, a.capture_date, a.duration_ms, t.tc_start_ms, t.tc_rate, t.reel, "
-                          "t.camera_make, t.camera_model FROM assets a LEFT JOIN tech_metadata t ON "
-                          "t.asset_id = a.id WHERE a.id IN (";
-        for (std::size_t i = 0; i < count; ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += ")";
-        Statement statement = prepare(db, sql);
-        for (std::size_t i = 0; i < count; ++i)
-            statement.bindText(static_cast<int>(i + 1), ids[start + i]);
-        while (statement.step()) {
-            if (statement.isNull(0)) continue;
-            core::CandidateAssetInfo info;
-            info.assetID = statement.text(0);
-            if (const auto captured = statement.optionalReal(1)) info.captureDate = date(*captured);
-            info.durationSeconds =
-                statement.isNull(2) ? 0.0 : static_cast<double>(statement.int64(2)) / 1000.0;
-            info.tcStartMs = statement.optionalInt64(3);
-            info.tcRate = statement.optionalReal(4);
-            const auto reel = statement.optionalText(5);
-            const auto make = statement.optionalText(6);
-            const auto model = statement.optionalText(7);
-            info.deviceKey = core::DeviceIdentity::key(
-                make ? std::optional<std::string_view>(*make) : std::nullopt,
-                model ? std::optional<std::string_view>(*model) : std::nullopt,
-                reel ? std::optional<std::string_view>(*reel) : std::nullopt, info.assetID);
-            out.push_back(std::move(info));
-        }
-    }
+    forEachIdChunkLocked(db,
+                         "SELECT a.id, a.capture_date, a.duration_ms, t.tc_start_ms, t.tc_rate, t.reel, "
+                         "t.camera_make, t.camera_model FROM assets a LEFT JOIN tech_metadata t ON "
+                         "t.asset_id = a.id WHERE a.id IN (",
+                         ")", {}, ids, kChunkSize, [&](Statement& statement) {
+                             if (statement.isNull(0)) return;
+                             core::CandidateAssetInfo info;
+                             info.assetID = statement.text(0);
+                             if (const auto captured = statement.optionalReal(1))
+                                 info.captureDate = date(*captured);
+                             info.durationSeconds =
+                                 statement.isNull(2) ? 0.0 : static_cast<double>(statement.int64(2)) / 1000.0;
+                             info.tcStartMs = statement.optionalInt64(3);
+                             info.tcRate = statement.optionalReal(4);
+                             const auto reel = statement.optionalText(5);
+                             const auto make = statement.optionalText(6);
+                             const auto model = statement.optionalText(7);
+                             info.deviceKey = core::DeviceIdentity::key(
+                                 make ? std::optional<std::string_view>(*make) : std::nullopt,
+                                 model ? std::optional<std::string_view>(*model) : std::nullopt,
+                                 reel ? std::optional<std::string_view>(*reel) : std::nullopt, info.assetID);
+                             out.push_back(std::move(info));
+                         });
     return out;
 }
 

@@ -102,17 +102,12 @@ std::vector<std::string> Database::contentKeys(const std::set<std::string>& inPr
     for (const auto& id : inProjects)
         lowered.insert(core::text::lowercased(id));
     std::set<std::string> keys;
-    for (const auto& chunk : chunked(std::vector<std::string>(lowered.begin(), lowered.end()), kChunkSize)) {
-        std::string sql = "SELECT DISTINCT content_key FROM project_members WHERE project_id IN (";
-        for (std::size_t i = 0; i < chunk.size(); ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += ") ORDER BY content_key";
-        Statement statement = prepare(db, sql);
-        for (std::size_t i = 0; i < chunk.size(); ++i)
-            statement.bindText(static_cast<int>(i + 1), chunk[i]);
-        while (statement.step())
-            if (!statement.isNull(0)) keys.insert(statement.text(0));
-    }
+    forEachIdChunkLocked(db, "SELECT DISTINCT content_key FROM project_members WHERE project_id IN (",
+                         ") ORDER BY content_key", {},
+                         std::vector<std::string>(lowered.begin(), lowered.end()), kChunkSize,
+                         [&](Statement& statement) {
+                             if (!statement.isNull(0)) keys.insert(statement.text(0));
+                         });
     return {keys.begin(), keys.end()};
 }
 

@@ -225,33 +225,14 @@ void Database::fillReasoningIfEmptyOrOlder(const std::vector<sidecar::ReasoningE
     fillSidecarReasoningLocked(handle_.get(), entries, assetID);
 }
 
-void Database::forEachReasoningChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
-                                           const std::string& profileID,
-                                           const std::vector<core::AssetID>& assetIDs, std::size_t chunkSize,
-                                           const std::function<void(const Statement&)>& row) {
-    for (std::size_t start = 0; start < assetIDs.size(); start += chunkSize) {
-        const std::size_t count = std::min(chunkSize, assetIDs.size() - start);
-        std::string sql(head);
-        for (std::size_t i = 0; i < count; ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += tail;
-        Statement statement = prepare(db, sql);
-        statement.bindText(1, profileID);
-        for (std::size_t i = 0; i < count; ++i)
-            statement.bindText(static_cast<int>(i + 2), assetIDs[start + i].rawValue());
-        while (statement.step())
-            row(statement);
-    }
-}
-
 Database::ReasoningStats Database::reasoningStats(const std::string& profileID,
                                                   const std::vector<core::AssetID>& assetIDs) {
     std::lock_guard guard(mutex_);
     ReasoningStats out;
     if (!handle_ || assetIDs.empty()) return out;
-    forEachReasoningChunkLocked(
+    forEachIdChunkLocked(
         handle_.get(), "SELECT status, COUNT(*) FROM ai_reasoning WHERE profile_id = ? AND asset_id IN (",
-        ") GROUP BY status", profileID, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
+        ") GROUP BY status", {profileID}, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
             const std::string status = row.text(0);
             if (status == kStatusOK)
                 out.ok += row.int64(1);
@@ -267,13 +248,12 @@ Database::assetIDsWithRestorableReasoning(const std::string& profileID,
     std::lock_guard guard(mutex_);
     std::set<core::AssetID> out;
     if (!handle_ || assetIDs.empty()) return out;
-    forEachReasoningChunkLocked(
-        handle_.get(),
-        "SELECT asset_id FROM ai_reasoning WHERE profile_id = ? AND status = 'ok' AND "
-        "payload IS NOT NULL AND asset_id IN (",
-        ")", profileID, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
-            if (!row.isNull(0)) out.insert(core::AssetID(row.text(0)));
-        });
+    forEachIdChunkLocked(handle_.get(),
+                         "SELECT asset_id FROM ai_reasoning WHERE profile_id = ? AND status = 'ok' AND "
+                         "payload IS NOT NULL AND asset_id IN (",
+                         ")", {profileID}, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
+                             if (!row.isNull(0)) out.insert(core::AssetID(row.text(0)));
+                         });
     return out;
 }
 
@@ -282,10 +262,10 @@ Database::reasoningStatusByAsset(const std::string& profileID, const std::vector
     std::lock_guard guard(mutex_);
     std::unordered_map<core::AssetID, ReasoningStatusRow> out;
     if (!handle_ || assetIDs.empty()) return out;
-    forEachReasoningChunkLocked(
+    forEachIdChunkLocked(
         handle_.get(),
         "SELECT asset_id, status, error FROM ai_reasoning WHERE profile_id = ? AND asset_id IN (", ")",
-        profileID, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
+        {profileID}, assetIDs, kReasoningChunkSize, [&out](const Statement& row) {
             if (row.isNull(0)) return;
             out[core::AssetID(row.text(0))] = ReasoningStatusRow{row.text(1), row.optionalText(2)};
         });
@@ -297,10 +277,10 @@ Database::sampledFramesAndProvider(const std::string& profileID, const std::vect
     std::lock_guard guard(mutex_);
     std::unordered_map<core::AssetID, FramesAndProvider> out;
     if (!handle_ || assetIDs.empty()) return out;
-    forEachReasoningChunkLocked(
+    forEachIdChunkLocked(
         handle_.get(),
         "SELECT asset_id, provider, sampled_frames FROM ai_reasoning WHERE profile_id = ? AND asset_id IN (",
-        ")", profileID, assetIDs, kChunkSize, [&out](const Statement& row) {
+        ")", {profileID}, assetIDs, kChunkSize, [&out](const Statement& row) {
             if (row.isNull(0)) return;
             auto frames = core::SampledFrameRecord::decodeList(row.optionalText(2));
             if (frames.empty()) return;

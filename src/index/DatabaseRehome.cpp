@@ -93,20 +93,11 @@ std::vector<std::pair<std::string, std::vector<std::string>>> Database::contentK
 
 std::vector<Database::RHMember> Database::memberInfo(sqlite3* db, const std::vector<std::string>& ids) {
     std::vector<RHMember> out;
-    for (std::size_t start = 0; start < ids.size(); start += kChunkSize) {
-        const std::size_t count = std::min(kChunkSize, ids.size() - start);
-        std::string sql = "SELECT id, kind, url FROM assets WHERE id IN (";
-        for (std::size_t i = 0; i < count; ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += ")";
-        Statement statement = prepare(db, sql);
-        for (std::size_t i = 0; i < count; ++i)
-            statement.bindText(static_cast<int>(i + 1), ids[start + i]);
-        while (statement.step()) {
-            if (statement.isNull(0) || statement.isNull(1) || statement.isNull(2)) continue;
-            out.push_back({statement.text(0), statement.text(1), statement.text(2)});
-        }
-    }
+    forEachIdChunkLocked(db, "SELECT id, kind, url FROM assets WHERE id IN (", ")", {}, ids, kChunkSize,
+                         [&](Statement& statement) {
+                             if (statement.isNull(0) || statement.isNull(1) || statement.isNull(2)) return;
+                             out.push_back({statement.text(0), statement.text(1), statement.text(2)});
+                         });
     // Member order decides the donor: by id, so a run is reproducible.
     std::sort(out.begin(), out.end(), [](const RHMember& a, const RHMember& b) { return a.id < b.id; });
     return out;

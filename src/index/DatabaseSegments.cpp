@@ -224,23 +224,16 @@ Database::segments(const std::vector<core::AssetID>& assetIDs) {
     if (!handle_ || assetIDs.empty()) return {};
     sqlite3* db = handle_.get();
     std::unordered_map<core::AssetID, std::vector<Segment>> out;
-    for (std::size_t start = 0; start < assetIDs.size(); start += kChunkSize) {
-        const std::size_t count = std::min(kChunkSize, assetIDs.size() - start);
-        std::string sql = "SELECT asset_id, id, t_in_ms, t_out_ms, color, name, comment, author, source, "
-                          "fields, confidence, boundary_confidence, created_at, updated_at FROM segments "
-                          "WHERE deleted = 0 AND asset_id IN (";
-        for (std::size_t i = 0; i < count; ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += ") ORDER BY asset_id, t_in_ms, id";
-        Statement statement = prepare(db, sql);
-        for (std::size_t i = 0; i < count; ++i)
-            statement.bindText(static_cast<int>(i + 1), assetIDs[start + i].rawValue());
-        while (statement.step()) {
-            if (statement.isNull(0)) continue;
+    forEachIdChunkLocked(
+        db,
+        "SELECT asset_id, id, t_in_ms, t_out_ms, color, name, comment, author, source, "
+        "fields, confidence, boundary_confidence, created_at, updated_at FROM segments "
+        "WHERE deleted = 0 AND asset_id IN (",
+        ") ORDER BY asset_id, t_in_ms, id", {}, assetIDs, kChunkSize, [&](Statement& statement) {
+            if (statement.isNull(0)) return;
             if (auto segment = segmentFromRow(statement, kBatchColumns, &Database::segmentFields))
                 out[core::AssetID(statement.text(0))].push_back(std::move(*segment));
-        }
-    }
+        });
     return out;
 }
 
