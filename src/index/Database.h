@@ -195,14 +195,17 @@ public:
     // Tombstones the clip's marker whose id equals `id` lower-cased (updated_at = wall clock); nothing
     // is written when there is none.
     void deleteMarker(const std::string& id, const core::AssetID& assetID);
-    // Live markers of the clip by t_ms, then id.
+    // Live markers of the clip by t_ms, then id. Never throws: a failed read is recorded in
+    // IndexReadHealth ("markers.forAsset") and answers with the markers read before it.
     std::vector<sidecar::Marker> markers(const core::AssetID& assetID);
     // Live markers of many clips (400 ids per statement); clips without any are absent.
     std::unordered_map<core::AssetID, std::vector<sidecar::Marker>>
     markers(const std::vector<core::AssetID>& assetIDs);
     // Empty when the statement cannot be prepared.
     std::unordered_map<core::AssetID, std::int64_t> markerCountsByAsset();
-    // Live markers of clips that have an `assets` row, with the clip's duration and frame rate.
+    // Live markers of clips that have an `assets` row, with the clip's duration and frame rate. Never
+    // throws: a failed read is recorded in IndexReadHealth ("markers.withClipInfo") and answers with
+    // the rows read before it.
     std::unordered_map<core::AssetID, MarkersWithClipInfo> liveMarkersWithClipInfo();
     // Distinct non-empty authors of live markers, byte-wise order; empty when the statement cannot be
     // prepared.
@@ -733,6 +736,12 @@ public:
     std::optional<StoredReasoning> reasoning(const core::AssetID& assetID, const std::string& profileID);
     // Clip id text -> reset time (whole seconds).
     std::map<std::string, core::UnixTime> aiResetMarkers();
+    // The same two reads for panels and counts. Never throw: a failed read is recorded in
+    // IndexReadHealth ("reasoning.forAsset", "reasoning.resetMarkers") and answers with what was read
+    // before it (none for the record).
+    std::optional<StoredReasoning> reasoningForDisplay(const core::AssetID& assetID,
+                                                       const std::string& profileID);
+    std::map<std::string, core::UnixTime> aiResetMarkersForDisplay();
     // The clip's records that travel in its sidecar, by profile id: decodable "ok" records and
     // permanent failures (as "failed_permanent").
     std::vector<sidecar::ReasoningEntry> reasoningEntriesForSidecar(const core::AssetID& assetID);
@@ -1001,7 +1010,8 @@ public:
     // Clips with a "user", "preset", "xmp" or "subject" tag, or non-empty notes.
     std::set<core::AssetID> assetIDsWithUserAnnotations();
     // The clip's metadata_updated_at in seconds; 0 when closed, without a row or before the first stamp.
-    // A failed read throws: newest-wins decisions rest on it.
+    // Never throws: a failed read is recorded in IndexReadHealth ("metadata.updatedAt") and reads 0.
+    // Newest-wins decisions use metadataUpdatedAtLocked, which throws.
     double metadataUpdatedAt(const core::AssetID& assetID);
 
     // Native provenance: who last set a native field of a clip, one `native_provenance` row per clip
@@ -1020,7 +1030,8 @@ public:
     void recordNativeProvenance(NativeTarget target, sidecar::LogSource source, bool confirmed,
                                 core::UnixTime at, const core::AssetID& assetID);
     // By the stored target text (also texts that are no NativeTarget); any source but "ai" reads as user.
-    // Empty when closed or when the statement cannot be prepared; a failing step throws.
+    // Empty when closed. Never throws: a failed read is recorded in IndexReadHealth
+    // ("nativeProvenance.forAsset") and answers with the rows read before it.
     std::map<std::string, sidecar::FieldProvenance> nativeProvenance(const core::AssetID& assetID);
     // Writes each entry whose key is a NativeTarget text, each on its own; failures are not reported.
     void applyNativeProvenance(const std::map<std::string, sidecar::FieldProvenance>& provenance,
@@ -1102,8 +1113,8 @@ public:
     // The clip has a screen-text line, a transcript row or a numbered subject. False when closed; a
     // statement that cannot be prepared throws.
     bool hasClipSuggestEvidence(const core::AssetID& assetID);
-    // The stored deep probe record; none when closed, without a row, or when it does not decode or
-    // cannot be prepared. A failed step throws.
+    // The stored deep probe record; none when closed, without a row, or when it does not decode. A
+    // failed read throws.
     std::optional<core::DeepMediaInfo> deepMediaInfo(const core::AssetID& assetID);
     // The stored basic-metadata JSON; none when closed, without a row or on any failure.
     std::optional<std::string> basicJSON(const core::AssetID& assetID);
@@ -1430,8 +1441,6 @@ private:
     std::optional<sidecar::AestheticsObservation> aestheticsLocked(sqlite3* db, const core::AssetID& assetID);
     std::vector<sidecar::ReasoningEntry> sidecarReasoningEntriesLocked(sqlite3* db,
                                                                        const core::AssetID& assetID);
-    std::map<std::string, sidecar::FieldProvenance>
-    sidecarNativeProvenanceLocked(sqlite3* db, const core::AssetID& assetID);
     std::vector<sidecar::DerivationEdge> fetchDerivationEdgesForSidecar(sqlite3* db,
                                                                         const core::AssetID& assetID);
     std::map<std::string, std::vector<sidecar::SubjectSpan>>
@@ -1491,9 +1500,10 @@ private:
     // The provenance upsert; throws the DatabaseError of a failed statement.
     void writeNativeProvenanceLocked(sqlite3* db, std::string_view target, sidecar::LogSource source,
                                      bool confirmed, double at, const core::AssetID& assetID);
-    // Throws when the statement cannot be prepared or a step fails.
-    std::map<std::string, sidecar::FieldProvenance> nativeProvenanceLocked(sqlite3* db,
-                                                                           const core::AssetID& assetID);
+    // Adds the clip's provenance rows to `into` as they are read; throws when the statement cannot be
+    // prepared or a step fails (the sidecar build leaves the whole map out then).
+    void readNativeProvenanceLocked(sqlite3* db, const core::AssetID& assetID,
+                                    std::map<std::string, sidecar::FieldProvenance>& into);
     // Inside the caller's transaction, if any; never throws.
     void applyNativeProvenanceLocked(sqlite3* db,
                                      const std::map<std::string, sidecar::FieldProvenance>& provenance,
@@ -1526,7 +1536,6 @@ private:
                                                      std::int64_t number);
     // The stored updated_at of (asset_id, id); none when there is no row. Throws when the read fails.
     std::optional<double> markerClockLocked(sqlite3* db, const core::AssetID& assetID, const std::string& id);
-    std::vector<sidecar::Marker> liveMarkersLocked(sqlite3* db, const core::AssetID& assetID);
     // `fields` as compact JSON with sorted keys; none (NULL) for none or an empty map.
     static std::optional<std::string>
     segmentFieldsJSON(const std::optional<sidecar::Segment::Fields>& fields);
@@ -1665,6 +1674,8 @@ private:
                                const std::optional<std::string>& sampledFrames, std::int64_t createdAt);
     std::optional<StoredReasoning> reasoningLocked(sqlite3* db, const core::AssetID& assetID,
                                                    const std::string& profileID);
+    // Adds the reset markers to `into` as they are read; throws when the read fails.
+    void readAIResetMarkersLocked(sqlite3* db, std::map<std::string, core::UnixTime>& into);
     // For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds `leading`
     // then the chunk's ids, and hands every row to `row`. Any failure throws.
     void forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,

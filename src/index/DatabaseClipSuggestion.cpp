@@ -125,15 +125,10 @@ std::optional<core::DeepMediaInfo> Database::deepMediaInfo(const core::AssetID& 
 }
 
 std::optional<core::DeepMediaInfo> Database::deepMediaInfoLocked(sqlite3* db, const core::AssetID& assetID) {
-    std::optional<Statement> statement;
-    try {
-        statement.emplace(prepare(db, "SELECT deep_json FROM tech_metadata WHERE asset_id = ?"));
-    } catch (const DatabaseError&) {
-        return std::nullopt;
-    }
-    statement->bindText(1, assetID.rawValue());
-    if (!statement->step() || statement->isNull(0)) return std::nullopt;
-    return core::DeepMediaInfo::decode(statement->text(0));
+    Statement statement = prepare(db, "SELECT deep_json FROM tech_metadata WHERE asset_id = ?");
+    statement.bindText(1, assetID.rawValue());
+    if (!statement.step() || statement.isNull(0)) return std::nullopt;
+    return core::DeepMediaInfo::decode(statement.text(0));
 }
 
 std::optional<std::string> Database::basicJSON(const core::AssetID& assetID) {

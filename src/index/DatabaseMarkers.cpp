@@ -2,6 +2,7 @@
 #include "index/Database.h"
 
 #include "core/Text.h"
+#include "index/IndexReadHealth.h"
 
 #include <sqlite3.h>
 
@@ -91,24 +92,21 @@ void Database::writeMarkerLocked(sqlite3* db, const core::AssetID& assetID, cons
 
 namespace {
 
-template <class PrepareFn>
-std::vector<StoredMarker> storedMarkers(PrepareFn&& prepareStatement, const core::AssetID& assetID) {
-    Statement statement = prepareStatement(kFetchSQL);
+// Hands each stored row of the clip (kFetchSQL, prepared) to `visit` as it is read.
+template <class Visit> void eachStoredMarker(Statement statement, const core::AssetID& assetID, Visit&& visit) {
     statement.bindText(1, assetID.rawValue());
-    std::vector<StoredMarker> out;
     while (statement.step()) {
         if (statement.isNull(0)) continue;
-        out.push_back({statement.text(0), markerFromRow(statement, 0, true)});
+        visit(StoredMarker{statement.text(0), markerFromRow(statement, 0, true)});
     }
-    return out;
 }
 
 } // namespace
 
 std::vector<Marker> Database::fetchMarkers(sqlite3* db, const core::AssetID& assetID) {
     std::vector<Marker> out;
-    for (auto& row : storedMarkers([&](std::string_view sql) { return prepare(db, sql); }, assetID))
-        out.push_back(std::move(row.marker));
+    eachStoredMarker(prepare(db, kFetchSQL), assetID,
+                     [&](StoredMarker row) { out.push_back(std::move(row.marker)); });
     return out;
 }
 
@@ -169,7 +167,8 @@ void Database::deleteMarker(const std::string& id, const core::AssetID& assetID)
     if (!handle_) return;
     sqlite3* db = handle_.get();
     const std::string wanted = core::text::lowercased(id);
-    auto rows = storedMarkers([&](std::string_view sql) { return prepare(db, sql); }, assetID);
+    std::vector<StoredMarker> rows;
+    eachStoredMarker(prepare(db, kFetchSQL), assetID, [&](StoredMarker row) { rows.push_back(std::move(row)); });
     auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.marker.id == wanted; });
     if (found == rows.end()) return;
     // The tombstone goes onto the stored row under the id it was written with.
@@ -181,16 +180,17 @@ void Database::deleteMarker(const std::string& id, const core::AssetID& assetID)
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
 }
 
-std::vector<Marker> Database::liveMarkersLocked(sqlite3* db, const core::AssetID& assetID) {
-    std::vector<Marker> out = fetchMarkers(db, assetID);
-    std::erase_if(out, [](const Marker& m) { return m.deleted; });
-    return out;
-}
-
 std::vector<Marker> Database::markers(const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
-    return liveMarkersLocked(handle_.get(), assetID);
+    sqlite3* db = handle_.get();
+    std::vector<Marker> out;
+    IndexReadHealth::shared().noting("markers.forAsset", [&] {
+        eachStoredMarker(prepare(db, kFetchSQL), assetID, [&](StoredMarker row) {
+            if (!row.marker.deleted) out.push_back(std::move(row.marker));
+        });
+    });
+    return out;
 }
 
 std::unordered_map<core::AssetID, std::vector<Marker>>
@@ -227,20 +227,23 @@ std::unordered_map<core::AssetID, std::int64_t> Database::markerCountsByAsset() 
 std::unordered_map<core::AssetID, Database::MarkersWithClipInfo> Database::liveMarkersWithClipInfo() {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
-    Statement statement =
-        prepare(handle_.get(), "SELECT " + std::string(kLiveColumns) +
-                                   ", a.duration_ms, a.fps FROM markers m JOIN assets a ON a.id = m.asset_id "
-                                   "WHERE m.deleted = 0 ORDER BY m.asset_id, m.t_ms, m.id");
+    sqlite3* db = handle_.get();
     std::unordered_map<core::AssetID, MarkersWithClipInfo> out;
-    while (statement.step()) {
-        if (statement.isNull(0) || statement.isNull(1)) continue;
-        auto [it, inserted] = out.try_emplace(core::AssetID(statement.text(0)));
-        if (inserted) {
-            it->second.durationMs = statement.optionalInt64(11);
-            it->second.fps = statement.optionalReal(12);
+    IndexReadHealth::shared().noting("markers.withClipInfo", [&] {
+        Statement statement =
+            prepare(db, "SELECT " + std::string(kLiveColumns) +
+                            ", a.duration_ms, a.fps FROM markers m JOIN assets a ON a.id = m.asset_id "
+                            "WHERE m.deleted = 0 ORDER BY m.asset_id, m.t_ms, m.id");
+        while (statement.step()) {
+            if (statement.isNull(0) || statement.isNull(1)) continue;
+            auto [it, inserted] = out.try_emplace(core::AssetID(statement.text(0)));
+            if (inserted) {
+                it->second.durationMs = statement.optionalInt64(11);
+                it->second.fps = statement.optionalReal(12);
+            }
+            it->second.markers.push_back(markerFromRow(statement, 1, false));
         }
-        it->second.markers.push_back(markerFromRow(statement, 1, false));
-    }
+    });
     return out;
 }
 

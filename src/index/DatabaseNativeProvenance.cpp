@@ -1,6 +1,8 @@
 // Native provenance: who last set each native field of a clip, kept newest-wins per (clip, field).
 #include "index/Database.h"
 
+#include "index/IndexReadHealth.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -72,12 +74,11 @@ void Database::recordNativeProvenance(NativeTarget target, sidecar::LogSource so
                                 core::unixSeconds(at), assetID);
 }
 
-std::map<std::string, sidecar::FieldProvenance>
-Database::nativeProvenanceLocked(sqlite3* db, const core::AssetID& assetID) {
+void Database::readNativeProvenanceLocked(sqlite3* db, const core::AssetID& assetID,
+                                          std::map<std::string, sidecar::FieldProvenance>& into) {
     Statement statement = prepare(db, "SELECT target, source, confirmed, updated_at FROM native_provenance "
                                       "WHERE asset_id = ? ORDER BY target");
     statement.bindText(1, assetID.rawValue());
-    std::map<std::string, sidecar::FieldProvenance> out;
     while (statement.step()) {
         const auto target = statement.optionalText(0);
         if (!target) continue;
@@ -87,21 +88,17 @@ Database::nativeProvenanceLocked(sqlite3* db, const core::AssetID& assetID) {
                                 : sidecar::LogSource::user;
         provenance.confirmed = statement.int64(2) != 0;
         provenance.updatedAt = core::unixTime(statement.real(3));
-        out.insert_or_assign(*target, provenance);
+        into.insert_or_assign(*target, provenance);
     }
-    return out;
 }
 
 std::map<std::string, sidecar::FieldProvenance> Database::nativeProvenance(const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
-    try {
-        return nativeProvenanceLocked(handle_.get(), assetID);
-    } catch (const DatabaseError& error) {
-        // An unavailable table reads as no provenance; a read that breaks off is reported, never cut short.
-        if (error.kind() == DatabaseError::Kind::prepareFailed) return {};
-        throw;
-    }
+    std::map<std::string, sidecar::FieldProvenance> out;
+    IndexReadHealth::shared().noting("nativeProvenance.forAsset",
+                                     [&] { readNativeProvenanceLocked(handle_.get(), assetID, out); });
+    return out;
 }
 
 void Database::applyNativeProvenanceLocked(sqlite3* db,

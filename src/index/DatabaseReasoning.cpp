@@ -4,6 +4,7 @@
 #include "core/Json.h"
 #include "core/ReasoningBatch.h"
 #include "core/Text.h"
+#include "index/IndexReadHealth.h"
 #include "index/WholeSeconds.h"
 
 #include <nlohmann/json.hpp>
@@ -175,15 +176,37 @@ std::optional<Database::StoredReasoning> Database::reasoning(const core::AssetID
     return reasoningLocked(handle_.get(), assetID, profileID);
 }
 
+std::optional<Database::StoredReasoning> Database::reasoningForDisplay(const core::AssetID& assetID,
+                                                                       const std::string& profileID) {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return std::nullopt;
+    return IndexReadHealth::shared()
+        .noting("reasoning.forAsset", [&] { return reasoningLocked(handle_.get(), assetID, profileID); })
+        .value_or(std::nullopt);
+}
+
+void Database::readAIResetMarkersLocked(sqlite3* db, std::map<std::string, core::UnixTime>& into) {
+    Statement statement = prepare(db, "SELECT asset_id, reset_at FROM ai_reset_markers");
+    while (statement.step()) {
+        if (statement.isNull(0)) continue;
+        into[statement.text(0)] = secondsDate(statement.int64(1));
+    }
+}
+
 std::map<std::string, core::UnixTime> Database::aiResetMarkers() {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
-    Statement statement = prepare(handle_.get(), "SELECT asset_id, reset_at FROM ai_reset_markers");
     std::map<std::string, core::UnixTime> out;
-    while (statement.step()) {
-        if (statement.isNull(0)) continue;
-        out[statement.text(0)] = secondsDate(statement.int64(1));
-    }
+    readAIResetMarkersLocked(handle_.get(), out);
+    return out;
+}
+
+std::map<std::string, core::UnixTime> Database::aiResetMarkersForDisplay() {
+    std::lock_guard guard(mutex_);
+    if (!handle_) return {};
+    std::map<std::string, core::UnixTime> out;
+    IndexReadHealth::shared().noting("reasoning.resetMarkers",
+                                     [&] { readAIResetMarkersLocked(handle_.get(), out); });
     return out;
 }
 

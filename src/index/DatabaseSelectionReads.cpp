@@ -331,7 +331,8 @@ std::vector<std::string> Database::subjectDisplayOrderLocked(sqlite3* db,
     std::vector<std::string> names = value->second.listForm();
     if (names.empty()) return {};
     auto ordered = IndexReadHealth::shared().noting("logInspectorRead.subjectDisplayOrder", [&] {
-        const auto inputs = subjectProminenceInputsLocked(db, assetID, profile.id, liveEntitiesLocked(db));
+        // Entities that cannot be read fail the ordering (recorded), never rank without them.
+        const auto inputs = subjectProminenceInputsLocked(db, assetID, profile.id, entitiesLocked(db, false));
         if (inputs.empty()) return names;
         const auto scores =
             core::SubjectProminence::displayOrder(inputs, clipDurationMsLocked(db, assetID), 1);

@@ -244,24 +244,6 @@ std::vector<sidecar::ReasoningEntry> Database::sidecarReasoningEntriesLocked(sql
     return out;
 }
 
-std::map<std::string, sidecar::FieldProvenance>
-Database::sidecarNativeProvenanceLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT target, source, confirmed, updated_at FROM native_provenance "
-                                      "WHERE asset_id = ? ORDER BY target");
-    statement.bindText(1, assetID.rawValue());
-    std::map<std::string, sidecar::FieldProvenance> out;
-    while (statement.step()) {
-        if (statement.isNull(0)) continue;
-        sidecar::FieldProvenance provenance;
-        provenance.source = !statement.isNull(1) && statement.text(1) == "ai" ? sidecar::LogSource::ai
-                                                                              : sidecar::LogSource::user;
-        provenance.confirmed = statement.int64(2) != 0;
-        provenance.updatedAt = core::unixTime(statement.real(3));
-        out[statement.text(0)] = provenance;
-    }
-    return out;
-}
-
 std::vector<sidecar::DerivationEdge> Database::fetchDerivationEdgesForSidecar(sqlite3* db,
                                                                               const core::AssetID& assetID) {
     Statement statement = prepare(
@@ -510,7 +492,9 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
     user.segments = unlessEmpty(fetchSegments(db, assetID));
     user.derivations = unlessEmpty(fetchDerivationEdgesForSidecar(db, assetID));
     try {
-        user.provenance = unlessEmpty(sidecarNativeProvenanceLocked(db, assetID));
+        std::map<std::string, sidecar::FieldProvenance> provenance;
+        readNativeProvenanceLocked(db, assetID, provenance);
+        user.provenance = unlessEmpty(std::move(provenance));
     } catch (const std::exception& error) {
         IndexReadHealth::shared().record("quillJSON.nativeProvenance", error);
         user.provenance.reset();

@@ -82,7 +82,8 @@ Database::backfillTranscriptSidecars(bool dryRun, const std::optional<std::set<s
             }
             double indexTime = 0;
             try {
-                indexTime = metadataUpdatedAt(clip.id);
+                std::lock_guard guard(mutex_);
+                indexTime = metadataUpdatedAtLocked(openHandle("metadataUpdatedAt"), clip.id);
             } catch (const std::exception&) {
                 // Which side is newer cannot be told: nothing is written on a guess.
                 ++report.failed;

@@ -3,6 +3,7 @@
 #include "index/Database.h"
 
 #include "core/Text.h"
+#include "index/IndexReadHealth.h"
 #include "sidecar/QuillJSON.h"
 
 #include <nlohmann/json.hpp>
@@ -158,7 +159,9 @@ double Database::metadataUpdatedAtLocked(sqlite3* db, const core::AssetID& asset
 double Database::metadataUpdatedAt(const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return 0;
-    return metadataUpdatedAtLocked(handle_.get(), assetID);
+    return IndexReadHealth::shared()
+        .noting("metadata.updatedAt", [&] { return metadataUpdatedAtLocked(handle_.get(), assetID); })
+        .value_or(0);
 }
 
 } // namespace quillon::index

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quillon::index {
@@ -34,14 +35,24 @@ public:
     std::int64_t totalCount() const;
     void resetForTesting();
 
-    // The body's value, or none after recording what it threw under `site`. A cancellation
-    // (core::CancellationError) gives none without a record.
-    template <class F> auto noting(std::string_view site, F&& body) -> std::optional<decltype(body())> {
+    // The body's value, or none after recording what it threw under `site`; for a body that gives no
+    // value (one that gathers into the caller's result), whether it ran to its end. A cancellation
+    // (core::CancellationError) gives none (false) without a record.
+    template <class F> auto noting(std::string_view site, F&& body) {
+        using Result = decltype(body());
         try {
-            return body();
+            if constexpr (std::is_void_v<Result>) {
+                body();
+                return true;
+            } else {
+                return std::optional<Result>(body());
+            }
         } catch (const std::exception& error) {
             if (!isCancellation(error)) record(site, error);
-            return std::nullopt;
+            if constexpr (std::is_void_v<Result>)
+                return false;
+            else
+                return std::optional<Result>();
         }
     }
 

@@ -177,6 +177,16 @@ TEST_F(ClipSuggestionTest, SlowMotionVerdictFromTheStoredFrameRate) {
             EXPECT_FALSE(verdict) << c.deep.value_or("-") << c.basic.value_or("-");
         }
     }
+    EXPECT_FALSE(recorded("suggestClip.deepMediaInfo"));
+
+    // A deep record that cannot be read at all is a recorded failure; the basic metadata still answers.
+    basic(a, basic120);
+    run("DROP TABLE tech_metadata");
+    const auto verdict = db->slomoVerdict(a);
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(*verdict, detect(120.0));
+    EXPECT_TRUE(recorded("suggestClip.deepMediaInfo"));
+    EXPECT_THROW(db->deepMediaInfo(a), DatabaseError);
 }
 
 TEST_F(ClipSuggestionTest, DigestProposalsFirstProjectWinsAndNotesTellWhatTheDigestRead) {

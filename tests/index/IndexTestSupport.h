@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MediaAsset.h"
+#include "index/IndexReadHealth.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The sites of the degraded reads recorded since the last reset, oldest first.
+inline std::vector<std::string> recordedSites() {
+    std::vector<std::string> out;
+    for (const auto& failure : IndexReadHealth::shared().recentFailures())
+        out.push_back(failure.site);
+    return out;
+}
 
 inline std::string readBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

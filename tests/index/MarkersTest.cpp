@@ -289,9 +289,7 @@ TEST_F(MarkersTest, UnpreparableStatementsThrowExceptForDisplayReads) {
     EXPECT_TRUE(db->markerCountsByAsset().empty());
     EXPECT_TRUE(db->markerAuthors().empty());
     const std::vector<std::pair<const char*, std::function<void()>>> throwing{
-        {"markers(for:)", [&] { db->markers(a); }},
         {"batch", [&] { db->markers(std::vector<core::AssetID>{a}); }},
-        {"export join", [&] { db->liveMarkersWithClipInfo(); }},
         {"fetchMarkers", [&] { fetchAll(a); }},
         {"delete", [&] { db->deleteMarker("m", a); }},
     };
@@ -304,6 +302,51 @@ TEST_F(MarkersTest, UnpreparableStatementsThrowExceptForDisplayReads) {
             EXPECT_EQ(error.kind(), Kind::prepareFailed);
         }
     }
+}
+
+TEST_F(MarkersTest, DisplayReadsAnswerWhatTheyReadAndRecordTheFailure) {
+    struct Case {
+        const char* site;
+        std::function<std::vector<std::string>()> ids; // marker ids the read answers with
+    };
+    const std::vector<Case> reads{
+        {"markers.forAsset",
+         [&] {
+             std::vector<std::string> out;
+             for (const auto& m : db->markers(a))
+                 out.push_back(m.id);
+             return out;
+         }},
+        {"markers.withClipInfo",
+         [&] {
+             std::vector<std::string> out;
+             for (const auto& [clip, info] : db->liveMarkersWithClipInfo())
+                 for (const auto& m : info.markers)
+                     out.push_back(clip.rawValue() + ":" + m.id);
+             return out;
+         }},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.site);
+        SetUp();
+        db->addMarker(marker("m1", 1, 1), a);
+        db->addMarker(marker("m2", 2, 1), a);
+        IndexReadHealth::shared().resetForTesting();
+
+        // A step that fails after the first row: the first row is the answer.
+        db->setDebugForcedStepErrorsForTesting({0, SQLITE_IOERR});
+        const auto partial = read.ids();
+        ASSERT_EQ(partial.size(), 1u);
+        EXPECT_NE(partial.front().find("m1"), std::string::npos);
+        EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{read.site});
+
+        // A statement that cannot be prepared: nothing, recorded.
+        IndexReadHealth::shared().resetForTesting();
+        db->exec("DROP TABLE markers");
+        EXPECT_TRUE(read.ids().empty());
+        EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{read.site});
+    }
+    IndexReadHealth::shared().resetForTesting();
 }
 
 TEST_F(MarkersTest, ClosedIndexDoesNothing) {

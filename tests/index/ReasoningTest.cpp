@@ -275,6 +275,58 @@ TEST_F(ReasoningFixture, FreshRecordsCountDistinctProjectClipsAfterTheCutoff) {
     EXPECT_EQ(db->countFreshReasoningSince("proj", unixTime(101)), 1);
 }
 
+TEST_F(ReasoningFixture, DisplayReadsDegradeWhereTheReplayReadsThrow) {
+    const core::AssetID other{"/v/b.mov"};
+    struct Case {
+        const char* table;
+        std::vector<std::int32_t> steps; // forced step results; empty: the table is dropped
+        std::size_t markersRead;
+        const char* site;
+    };
+    // Each display read breaks alone: the record by its site, the markers by theirs.
+    const std::vector<Case> cases{
+        {"ai_reasoning", {}, 2, "reasoning.forAsset"},
+        {"ai_reasoning", {SQLITE_IOERR}, 2, "reasoning.forAsset"},
+        {"ai_reset_markers", {}, 0, "reasoning.resetMarkers"},
+        {"ai_reset_markers", {0, SQLITE_IOERR}, 1, "reasoning.resetMarkers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.steps.empty() ? " dropped" : " step"));
+        SetUp();
+        db->storeReasoning(clip, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(1));
+        db->markAIReset(clip, unixTime(5));
+        db->markAIReset(other, unixTime(6));
+        const bool recordBreaks = std::string(c.table) == "ai_reasoning";
+        const auto breakIt = [&] {
+            if (c.steps.empty())
+                db->exec(std::string("DROP TABLE IF EXISTS ") + c.table);
+            else
+                db->setDebugForcedStepErrorsForTesting(c.steps);
+        };
+        IndexReadHealth::shared().resetForTesting();
+        breakIt();
+        if (recordBreaks) {
+            EXPECT_EQ(db->reasoningForDisplay(clip, "p"), std::nullopt);
+            EXPECT_EQ(db->aiResetMarkersForDisplay().size(), c.markersRead);
+        } else {
+            EXPECT_EQ(db->aiResetMarkersForDisplay().size(), c.markersRead);
+            EXPECT_EQ(db->reasoningForDisplay(clip, "p")->reasoning, reasoningWith("wide"));
+        }
+        EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{c.site});
+
+        // The forms the journal replay decides on pass the same failure on.
+        IndexReadHealth::shared().resetForTesting();
+        breakIt();
+        if (recordBreaks)
+            EXPECT_THROW(db->reasoning(clip, "p"), DatabaseError);
+        else
+            EXPECT_THROW(db->aiResetMarkers(), DatabaseError);
+        EXPECT_TRUE(testing::recordedSites().empty());
+        db->setDebugForcedStepErrorsForTesting({});
+    }
+    IndexReadHealth::shared().resetForTesting();
+}
+
 TEST_F(ReasoningFixture, ClosedIndexWritesNothingAndReadsEmpty) {
     db->storeReasoning(clip, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(1));
     db->close();
@@ -287,6 +339,8 @@ TEST_F(ReasoningFixture, ClosedIndexWritesNothingAndReadsEmpty) {
         {sidecar::ReasoningEntry("p", {}, {}, unixTime(9), "ok", reasoningWith("w"), {})}, clip);
     EXPECT_FALSE(db->reasoning(clip, "p"));
     EXPECT_TRUE(db->aiResetMarkers().empty());
+    EXPECT_FALSE(db->reasoningForDisplay(clip, "p"));
+    EXPECT_TRUE(db->aiResetMarkersForDisplay().empty());
     EXPECT_TRUE(db->reasoningEntriesForSidecar(clip).empty());
     EXPECT_EQ(db->reasoningStats("p", {clip}), Database::ReasoningStats{});
     EXPECT_TRUE(db->assetIDsWithRestorableReasoning("p", {clip}).empty());

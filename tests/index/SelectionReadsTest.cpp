@@ -488,8 +488,13 @@ TEST_F(SelectionReadsTest, FailedInspectorPartsDegradeOneByOne) {
         EXPECT_EQ(failureSites(), c.sites);
     }
 
-    // Tables that are gone degrade the subject reads without a failure: no subjects, no evidence.
-    for (const char* table : {"entities", "subject_spans"}) {
+    // Tables that are gone: the subject reads answer without them (no subjects, no span evidence);
+    // the ordering cannot rank without the entities and says so.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> dropped{
+        {"entities", {"logInspectorRead.subjectDisplayOrder"}},
+        {"subject_spans", {}},
+    };
+    for (const auto& [table, sites] : dropped) {
         SCOPED_TRACE(table);
         reopen();
         seedInspector();
@@ -497,7 +502,7 @@ TEST_F(SelectionReadsTest, FailedInspectorPartsDegradeOneByOne) {
         const auto batch = db->logInspectorRead(inspectorProfile, a);
         EXPECT_EQ(batch.confirmedSubjects.empty(), std::string(table) == "entities");
         EXPECT_EQ(batch.subjectDisplayOrder, storedOrder);
-        EXPECT_TRUE(failureSites().empty());
+        EXPECT_EQ(failureSites(), sites);
     }
 }
 

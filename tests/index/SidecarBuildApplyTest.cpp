@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace quillon::index {
@@ -517,6 +518,29 @@ TEST_F(SidecarBuildApplyTest, IngestOfAnUnreadableFileThrowsAndWritesNothing) {
         EXPECT_ANY_THROW(db->ingestQuillJSON(dir / name, a, std::string("x"))) << name;
         EXPECT_EQ(dump(), before) << name;
     }
+}
+
+TEST_F(SidecarBuildApplyTest, IngestStopsWhenTheIndexSideCannotBeBuilt) {
+    testing::TempDir dir;
+    QuillJSON disk = db->buildQuillJSON(a);
+    disk.indexedAt = core::unixTime(kNow);
+    disk.user = sidecar::UserBlock{};
+    disk.user->rating = 5;
+    disk.write(dir / "a.json");
+    const std::vector<std::pair<const char*, std::function<void()>>> breaks{
+        {"a failed step", [&] { db->queueForcedStepErrorForTesting(SQLITE_IOERR); }},
+        {"an unpreparable read", [&] { sql("DROP TABLE bin_items"); }},
+    };
+    for (const auto& [what, breakBuild] : breaks) {
+        SCOPED_TRACE(what);
+        IndexReadHealth::shared().resetForTesting();
+        breakBuild();
+        const std::string before = dump();
+        EXPECT_THROW(db->ingestQuillJSON(dir / "a.json", a), DatabaseError);
+        EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{"quillJSON.buildForReconcile"});
+        EXPECT_EQ(dump(), before) << "the sidecar is not applied over a clip the index could not read";
+    }
+    IndexReadHealth::shared().resetForTesting();
 }
 
 TEST_F(SidecarBuildApplyTest, ExportKeepsForeignKeysAndRefusesAnUnreadableTarget) {

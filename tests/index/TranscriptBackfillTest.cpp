@@ -170,6 +170,31 @@ TEST_F(TranscriptBackfillTest, ASelectionCutShortThrowsBeforeWritingAnything) {
     EXPECT_FALSE(fs::exists(sidecarOf(first)));
 }
 
+TEST_F(TranscriptBackfillTest, AFailedReadNeverCountsTheOlderSidecarAsNewer) {
+    // The index (stamp 1000) is newer than the sidecar (900): whichever read fails, the run may fail or
+    // write, but never take the sidecar for the newer side.
+    const fs::path media = addClip("a.mov");
+    bool failedOnce = false;
+    for (std::size_t failAt = 0;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        writeSidecar(media, "older text", 900);
+        std::vector<std::int32_t> steps(failAt, 0);
+        steps.push_back(SQLITE_IOERR);
+        db->setDebugForcedStepErrorsForTesting(steps);
+        try {
+            const Report r = db->backfillTranscriptSidecars(true, std::nullopt, false);
+            EXPECT_EQ(r.skippedDiskNewer, 0);
+            failedOnce = failedOnce || r.failed == 1;
+        } catch (const DatabaseError&) {
+            // the selection itself
+        }
+        const bool reached = db->debugForcedStepErrorsForTesting().empty();
+        db->setDebugForcedStepErrorsForTesting({});
+        if (!reached) break; // past the last step of the run
+    }
+    EXPECT_TRUE(failedOnce);
+}
+
 TEST_F(TranscriptBackfillTest, AClosedIndexDoesNothing) {
     const fs::path media = addClip("a.mov");
     db->close();

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace quillon::index {
@@ -86,7 +87,7 @@ TEST_F(UserScalarsTest, ColumnReadersTellNoneFromStoredValues) {
     EXPECT_THROW(db->colorLabel(a), DatabaseError) << "a failed read is not an absent value";
 }
 
-TEST_F(UserScalarsTest, MetadataUpdatedAtIsTheStampAndAFailedReadThrows) {
+TEST_F(UserScalarsTest, MetadataUpdatedAtIsTheStamp) {
     EXPECT_EQ(db->metadataUpdatedAt(a), 0);
     db->setMetadataUpdatedAt(1234.5, a);
     EXPECT_EQ(db->metadataUpdatedAt(a), 1234.5);
@@ -94,8 +95,51 @@ TEST_F(UserScalarsTest, MetadataUpdatedAtIsTheStampAndAFailedReadThrows) {
     db->touchMetadata(b);
     EXPECT_EQ(db->metadataUpdatedAt(b), 8000);
     EXPECT_EQ(db->metadataUpdatedAt(core::AssetID("/media/none.mov")), 0);
-    db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->metadataUpdatedAt(a), DatabaseError) << "must not read as 'never stamped'";
+}
+
+// The display reads of this area never throw: a failed read answers with what it read before the
+// failure and is recorded under the read's site.
+TEST_F(UserScalarsTest, DisplayReadsDegradeAndRecordTheirSite) {
+    using T = Database::NativeTarget;
+    struct Case {
+        const char* what;
+        std::function<void()> breakRead;
+        std::function<std::size_t()> read; // how many values the read answered with
+        std::size_t expected;
+        const char* site;
+    };
+    const auto provenance = [&] { return db->nativeProvenance(a).size(); };
+    const auto stamp = [&] { return db->metadataUpdatedAt(a) == 0 ? std::size_t{0} : std::size_t{1}; };
+    const auto failStep = [&](std::vector<std::int32_t> steps) {
+        return [this, steps] { db->setDebugForcedStepErrorsForTesting(steps); };
+    };
+    const std::vector<Case> cases{
+        {"provenance, step after the first row", failStep({0, SQLITE_IOERR}), provenance, 1,
+         "nativeProvenance.forAsset"},
+        {"provenance, first step", failStep({SQLITE_IOERR}), provenance, 0, "nativeProvenance.forAsset"},
+        {"provenance, unpreparable", [&] { run("DROP TABLE native_provenance"); }, provenance, 0,
+         "nativeProvenance.forAsset"},
+        {"stamp, step", failStep({SQLITE_IOERR}), stamp, 0, "metadata.updatedAt"},
+        {"stamp, unpreparable",
+         [&] { run("ALTER TABLE assets RENAME COLUMN metadata_updated_at TO renamed_stamp"); }, stamp, 0,
+         "metadata.updatedAt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db = Database::inMemory();
+        SetUp();
+        db->recordNativeProvenance(T::notes, LogSource::ai, false, core::unixTime(100), a);
+        db->recordNativeProvenance(T::rating, LogSource::user, true, core::unixTime(100), a);
+        db->setMetadataUpdatedAt(1234.5, a);
+        ASSERT_EQ(provenance(), 2u);
+        ASSERT_EQ(stamp(), 1u);
+        IndexReadHealth::shared().resetForTesting();
+        c.breakRead();
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{c.site});
+        db->setDebugForcedStepErrorsForTesting({});
+    }
+    IndexReadHealth::shared().resetForTesting();
 }
 
 TEST_F(UserScalarsTest, StampNativeScalarClockWritesOnlyKnownFieldsWithFiniteTimes) {
