@@ -318,8 +318,12 @@ TEST_F(UserScalarsTest, ProvenanceFailuresAreReportedWhereTheyMatter) {
     EXPECT_THROW(
         db->recordNativeProvenance(Database::NativeTarget::tags, LogSource::user, true, core::unixTime(3), a),
         DatabaseError);
+    IndexReadHealth::shared().resetForTesting();
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->nativeProvenance(a), DatabaseError) << "a broken read must not look complete";
+    EXPECT_TRUE(db->nativeProvenance(a).empty());
+    EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{"nativeProvenance.forAsset"})
+        << "a broken read must not look complete";
+    IndexReadHealth::shared().resetForTesting();
     EXPECT_EQ(db->nativeProvenance(a).size(), 1u);
 
     // Bookkeeping of an edit: a failed provenance row does not fail the notes.
