@@ -84,6 +84,10 @@ protected:
     std::optional<Database::StoredReasoning> stored(const std::string& clip, const std::string& profile) {
         return db->reasoning(core::AssetID(clip), profile);
     }
+    std::optional<std::string> statusOf(const std::string& clip, const std::string& profile) {
+        const auto row = stored(clip, profile);
+        return row ? std::optional<std::string>(row->status) : std::nullopt;
+    }
 
     std::shared_ptr<Database> db;
 };
@@ -344,8 +348,8 @@ TEST_F(ReplayFixture, UnreadableResetMarkersCountAsNoneForTheWholeRun) {
                                 {core::AssetID(kClip), core::AssetID(kOther)},
                                 {key(kClip, "p"), key(kOther, "p")}}));
     EXPECT_EQ(sites(), std::vector<std::string>{"aiReplay.resetMarkers"});
-    EXPECT_EQ(stored(kClip, "p")->status, "ok");
-    EXPECT_EQ(stored(kOther, "p")->status, "failed");
+    EXPECT_EQ(statusOf(kClip, "p"), "ok");
+    EXPECT_EQ(statusOf(kOther, "p"), "failed");
 
     // A dropped table is the same: recorded, and the run writes on.
     IndexReadHealth::shared().resetForTesting();
@@ -353,7 +357,7 @@ TEST_F(ReplayFixture, UnreadableResetMarkersCountAsNoneForTheWholeRun) {
     db->exec("DROP TABLE ai_reset_markers");
     EXPECT_EQ(run({entry(kClip, "p", 10, "ok")}).replayed, 1);
     EXPECT_EQ(sites(), std::vector<std::string>{"aiReplay.resetMarkers"});
-    EXPECT_EQ(stored(kClip, "p")->status, "ok");
+    EXPECT_EQ(statusOf(kClip, "p"), "ok");
 }
 
 TEST_F(ReplayFixture, IndexFailuresAreRecordedAndTheRunGoesOn) {
@@ -399,7 +403,8 @@ TEST_F(ReplayFixture, IndexFailuresAreRecordedAndTheRunGoesOn) {
          "aiReplay.storeReasoningFailure"},
     };
     for (const auto& c : cases) {
-        db->clearAllReasoning(core::AssetID(kClip));
+        for (const auto& clip : {kClip, kOther})
+            db->clearAllReasoning(core::AssetID(clip));
         if (c.storedBefore)
             db->storeReasoningFailure(core::AssetID(kClip), "p", "old", {}, {}, {}, {}, {}, unixTime(1));
         db->setDebugForcedStepErrorsForTesting(c.forced);
@@ -419,11 +424,8 @@ TEST_F(ReplayFixture, IndexFailuresAreRecordedAndTheRunGoesOn) {
         expected.replayedGateKeys.push_back(key(kOther, "q"));
         EXPECT_EQ(summary, expected) << c.label;
         EXPECT_EQ(sites(), std::vector<std::string>{c.site}) << c.label;
-        const auto row = stored(kClip, "p");
-        EXPECT_EQ(row ? std::optional<std::string>(row->status) : std::nullopt,
-                  c.storedAfter ? c.storedAfter : c.storedBefore)
-            << c.label;
-        EXPECT_EQ(stored(kOther, "q")->status, "failed") << c.label;
+        EXPECT_EQ(statusOf(kClip, "p"), c.storedAfter ? c.storedAfter : c.storedBefore) << c.label;
+        EXPECT_EQ(statusOf(kOther, "q"), "failed") << c.label;
         IndexReadHealth::shared().resetForTesting();
     }
 }
