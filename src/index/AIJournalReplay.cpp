@@ -59,10 +59,10 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
             it->second = &entry;
     }
 
-    // Without the markers no reply can be told apart from one the user reset: write nothing.
-    const auto markers =
-        IndexReadHealth::shared().noting("aiReplay.resetMarkers", [&] { return db.aiResetMarkers(); });
-    if (!markers) return summary;
+    // Markers that cannot be read count as none for the whole run.
+    const auto markers = IndexReadHealth::shared()
+                             .noting("aiReplay.resetMarkers", [&] { return db.aiResetMarkers(); })
+                             .value_or(std::map<std::string, core::UnixTime>{});
 
     // Compared as doubles, so no deadline (huge, negative or not a number) can overflow a clock.
     const double stopSeconds = core::unixSeconds(now) + deadline;
@@ -87,8 +87,8 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
             continue;
         }
         const double ts = core::unixSeconds(entry.ts);
-        if (const auto marker = markers->find(entry.assetID);
-            marker != markers->end() && ts <= core::unixSeconds(marker->second)) {
+        if (const auto marker = markers.find(entry.assetID);
+            marker != markers.end() && ts <= core::unixSeconds(marker->second)) {
             skip();
             continue;
         }
@@ -98,10 +98,10 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
             skip();
             continue;
         }
-        // A failed read cannot tell that the index has no answer yet: leave the entry for a later run.
+        // A failed read counts as no row; a row that exists after all is replaced by the write.
         const auto stored = IndexReadHealth::shared().noting(
             "aiReplay.reasoning", [&] { return db.reasoning(assetID, entry.profileID); });
-        if (!stored || *stored) {
+        if (stored && *stored) {
             skip();
             continue;
         }
@@ -136,11 +136,13 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
                                   entry.provider, {}, entry.ts);
             });
             if (allowCloudScreenText && reasoning->screenText && isCloudEngine(entry.engineID)) {
-                // A failed stamp read cannot show that the stored reading is older: leave it.
-                const auto stamp = IndexReadHealth::shared().noting("aiReplay.newestOCRStamp", [&] {
-                    return db.newestOCRStamp(assetID, core::ArtifactTier::cloudModel);
-                });
-                if (stamp && (!*stamp || core::unixSeconds(**stamp) < ts))
+                // A failed stamp read counts as no stored reading.
+                const auto stamp =
+                    IndexReadHealth::shared()
+                        .noting("aiReplay.newestOCRStamp",
+                                [&] { return db.newestOCRStamp(assetID, core::ArtifactTier::cloudModel); })
+                        .value_or(std::nullopt);
+                if (!stamp || core::unixSeconds(*stamp) < ts)
                     attempt("aiReplay.upsertCloudScreenText", [&] {
                         db.upsertCloudScreenText(*reasoning->screenText, assetID, entry.engineID, entry.ts);
                     });

@@ -46,9 +46,10 @@ struct AIJournalReplay {
     // Collapses the entries to the last one per clip and profile (keys in order of first appearance)
     // and decides each in order. Stops before a key once `maxReplays` entries were replayed or the wall
     // clock has reached `now` + `deadline` seconds. Index failures are recorded in IndexReadHealth
-    // under "aiReplay.*" sites and never end the run; reset markers that cannot be read end it before
-    // any write, and a reasoning read that fails skips its entry, so a reset or an existing answer is
-    // never overwritten on a guess. An entry whose time is not a usable point in time is skipped.
+    // under "aiReplay.*" sites and never end the run: reset markers that cannot be read count as none
+    // for the whole run, a failed clip lookup as no clip, a failed reasoning read as no row (the entry
+    // goes on to its write) and a failed screen-text stamp read as no stamp. A failed write still
+    // counts its entry as replayed. An entry whose time is not a usable point in time is skipped.
     // An empty `silentEmptyJudge` judges no reply silent.
     static Summary replay(const std::vector<core::AIReplyJournalEntry>& entries, Database& db,
                           const Parse& parse, const SilentEmptyJudge& silentEmptyJudge,

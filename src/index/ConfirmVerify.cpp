@@ -24,20 +24,23 @@ std::set<std::string> lowercasedSet(const FieldValue& value) {
     return out;
 }
 
-// The review flag a value stands for, read as the field write reads it (its first text trimmed and
-// lower-cased): 1, -1, or 0 for no flag; none for a word the write refuses. The index reads a stored
-// flag back as "good" or "bad".
-std::optional<int> reviewFlag(const FieldValue& value) {
-    const auto first = value.firstText();
-    if (!first) return 0;
-    const std::string word = core::text::lowercased(core::text::trimmed(*first));
-    for (std::string_view w : {"good", "pick", "flagged", "1"})
-        if (word == w) return 1;
-    for (std::string_view w : {"bad", "reject", "rejected", "-1"})
-        if (word == w) return -1;
-    for (std::string_view w : {"clear", "none", ""})
-        if (word == w) return 0;
-    return std::nullopt;
+// A flag word lower-cased (not trimmed), with "flagged" as "good" and "rejected" as "bad"; the index
+// reads a stored flag back as "good" or "bad".
+std::string canonicalFlagWord(std::string_view text) {
+    std::string word = core::text::lowercased(text);
+    if (word == "flagged") return "good";
+    if (word == "rejected") return "bad";
+    return word;
+}
+
+bool sameReviewFlag(const FieldValue& planned, const FieldValue& readBack) {
+    if (planned.isCleared()) return readBack.isCleared();
+    if (const auto* l = planned.listValues()) {
+        const auto* back = readBack.listValues();
+        return back && *back == *l;
+    }
+    const auto* back = readBack.scalarText();
+    return back && canonicalFlagWord(*planned.scalarText()) == canonicalFlagWord(*back);
 }
 
 } // namespace
@@ -47,10 +50,8 @@ bool taken(const FieldValue& planned, const std::optional<FieldValue>& readBack,
     switch (def.target) {
     case core::FieldTarget::tags:
         return lowercasedSet(planned) == lowercasedSet(*readBack);
-    case core::FieldTarget::reviewFlag: {
-        const auto want = reviewFlag(planned);
-        return want && want == reviewFlag(*readBack);
-    }
+    case core::FieldTarget::reviewFlag:
+        return sameReviewFlag(planned, *readBack);
     default:
         return planned == *readBack;
     }

@@ -11,8 +11,10 @@ namespace quillon::index {
 // suggestions can report which writes were taken.
 namespace ConfirmVerify {
 
-// False without a read-back. Keywords compare as sets of lower-cased texts; a review flag compares
-// by the flag the write stores for it; any other target compares exactly.
+// False without a read-back. Keywords compare as sets of lower-cased texts. A review flag compares
+// cleared with cleared, a list with a list of the same texts in order, and a scalar with a scalar by
+// their lower-cased words, "flagged" counting as "good" and "rejected" as "bad". Any other target
+// compares exactly.
 bool taken(const FieldValue& planned, const std::optional<FieldValue>& readBack, const core::FieldDef& def);
 
 } // namespace ConfirmVerify

@@ -572,9 +572,9 @@ public:
 
     // Field writes and reads through a palette's field definitions.
     // Lands one edit where the field's target says. False, with nothing written, for an unconfirmed
-    // write to a native target, a value the field refuses (a review flag that is no flag word, a rating
-    // that is not a whole number from 0 to 5) and an unconfirmed log value that is not stored (a clear,
-    // or a suggestion the guard holds back); true means the edit is stored. Throws the DatabaseError of
+    // write to a native target and a value the field refuses (a review flag that is no flag word, a
+    // rating that is not a whole number from 0 to 5). A log-field write is true also when nothing is
+    // stored (an unconfirmed clear, a suggestion the guard holds back). Throws the DatabaseError of
     // a failing statement (steps already taken stay) and execFailed(-1, "db closed", "applyFieldWrite")
     // when closed. `projectID` scopes subject links and enables the keyword auto-link, whose linked
     // names are appended to `autoLinkSink`; `profileID` is stored with log fields.
@@ -1624,8 +1624,8 @@ private:
                         bool confirmed, const core::AssetID& assetID);
     void setUserKeywordsLocked(sqlite3* db, const std::vector<std::string>& keywords,
                                sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
-    // Stores a log-field value of a field write; true when a row was written.
-    bool applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
+    // Stores a log-field value of a field write.
+    void applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
                                   const std::optional<std::string>& profileID, const FieldValue& value,
                                   sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
     // Makes the clip's "log" tags equal to `want` (exact texts, blanks aside).

@@ -132,22 +132,23 @@ bool Database::applyFieldWrite(const FieldWrite& write, const core::AssetID& ass
         const auto linked = confirmEntityLinksLocked(db, value.listForm(), core::Entity::kindPerson,
                                                      def.options, true, assetID, projectID);
         const FieldValue stored = linked.empty() ? FieldValue::cleared() : FieldValue::list(linked);
-        return applyLogFieldWriteLocked(db, def, profileID, stored, write.source, true, assetID);
+        applyLogFieldWriteLocked(db, def, profileID, stored, write.source, true, assetID);
+        return true;
     }
-    const bool written =
-        applyLogFieldWriteLocked(db, def, profileID, value, write.source, write.confirmed, assetID);
+    // True also when nothing lands (an unconfirmed clear, a suggestion the guard holds back).
+    applyLogFieldWriteLocked(db, def, profileID, value, write.source, write.confirmed, assetID);
     if (write.confirmed && def.kind == FieldKind::subject)
         confirmEntityLinksLocked(db, value.listForm(), core::Entity::kindItem, def.options, false, assetID,
                                  projectID);
-    return written;
+    return true;
 }
 
-bool Database::applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
+void Database::applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
                                         const std::optional<std::string>& profileID, const FieldValue& value,
                                         LogSource source, bool confirmed, const core::AssetID& assetID) {
     if (value.isCleared()) {
         // An unconfirmed clear is a suggestion to remove: it never lands.
-        if (!confirmed) return false;
+        if (!confirmed) return;
         LogField row;
         row.value = LogValue::string("");
         row.source = LogSource::user;
@@ -157,7 +158,7 @@ bool Database::applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
         writeLogFieldLocked(db, assetID, def.key, row);
         setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
         if (def.mirrorToTags) reconcileMirrorLocked(db, {}, assetID);
-        return true;
+        return;
     }
     if (core::isMultiValue(def.kind)) {
         const std::vector<std::string> list = value.listForm();
@@ -168,15 +169,14 @@ bool Database::applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
         setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
         // A held-back suggestion leaves the mirror as it is: it mirrors the stored value.
         if (written && def.mirrorToTags) reconcileMirrorLocked(db, list, assetID);
-        return written;
+        return;
     }
     const std::string text = value.firstText().value_or(std::string());
     const std::string stored = core::normalize(def.kind, text).value_or(text);
-    const bool written = writeGuardedLogFieldLocked(
+    writeGuardedLogFieldLocked(
         db, assetID, def.key,
         freshLogField(LogValue::string(stored), source, std::nullopt, confirmed, profileID));
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
-    return written;
 }
 
 void Database::reconcileMirrorLocked(sqlite3* db, const std::vector<std::string>& want,

@@ -58,17 +58,6 @@ bool livePersonWears(const std::vector<core::Entity>& among, std::int64_t number
     });
 }
 
-// A roster read whose answer decides what is written: its failure is recorded under the site and then
-// stops the write, rather than letting a guess (nobody, no binding) be stored.
-template <class F> auto recordedRead(std::string_view site, F&& body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (const std::exception& error) {
-        IndexReadHealth::shared().record(site, error);
-        throw;
-    }
-}
-
 // Runs body in a transaction of its own unless the connection is closed or already inside one.
 template <class F> auto inOwnTransaction(sqlite3* db, F&& body) -> decltype(body()) {
     if (!db || !sqlite3_get_autocommit(db)) return body();
@@ -97,9 +86,12 @@ std::vector<std::string> Database::linkExistingSubjectsLocked(sqlite3* db,
         const auto at = std::find(foldedNames.begin(), foldedNames.end(), core::text::caseFold(name));
         if (at == foldedNames.end()) continue;
         const core::Entity& entity = live[static_cast<std::size_t>(at - foldedNames.begin())];
-        const std::vector<SubjectLink> links = recordedRead("logResolve.subjectLinks", [&] {
-            return subjectLinksLocked(db, entity.id, std::nullopt, false);
-        });
+        // A failed read counts as no links.
+        const std::vector<SubjectLink> links =
+            IndexReadHealth::shared()
+                .noting("logResolve.subjectLinks",
+                        [&] { return subjectLinksLocked(db, entity.id, std::nullopt, false); })
+                .value_or(std::vector<SubjectLink>{});
         const bool confirmed = std::any_of(links.begin(), links.end(), [&](const SubjectLink& link) {
             return link.assetID == assetID && link.confirmed == SubjectLink::confirmedState;
         });
@@ -126,13 +118,19 @@ core::Entity Database::mintedEntityLocked(sqlite3* db, std::string_view value, s
                         "", std::nullopt, false, at, at);
     if (kind != core::Entity::kindPerson) return entity;
     if (!jersey) {
+        // A failed read leaves no binding.
         entity.jerseyBinding =
-            recordedRead("logResolve.jerseyBinding", [&] { return rosterJerseyBindingLocked(db, value); });
+            IndexReadHealth::shared()
+                .noting("logResolve.jerseyBinding", [&] { return rosterJerseyBindingLocked(db, value); })
+                .value_or(std::nullopt);
         return entity;
     }
     if (livePersonWears(among, *jersey)) return entity;
+    // A failed read counts as nobody.
     const RosterAthletes athletes =
-        recordedRead("logResolve.mintRoster", [&] { return rosterAthletesLocked(db, *jersey); });
+        IndexReadHealth::shared()
+            .noting("logResolve.mintRoster", [&] { return rosterAthletesLocked(db, *jersey); })
+            .value_or(RosterAthletes{});
     if (athletes.names.size() == 1) {
         entity.name = athletes.names.front();
         entity.jerseyBinding = core::JerseyBinding{*jersey, athletes.scope};
@@ -163,7 +161,9 @@ std::vector<std::string> Database::confirmEntityLinksLocked(sqlite3* db,
         std::optional<core::Entity> found = core::Entity::resolveExisting(text, jersey, known, false);
         if (!found && jersey && !livePersonWears(known, *jersey)) {
             const RosterAthletes athletes =
-                recordedRead("logResolve.rosterAthletes", [&] { return rosterAthletesLocked(db, *jersey); });
+                IndexReadHealth::shared()
+                    .noting("logResolve.rosterAthletes", [&] { return rosterAthletesLocked(db, *jersey); })
+                    .value_or(RosterAthletes{});
             if (athletes.names.size() == 1)
                 found = core::Entity::resolveExisting(athletes.names.front(), std::nullopt, known, false);
         }

@@ -43,14 +43,27 @@ TEST(ConfirmVerifyTest, ComparesPlannedAndReadBackByTarget) {
         {FieldTarget::tags, S(""), C, true},
         {FieldTarget::tags, S("x"), C, false},
         {FieldTarget::tags, C, std::nullopt, false},
-        // review flag: the flag the word stands for
+        // review flag: scalars by their lower-cased word, flagged/good and rejected/bad alike
         {FieldTarget::reviewFlag, S("Flagged"), S("good"), true},
+        {FieldTarget::reviewFlag, S("GOOD"), S("flagged"), true},
         {FieldTarget::reviewFlag, S("bad"), S("good"), false},
         {FieldTarget::reviewFlag, S("Rejected"), S("bad"), true},
+        {FieldTarget::reviewFlag, S("Maybe"), S("maybe"), true},
+        {FieldTarget::reviewFlag, S("pick"), S("good"), false},
+        {FieldTarget::reviewFlag, S("1"), S("good"), false},
+        {FieldTarget::reviewFlag, S("-1"), S("bad"), false},
+        {FieldTarget::reviewFlag, S(" good"), S("good"), false},
         {FieldTarget::reviewFlag, C, C, true},
         {FieldTarget::reviewFlag, C, S("good"), false},
         {FieldTarget::reviewFlag, S("good"), C, false},
+        {FieldTarget::reviewFlag, S(""), C, false},
         {FieldTarget::reviewFlag, S("maybe"), C, false},
+        // a planned list needs a list read back, a planned scalar a scalar
+        {FieldTarget::reviewFlag, L({"good"}), L({"good"}), true},
+        {FieldTarget::reviewFlag, L({"good"}), L({"GOOD"}), false},
+        {FieldTarget::reviewFlag, L({"good"}), S("good"), false},
+        {FieldTarget::reviewFlag, L({}), C, false},
+        {FieldTarget::reviewFlag, S("good"), L({"good"}), false},
         // every other target: exact equality
         {FieldTarget::rating, S("3"), S("3"), true},
         {FieldTarget::rating, S("3"), std::nullopt, false},
@@ -68,8 +81,9 @@ TEST(ConfirmVerifyTest, ComparesPlannedAndReadBackByTarget) {
     }
 }
 
-// A confirmed write that landed reads back as taken, whichever word the review-flag write accepted;
-// a refused word or a different flag is not taken.
+// After a confirmed review-flag write, only the words that name the stored flag itself ("good",
+// "flagged", "bad", "rejected" in any case) and a clear verify; other words the write accepts land but
+// are not reported as taken.
 class ConfirmVerifyRoundTripTest : public testing::LogFieldFixture {
 protected:
     std::optional<FieldValue> writeAndReadBack(const FieldDef& def, const FieldValue& value) {
@@ -79,19 +93,35 @@ protected:
     }
 };
 
-TEST_F(ConfirmVerifyRoundTripTest, EveryReviewFlagWordTheWriteAcceptsVerifies) {
+TEST_F(ConfirmVerifyRoundTripTest, ReviewFlagWordsVerifyByTheirCanonicalWord) {
     const FieldDef flag = field(FieldKind::flag, FieldTarget::reviewFlag);
-    // Each word is written over the opposite state, so a write that did not land cannot pass.
-    const std::vector<FieldValue> flagging{S(" Flagged\n"), S("PICK"), S("1"), S("good"), L({"good", "bad"})};
-    const std::vector<FieldValue> other{S("reject"), S("-1"), S("Bad"), S("clear"),
-                                        S("none"),   S(""),   C,        L({})};
-    for (const auto& [words, before] : {std::pair{flagging, S("bad")}, std::pair{other, S("good")}}) {
-        for (const FieldValue& value : words) {
-            writeAndReadBack(flag, before);
-            const auto readBack = writeAndReadBack(flag, value);
-            EXPECT_NE(readBack, before);
-            EXPECT_TRUE(ConfirmVerify::taken(value, readBack, flag)) << value.firstText().value_or("<none>");
-        }
+    struct Case {
+        FieldValue value;
+        FieldValue before; // the opposite state, so a write that did not land cannot pass
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {S("Flagged"), S("bad"), true},
+        {S("GOOD"), S("bad"), true},
+        {S("PICK"), S("bad"), false},
+        {S("1"), S("bad"), false},
+        {S(" Flagged\n"), S("bad"), false},
+        {L({"good", "bad"}), S("bad"), false},
+        {S("Rejected"), S("good"), true},
+        {S("Bad"), S("good"), true},
+        {S("reject"), S("good"), false},
+        {S("-1"), S("good"), false},
+        {C, S("good"), true},
+        {S("clear"), S("good"), false},
+        {S(""), S("good"), false},
+        {L({}), S("good"), false},
+    };
+    for (const Case& c : cases) {
+        writeAndReadBack(flag, c.before);
+        const auto readBack = writeAndReadBack(flag, c.value);
+        EXPECT_NE(readBack, c.before) << ::testing::PrintToString(c.value.listForm());
+        EXPECT_EQ(ConfirmVerify::taken(c.value, readBack, flag), c.taken)
+            << ::testing::PrintToString(c.value.listForm());
     }
 
     const auto good = writeAndReadBack(flag, S("good"));

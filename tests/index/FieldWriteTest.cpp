@@ -1,4 +1,5 @@
 #include "core/DefaultLogSelectorProfiles.h"
+#include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/SuggestionWriteScope.h"
 
@@ -214,6 +215,21 @@ TEST_F(FieldWriteTest, ClosedIndexThrowsAfterTheGate) {
     }
 }
 
+TEST_F(FieldWriteTest, FailedRosterReadsDoNotStopAPeopleWrite) {
+    IndexReadHealth::shared().resetForTesting();
+    run("DROP TABLE roster_entries");
+    const FieldDef players = field("players", FieldKind::players);
+    EXPECT_TRUE(apply(confirmed(players, FieldValue::list({"23", "Bo"})), std::string("proj")));
+    EXPECT_EQ(db->fieldValue(players, a), FieldValue::list({"23", "Bo"}));
+    EXPECT_EQ(db->queryInt("SELECT COUNT(*) FROM subject_links WHERE confirmed = 1"), 2);
+    std::set<std::string> sites;
+    for (const auto& failure : IndexReadHealth::shared().recentFailures())
+        sites.insert(failure.site);
+    EXPECT_EQ(sites, (std::set<std::string>{"logResolve.rosterAthletes", "logResolve.mintRoster",
+                                            "logResolve.jerseyBinding"}));
+    IndexReadHealth::shared().resetForTesting();
+}
+
 TEST_F(FieldWriteTest, KeywordsLinkSubjectsOnlyWithAProject) {
     db->upsertEntity(core::Entity("e1", "person", "Ann Lee", {}, "", std::nullopt, false, core::unixTime(1),
                                   core::unixTime(1)));
@@ -232,8 +248,8 @@ TEST_F(FieldWriteTest, KeywordsLinkSubjectsOnlyWithAProject) {
 
 TEST_F(FieldWriteTest, ClearsAndTheGuardAgainstSuggestions) {
     const FieldDef shot = field("shot", FieldKind::select);
-    // An unconfirmed clear stores nothing.
-    EXPECT_FALSE(apply(suggested(shot, FieldValue::cleared())));
+    // An unconfirmed clear stores nothing, and the log-field write still answers true.
+    EXPECT_TRUE(apply(suggested(shot, FieldValue::cleared())));
     EXPECT_TRUE(db->logFields(a).empty());
     EXPECT_FALSE(db->withConnection([&](sqlite3* c) { return db->logFieldMetaLocked(c, a, "shot"); }));
 
@@ -243,7 +259,7 @@ TEST_F(FieldWriteTest, ClearsAndTheGuardAgainstSuggestions) {
     ASSERT_TRUE(meta);
     EXPECT_TRUE(meta->confirmed);
     setClock(5000);
-    EXPECT_FALSE(apply(suggested(shot, FieldValue::scalar("CU"))));
+    EXPECT_TRUE(apply(suggested(shot, FieldValue::scalar("CU")))) << "held back, still true";
     EXPECT_EQ(db->fieldValue(shot, a), FieldValue::cleared());
     // Held back, yet the clip's clock moves.
     EXPECT_EQ(stamp(a), 5000);
@@ -282,7 +298,7 @@ TEST_F(FieldWriteTest, MirrorFollowsTheStoredListExactly) {
 TEST_F(FieldWriteTest, HeldBackSuggestionLeavesTheMirror) {
     const FieldDef moves = field("moves", FieldKind::multiSelect, FieldTarget::logField, true);
     ASSERT_TRUE(apply(confirmed(moves, FieldValue::list({"x"}))));
-    EXPECT_FALSE(apply(suggested(moves, FieldValue::list({"y", "z"}))));
+    EXPECT_TRUE(apply(suggested(moves, FieldValue::list({"y", "z"})))) << "held back, still true";
     EXPECT_EQ(mirror(), Names{"x"});
     EXPECT_EQ(db->fieldValue(moves, a), FieldValue::list({"x"}));
 

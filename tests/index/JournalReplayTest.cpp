@@ -84,6 +84,10 @@ protected:
     std::optional<Database::StoredReasoning> stored(const std::string& clip, const std::string& profile) {
         return db->reasoning(core::AssetID(clip), profile);
     }
+    std::optional<std::string> statusOf(const std::string& clip, const std::string& profile) {
+        const auto row = stored(clip, profile);
+        return row ? std::optional<std::string>(row->status) : std::nullopt;
+    }
 
     std::shared_ptr<Database> db;
 };
@@ -331,46 +335,113 @@ TEST_F(ReplayFixture, SameClipUnderTwoProfilesIsListedTwice) {
     EXPECT_EQ(summary.replayedGateKeys, (std::vector<std::string>{key(kClip, "p1"), key(kClip, "p2")}));
 }
 
-TEST_F(ReplayFixture, IndexFailuresAreRecordedAndNeverOverwriteOnAGuess) {
-    // Unreadable reset markers: no reply can be told apart from a reset one, so nothing is written.
-    db->exec("DROP TABLE ai_reset_markers");
-    EXPECT_EQ(run({entry(kClip, "p", 10, "ok")}), Summary{});
+TEST_F(ReplayFixture, UnreadableResetMarkersCountAsNoneForTheWholeRun) {
+    // Both replies predate their clip's reset and would be skipped with the markers read.
+    db->markAIReset(core::AssetID(kClip), unixTime(50));
+    db->markAIReset(core::AssetID(kOther), unixTime(50));
+    db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
+    const auto summary = run({entry(kClip, "p", 10, "ok"), entry(kOther, "p", 10, "failed")});
+    db->setDebugForcedStepErrorsForTesting({});
+    EXPECT_EQ(summary, (Summary{2,
+                                0,
+                                false,
+                                {core::AssetID(kClip), core::AssetID(kOther)},
+                                {key(kClip, "p"), key(kOther, "p")}}));
     EXPECT_EQ(sites(), std::vector<std::string>{"aiReplay.resetMarkers"});
-    EXPECT_FALSE(stored(kClip, "p"));
-    db->exec("CREATE TABLE ai_reset_markers (asset_id TEXT PRIMARY KEY, reset_at INTEGER NOT NULL)");
-    IndexReadHealth::shared().resetForTesting();
+    EXPECT_EQ(statusOf(kClip, "p"), "ok");
+    EXPECT_EQ(statusOf(kOther, "p"), "failed");
 
+    // A dropped table is the same: recorded, and the run writes on.
+    IndexReadHealth::shared().resetForTesting();
+    db->clearAllReasoning(core::AssetID(kClip));
+    db->exec("DROP TABLE ai_reset_markers");
+    EXPECT_EQ(run({entry(kClip, "p", 10, "ok")}).replayed, 1);
+    EXPECT_EQ(sites(), std::vector<std::string>{"aiReplay.resetMarkers"});
+    EXPECT_EQ(statusOf(kClip, "p"), "ok");
+}
+
+TEST_F(ReplayFixture, IndexFailuresAreRecordedAndTheRunGoesOn) {
     // Steps: reset markers (1), clip lookup (1), reasoning read (1), write (1).
     struct Case {
         std::string label;
+        std::optional<std::string> storedBefore; // status of a row already in the index
         std::vector<std::int32_t> forced;
         std::string status;
-        Summary expected;
+        bool replayed;
+        std::optional<std::string> storedAfter;
         std::string site;
     };
-    const Summary replayedOne{1, 0, false, {core::AssetID(kClip)}, {key(kClip, "p")}};
     const std::vector<Case> cases{
-        {"clip lookup fails", {0, SQLITE_IOERR}, "ok", Summary{0, 1, false, {}, {}}, "aiReplay.fetchAsset"},
-        {"reasoning read fails",
+        {"clip lookup fails",
+         std::nullopt,
+         {0, SQLITE_IOERR},
+         "ok",
+         false,
+         std::nullopt,
+         "aiReplay.fetchAsset"},
+        {"reasoning read fails", std::nullopt, {0, 0, SQLITE_IOERR}, "ok", true, "ok", "aiReplay.reasoning"},
+        {"reasoning read fails over a stored row",
+         "failed",
          {0, 0, SQLITE_IOERR},
          "ok",
-         Summary{0, 1, false, {}, {}},
+         true,
+         "ok",
          "aiReplay.reasoning"},
-        {"answer write fails", {0, 0, 0, SQLITE_FULL}, "ok", replayedOne, "aiReplay.storeReasoning"},
+        {"answer write fails",
+         std::nullopt,
+         {0, 0, 0, SQLITE_FULL},
+         "ok",
+         true,
+         std::nullopt,
+         "aiReplay.storeReasoning"},
         {"failure write fails",
+         std::nullopt,
          {0, 0, 0, SQLITE_FULL},
          "failed",
-         replayedOne,
+         true,
+         std::nullopt,
          "aiReplay.storeReasoningFailure"},
     };
     for (const auto& c : cases) {
+        for (const auto& clip : {kClip, kOther})
+            db->clearAllReasoning(core::AssetID(clip));
+        if (c.storedBefore)
+            db->storeReasoningFailure(core::AssetID(kClip), "p", "old", {}, {}, {}, {}, {}, unixTime(1));
         db->setDebugForcedStepErrorsForTesting(c.forced);
-        EXPECT_EQ(run({entry(kClip, "p", 10, c.status)}), c.expected) << c.label;
+        const auto summary = run({entry(kClip, "p", 10, c.status), entry(kOther, "q", 10, "failed")});
         db->setDebugForcedStepErrorsForTesting({});
+        // The failure touches only its own entry: the next key is still replayed.
+        Summary expected{0, 0, false, {}, {}};
+        if (c.replayed) {
+            expected.replayed = 1;
+            expected.replayedAssetIDs.push_back(core::AssetID(kClip));
+            expected.replayedGateKeys.push_back(key(kClip, "p"));
+        } else {
+            expected.skipped = 1;
+        }
+        ++expected.replayed;
+        expected.replayedAssetIDs.push_back(core::AssetID(kOther));
+        expected.replayedGateKeys.push_back(key(kOther, "q"));
+        EXPECT_EQ(summary, expected) << c.label;
         EXPECT_EQ(sites(), std::vector<std::string>{c.site}) << c.label;
-        EXPECT_FALSE(stored(kClip, "p")) << c.label;
+        EXPECT_EQ(statusOf(kClip, "p"), c.storedAfter ? c.storedAfter : c.storedBefore) << c.label;
+        EXPECT_EQ(statusOf(kOther, "q"), "failed") << c.label;
         IndexReadHealth::shared().resetForTesting();
     }
+}
+
+TEST_F(ReplayFixture, FailedScreenTextStampReadCountsAsNoStamp) {
+    // A cloud reading newer than the reply would keep the reply's text out, were it read.
+    db->upsertCloudScreenText("later", core::AssetID(kClip), "cloud.openai", unixTime(150));
+    // Steps: reset markers (1), clip lookup (1), reasoning read (1), answer write (1), stamp read.
+    db->setDebugForcedStepErrorsForTesting({0, 0, 0, 0, SQLITE_IOERR});
+    const auto summary = run({entry(kClip, "p", 100, "ok", R"({"shot":"wide","screen_text":"FINAL"})")});
+    db->setDebugForcedStepErrorsForTesting({});
+    EXPECT_EQ(summary.replayed, 1);
+    EXPECT_EQ(sites(), std::vector<std::string>{"aiReplay.newestOCRStamp"});
+    EXPECT_EQ(db->queryString("SELECT group_concat(text, '|') FROM ocr_text WHERE tier = 2 AND asset_id = '" +
+                              kClip + "'"),
+              "FINAL");
 }
 
 } // namespace

@@ -225,23 +225,46 @@ TEST_F(SubjectResolutionTest, ClosedIndexMintsNothing) {
     EXPECT_EQ(db->rosterGeneration(), 0);
 }
 
-TEST_F(SubjectResolutionTest, AFailedRosterReadStopsTheWriteAndIsRecorded) {
+TEST_F(SubjectResolutionTest, FailedRosterReadsDegradeToNobodyAndAreRecorded) {
     person("e1", "Ann");
+    rosterWith("r1", "", {{23, {"Cy Young"}}, {9, {"Bo"}}});
     run("DROP TABLE roster_entries");
-    EXPECT_THROW(people({"Ann", "23"}), DatabaseError);
-    EXPECT_EQ(db->entities(true).size(), 1u) << "nothing minted";
-    EXPECT_EQ(db->queryInt("SELECT COUNT(*) FROM subject_links"), 0)
-        << "the link made before the failure is undone";
+    // Read, the roster would name 23 "Cy Young" and bind Bo to 9; unread, nobody wears 23 and Bo has
+    // no binding. Everything is still minted and linked.
+    EXPECT_EQ(people({"Ann", "23", "Bo"}), (Names{"Ann", "23", "Bo"}));
+    std::map<std::string, std::optional<JerseyBinding>> bindings;
+    for (const Entity& e : db->entities(false))
+        bindings[e.name] = e.jerseyBinding;
+    const std::map<std::string, std::optional<JerseyBinding>> want{
+        {"Ann", std::nullopt}, {"23", JerseyBinding{23, std::nullopt}}, {"Bo", std::nullopt}};
+    EXPECT_EQ(bindings, want);
+    EXPECT_EQ(db->queryInt("SELECT COUNT(*) FROM subject_links WHERE confirmed = 1"), 3);
+    Names sites;
+    for (const auto& failure : IndexReadHealth::shared().recentFailures())
+        sites.push_back(failure.site);
+    EXPECT_EQ(sites,
+              (Names{"logResolve.rosterAthletes", "logResolve.mintRoster", "logResolve.jerseyBinding"}));
+
+    // Inside a caller's transaction nothing is committed on its behalf.
+    db->exec("BEGIN");
+    EXPECT_EQ(people({"Di"}), Names{"Di"});
+    db->exec("ROLLBACK");
+    EXPECT_EQ(db->entities(true).size(), 3u);
+}
+
+TEST_F(SubjectResolutionTest, FailedLinkReadCountsAsNoLinks) {
+    person("e1", "Ann");
+    ASSERT_EQ(db->linkExistingSubjects({"Ann"}, a, "p"), Names{"Ann"});
+    // Steps: the live entities (one row, then done), then the entity's links.
+    db->setDebugForcedStepErrorsForTesting({0, 0, SQLITE_IOERR});
+    // The confirmed link goes unseen: the entity is confirmed again and reported.
+    EXPECT_EQ(db->linkExistingSubjects({"ann"}, a, "p"), Names{"Ann"});
+    db->setDebugForcedStepErrorsForTesting({});
+    EXPECT_EQ(confirmedLinkState("e1"), 1);
+    EXPECT_EQ(db->subjectLinks("e1", std::nullopt, false).size(), 1u);
     const auto failures = IndexReadHealth::shared().recentFailures();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].site, "logResolve.rosterAthletes");
-
-    // Inside a caller's transaction nothing is committed or rolled back on its behalf.
-    IndexReadHealth::shared().resetForTesting();
-    db->exec("BEGIN");
-    EXPECT_THROW(people({"Bo"}), DatabaseError);
-    EXPECT_EQ(IndexReadHealth::shared().recentFailures().at(0).site, "logResolve.jerseyBinding");
-    db->exec("ROLLBACK");
+    EXPECT_EQ(failures[0].site, "logResolve.subjectLinks");
 }
 
 TEST_F(SubjectResolutionTest, LookupCodesOfRosterTablesResolveToTheRostersAthletes) {
