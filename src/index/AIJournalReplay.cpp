@@ -61,7 +61,7 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
 
     // Markers that cannot be read count as none for the whole run.
     const auto markers = IndexReadHealth::shared()
-                             .noting("aiReplay.resetMarkers", [&] { return db.aiResetMarkers(); })
+                             .noting("aiReplay.resetMarkers", [&] { return db.fetchAIResetMarkers(); })
                              .value_or(std::map<std::string, core::UnixTime>{});
 
     // Compared as doubles, so no deadline (huge, negative or not a number) can overflow a clock.
@@ -100,7 +100,7 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
         }
         // A failed read counts as no row; a row that exists after all is replaced by the write.
         const auto stored = IndexReadHealth::shared().noting(
-            "aiReplay.reasoning", [&] { return db.reasoning(assetID, entry.profileID); });
+            "aiReplay.reasoning", [&] { return db.fetchReasoning(assetID, entry.profileID); });
         if (stored && *stored) {
             skip();
             continue;

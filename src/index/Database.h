@@ -731,17 +731,16 @@ public:
     // Raises the clip's reset marker to the time rounded up to a whole second; never moves it back.
     void markAIReset(const core::AssetID& assetID, core::UnixTime at);
 
-    // Reads. None / empty when closed; a failed prepare or step throws, since their results decide
-    // writes (the journal replay, sidecar builds, the sidecar fill).
+    // Reads. None / empty when closed. Never throw: a failed read is recorded in IndexReadHealth
+    // ("reasoning.forAsset", "reasoning.resetMarkers") and answers with what was read before it (none
+    // for the record).
     std::optional<StoredReasoning> reasoning(const core::AssetID& assetID, const std::string& profileID);
     // Clip id text -> reset time (whole seconds).
     std::map<std::string, core::UnixTime> aiResetMarkers();
-    // The same two reads for panels and counts. Never throw: a failed read is recorded in
-    // IndexReadHealth ("reasoning.forAsset", "reasoning.resetMarkers") and answers with what was read
-    // before it (none for the record).
-    std::optional<StoredReasoning> reasoningForDisplay(const core::AssetID& assetID,
-                                                       const std::string& profileID);
-    std::map<std::string, core::UnixTime> aiResetMarkersForDisplay();
+    // The same two reads for callers that record a failure under their own site (the journal replay):
+    // a failed prepare or step throws.
+    std::optional<StoredReasoning> fetchReasoning(const core::AssetID& assetID, const std::string& profileID);
+    std::map<std::string, core::UnixTime> fetchAIResetMarkers();
     // The clip's records that travel in its sidecar, by profile id: decodable "ok" records and
     // permanent failures (as "failed_permanent").
     std::vector<sidecar::ReasoningEntry> reasoningEntriesForSidecar(const core::AssetID& assetID);

@@ -169,15 +169,15 @@ std::optional<Database::StoredReasoning> Database::reasoningLocked(sqlite3* db, 
     return out;
 }
 
-std::optional<Database::StoredReasoning> Database::reasoning(const core::AssetID& assetID,
-                                                             const std::string& profileID) {
+std::optional<Database::StoredReasoning> Database::fetchReasoning(const core::AssetID& assetID,
+                                                                  const std::string& profileID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return std::nullopt;
     return reasoningLocked(handle_.get(), assetID, profileID);
 }
 
-std::optional<Database::StoredReasoning> Database::reasoningForDisplay(const core::AssetID& assetID,
-                                                                       const std::string& profileID) {
+std::optional<Database::StoredReasoning> Database::reasoning(const core::AssetID& assetID,
+                                                             const std::string& profileID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return std::nullopt;
     return IndexReadHealth::shared()
@@ -193,7 +193,7 @@ void Database::readAIResetMarkersLocked(sqlite3* db, std::map<std::string, core:
     }
 }
 
-std::map<std::string, core::UnixTime> Database::aiResetMarkers() {
+std::map<std::string, core::UnixTime> Database::fetchAIResetMarkers() {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
     std::map<std::string, core::UnixTime> out;
@@ -201,7 +201,7 @@ std::map<std::string, core::UnixTime> Database::aiResetMarkers() {
     return out;
 }
 
-std::map<std::string, core::UnixTime> Database::aiResetMarkersForDisplay() {
+std::map<std::string, core::UnixTime> Database::aiResetMarkers() {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
     std::map<std::string, core::UnixTime> out;

@@ -306,11 +306,11 @@ TEST_F(ReasoningFixture, DisplayReadsDegradeWhereTheReplayReadsThrow) {
         IndexReadHealth::shared().resetForTesting();
         breakIt();
         if (recordBreaks) {
-            EXPECT_EQ(db->reasoningForDisplay(clip, "p"), std::nullopt);
-            EXPECT_EQ(db->aiResetMarkersForDisplay().size(), c.markersRead);
+            EXPECT_EQ(db->reasoning(clip, "p"), std::nullopt);
+            EXPECT_EQ(db->aiResetMarkers().size(), c.markersRead);
         } else {
-            EXPECT_EQ(db->aiResetMarkersForDisplay().size(), c.markersRead);
-            EXPECT_EQ(db->reasoningForDisplay(clip, "p")->reasoning, reasoningWith("wide"));
+            EXPECT_EQ(db->aiResetMarkers().size(), c.markersRead);
+            EXPECT_EQ(db->reasoning(clip, "p")->reasoning, reasoningWith("wide"));
         }
         EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{c.site});
 
@@ -318,9 +318,9 @@ TEST_F(ReasoningFixture, DisplayReadsDegradeWhereTheReplayReadsThrow) {
         IndexReadHealth::shared().resetForTesting();
         breakIt();
         if (recordBreaks)
-            EXPECT_THROW(db->reasoning(clip, "p"), DatabaseError);
+            EXPECT_THROW(db->fetchReasoning(clip, "p"), DatabaseError);
         else
-            EXPECT_THROW(db->aiResetMarkers(), DatabaseError);
+            EXPECT_THROW(db->fetchAIResetMarkers(), DatabaseError);
         EXPECT_TRUE(testing::recordedSites().empty());
         db->setDebugForcedStepErrorsForTesting({});
     }
@@ -339,8 +339,8 @@ TEST_F(ReasoningFixture, ClosedIndexWritesNothingAndReadsEmpty) {
         {sidecar::ReasoningEntry("p", {}, {}, unixTime(9), "ok", reasoningWith("w"), {})}, clip);
     EXPECT_FALSE(db->reasoning(clip, "p"));
     EXPECT_TRUE(db->aiResetMarkers().empty());
-    EXPECT_FALSE(db->reasoningForDisplay(clip, "p"));
-    EXPECT_TRUE(db->aiResetMarkersForDisplay().empty());
+    EXPECT_FALSE(db->fetchReasoning(clip, "p"));
+    EXPECT_TRUE(db->fetchAIResetMarkers().empty());
     EXPECT_TRUE(db->reasoningEntriesForSidecar(clip).empty());
     EXPECT_EQ(db->reasoningStats("p", {clip}), Database::ReasoningStats{});
     EXPECT_TRUE(db->assetIDsWithRestorableReasoning("p", {clip}).empty());
