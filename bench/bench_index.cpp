@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     const fs::path empty = dir / "empty.db";
     const fs::path work = dir / "index.db";
     {
-        index::Database db(empty, true, nullptr, false, false);
+        index::Database db(empty, index::Database::Options{});
         db.runMigrations();
     }
 
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repetitions; ++r) {
         freshCopy(empty, work);
         {
-            index::Database db(work, true, nullptr, false, false);
+            index::Database db(work, index::Database::Options{});
             bestInsert = std::min(bestInsert, secondsOf([&] {
                                       for (const auto& batch : batches)
                                           db.upsertBatch(batch, indexedAt);
@@ -206,13 +206,13 @@ int main(int argc, char** argv) {
     // The populated file, written by the index, read by both.
     freshCopy(empty, work);
     {
-        index::Database db(work, true, nullptr, false, false);
+        index::Database db(work, index::Database::Options{});
         for (const auto& batch : batches)
             db.upsertBatch(batch, indexedAt);
     }
     double bestPaint = 1e300, bestToolPaint = 1e300, bestChunked = 1e300, bestToolChunked = 1e300;
     {
-        index::Database db(work, true, nullptr, false, false);
+        index::Database db(work, index::Database::Options{});
         // Warm both the page cache and the tool's first run before timing.
         db.fetchAssets(std::vector<fs::path>{kRoot}, kClips);
         runTool(work, paintScript, dir / "out.txt");

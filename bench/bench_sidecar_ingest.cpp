@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         double bestPeer = 1e300;
         for (int r = 0; r < repetitions; ++r) {
             const fs::path dbPath = dir / fmt::format("index-{}.db", r);
-            auto db = std::make_shared<index::Database>(dbPath, false, nullptr, false, false);
+            auto db = std::make_shared<index::Database>(
+                dbPath, index::Database::Options{.walCheckpointOnOpen = false});
             db->runMigrations();
             db->upsertBatch(clips, std::chrono::system_clock::now());
 

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         const auto clips = bench::makeMediaFiles(dir / "CARD_A", count);
-        auto db = std::make_shared<index::Database>(dir / "index.db", false, nullptr, false, false);
+        auto db = std::make_shared<index::Database>(dir / "index.db",
+                                                    index::Database::Options{.walCheckpointOnOpen = false});
         db->runMigrations();
         db->upsertBatch(clips, std::chrono::system_clock::now());
         bench::fillLoggedClips(*db, clips);

@@ -65,22 +65,26 @@ Database::Connection Database::openAndConfigure(const std::filesystem::path& pat
     return db;
 }
 
-Database::Database(std::filesystem::path url, bool walCheckpointOnOpen, std::shared_ptr<IndexLease> lease,
-                   bool readOnly, bool inMemory, Now now)
-    : url_(std::move(url)), lease_(std::move(lease)), isReadOnly_(readOnly), isInMemory_(inMemory),
-      ownsWALExclusively_(walCheckpointOnOpen), now_(std::move(now)) {
-    handle_ = openAndConfigure(url_, readOnly, inMemory, walCheckpointOnOpen);
+Database::Database(std::filesystem::path url, Options options)
+    : url_(std::move(url)), lease_(std::move(options.lease)), isReadOnly_(options.readOnly),
+      isInMemory_(options.inMemory), ownsWALExclusively_(options.walCheckpointOnOpen),
+      now_(std::move(options.now)) {
+    handle_ = openAndConfigure(url_, isReadOnly_, isInMemory_, ownsWALExclusively_);
+    statements_.attach(handle_.get());
 }
 
 std::shared_ptr<Database> Database::inMemory() {
-    return std::make_shared<Database>(inMemoryURL(), true, nullptr, false, true);
+    return std::make_shared<Database>(inMemoryURL(), Options{.inMemory = true});
 }
 
-Database::~Database() = default; // an open connection closes with handle_; the lease is not released
+Database::~Database() {
+    statements_.purge(); // an open connection closes with handle_; the lease is not released
+}
 
 void Database::close() {
     {
         std::lock_guard guard(mutex_);
+        statements_.purge();
         handle_.reset();
     }
     if (lease_) lease_->release(); // file I/O, outside the mutex
@@ -107,7 +111,7 @@ sqlite3* Database::openHandle(std::string_view what) const {
 }
 
 Statement Database::prepare(sqlite3* db, std::string_view sql) {
-    return Statement(db, sql, &forcedStepErrors_);
+    return Statement(db, sql, &forcedStepErrors_, statements_);
 }
 
 void Database::forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
@@ -305,8 +309,11 @@ void Database::selfHeal(std::int32_t afterCode, std::string_view context) {
     int heal = 0;
     {
         std::lock_guard guard(mutex_);
+        statements_.purge();
         handle_.reset();
         handle_ = openAndConfigure(url_, isReadOnly_, false, false); // a failure leaves the index closed
+        statements_.reopen();
+        statements_.attach(handle_.get());
         heal = ++selfHealCount_;
     }
     DatabaseHealthLog::shared().record("connection-healed", path, afterCode,

@@ -33,6 +33,7 @@
 #include "index/Migrations.h"
 #include "index/SidecarWriteCAS.h"
 #include "index/Statement.h"
+#include "index/StatementCache.h"
 #include "index/SubjectAutoLinkSink.h"
 #include "index/SubjectLink.h"
 #include "index/TagSource.h"
@@ -92,11 +93,44 @@ public:
     // Ids per IN-list statement.
     static constexpr std::size_t kChunkSize = 400;
 
+    // How a connection is opened.
+    struct Options {
+        // Truncates the write-ahead log on open; the connection then owns the log exclusively.
+        bool walCheckpointOnOpen = true;
+        // Released by close(); none for files without a lease.
+        std::shared_ptr<IndexLease> lease{};
+        bool readOnly = false;
+        // A private in-memory database (the url is not opened).
+        bool inMemory = false;
+        // The clock of the stamps this index writes; the wall clock when empty.
+        Now now{};
+    };
+
+    // Holding an Access is holding the index's one mutex: the only way to reach the connection and its
+    // statements. Operations that run inside another's lock take the Access of that operation.
+    class Access {
+    public:
+        explicit Access(Database& database) : database_(database), lock_(database.mutex_) {}
+        Access(const Access&) = delete;
+        Access& operator=(const Access&) = delete;
+
+        Database& database() const { return database_; }
+        bool isOpen() const { return database_.handle_ != nullptr; }
+        // The open connection; throws execFailed(-1, "db closed", what) when closed.
+        sqlite3* connection(std::string_view what) const { return database_.openHandle(what); }
+        // A statement on the open connection, from the connection's statement cache.
+        Statement prepare(std::string_view sql) { return database_.prepare(connection(sql), sql); }
+        Clock::time_point now() const { return database_.now(); }
+
+    private:
+        Database& database_;
+        std::lock_guard<std::mutex> lock_;
+    };
+
     // Opens and configures the connection (write-ahead log, foreign keys, 64 MiB cache, 256 MiB memory
     // map, 5 s busy wait; a read-only connection sets only the cache, map and busy wait). Throws
     // DatabaseError; a file that is not a database is left untouched.
-    Database(std::filesystem::path url, bool walCheckpointOnOpen, std::shared_ptr<IndexLease> lease,
-             bool readOnly, bool inMemory, Now now = {});
+    Database(std::filesystem::path url, Options options);
     // A private in-memory database with no schema; the caller runs the migrations.
     static std::shared_ptr<Database> inMemory();
     static const std::filesystem::path& inMemoryURL();
@@ -1700,6 +1734,7 @@ private:
 
     mutable std::mutex mutex_;
     Connection handle_;
+    StatementCache statements_; // of handle_; purged before handle_ closes
     const std::filesystem::path url_;
     const std::shared_ptr<IndexLease> lease_;
     const bool isReadOnly_;

@@ -1,6 +1,7 @@
 #include "index/Statement.h"
 
 #include "index/DatabaseError.h"
+#include "index/StatementCache.h"
 
 #include <sqlite3.h>
 
@@ -15,9 +16,23 @@ std::string errorMessage(sqlite3* db) {
 
 Statement::Statement(sqlite3* db, std::string_view sql, std::deque<std::int32_t>* forcedStepErrors)
     : db_(db), forced_(forcedStepErrors) {
-    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    prepare(sql, 0);
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql, std::deque<std::int32_t>* forcedStepErrors,
+                     StatementCache& cache)
+    : db_(db), forced_(forcedStepErrors) {
+    stmt_ = cache.take(sql, generation_);
+    if (!stmt_) prepare(sql, SQLITE_PREPARE_PERSISTENT);
+    cache_ = &cache;
+    sql_.assign(sql);
+}
+
+void Statement::prepare(std::string_view sql, unsigned flags) {
+    const int rc =
+        sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), flags, &stmt_, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = errorMessage(db);
+        std::string message = errorMessage(db_);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
         throw DatabaseError::prepareFailed(rc, std::move(message), std::string(sql));
@@ -27,11 +42,16 @@ Statement::Statement(sqlite3* db, std::string_view sql, std::deque<std::int32_t>
 }
 
 Statement::~Statement() {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (!stmt_) return;
+    if (cache_)
+        cache_->give(std::move(sql_), stmt_, generation_);
+    else
+        sqlite3_finalize(stmt_);
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), forced_(other.forced_) {}
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), forced_(other.forced_),
+      cache_(std::exchange(other.cache_, nullptr)), sql_(std::move(other.sql_)), generation_(other.generation_) {}
 
 void Statement::bindText(int index, std::string_view value) {
     const int rc =

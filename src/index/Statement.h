@@ -11,6 +11,8 @@ struct sqlite3_stmt;
 
 namespace quillon::index {
 
+class StatementCache;
+
 // One prepared statement, finalized when it goes out of scope. Every failure is a DatabaseError:
 // prepare -> prepareFailed (code, message, statement text), bind -> bindFailed ("text bind at N", ...),
 // a step that yields neither a row nor done -> stepFailed.
@@ -19,6 +21,10 @@ public:
     // `forcedStepErrors`, when given, is consulted before each step: a code taken from its front
     // replaces the step's result (0 lets that step run normally). It is the index's test seam.
     Statement(sqlite3* db, std::string_view sql, std::deque<std::int32_t>* forcedStepErrors = nullptr);
+    // The same, reusing an idle statement of `cache` for the text when there is one; the statement goes
+    // back to the cache (reset, bindings cleared) when this object is destroyed.
+    Statement(sqlite3* db, std::string_view sql, std::deque<std::int32_t>* forcedStepErrors,
+              StatementCache& cache);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&&) = delete;
@@ -51,9 +57,13 @@ public:
 
 private:
     [[noreturn]] void throwStep(int code) const;
+    void prepare(std::string_view sql, unsigned flags);
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     std::deque<std::int32_t>* forced_;
+    StatementCache* cache_ = nullptr;
+    std::string sql_; // the cache key, only when cached
+    std::uint64_t generation_ = 0;
 };
 
 // SQLite's one-shot execute (several statements allowed); a failure throws execFailed with SQLite's

@@ -54,9 +54,12 @@ Segment row(const std::string& id, std::int64_t in, std::int64_t out, LogSource 
 class AISegmentsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = std::make_unique<Database>(Database::inMemoryURL(), false, nullptr, false, true, [] {
-            return std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
-        });
+        db = std::make_unique<Database>(
+            Database::inMemoryURL(),
+            Database::Options{.walCheckpointOnOpen = false, .inMemory = true, .now = [] {
+                                  return std::chrono::system_clock::time_point(
+                                      std::chrono::seconds(1'800'000'000));
+                              }});
         db->runMigrations();
         db->upsert(testing::clip(asset.rawValue()), std::chrono::system_clock::now());
     }

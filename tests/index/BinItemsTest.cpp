@@ -46,8 +46,8 @@ protected:
         const auto fixed = std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(
                 std::chrono::duration<double>(kClock)));
-        db = std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true,
-                                        [fixed] { return fixed; });
+        db = std::make_shared<Database>(
+            Database::inMemoryURL(), Database::Options{.inMemory = true, .now = [fixed] { return fixed; }});
         db->runMigrations();
     }
     Row row(const std::string& path) {

@@ -42,7 +42,7 @@ TEST(CheckpointOutcome, SummaryLines) {
 TEST(CheckpointWAL, RunsOnlyForTheExclusiveOwnerOfAFile) {
     TempDir dir;
     const auto path = dir / "index.db";
-    auto owner = std::make_unique<Database>(path, true, nullptr, false, false);
+    auto owner = std::make_unique<Database>(path, Database::Options{});
     owner->runMigrations();
     for (int i = 0; i < 50; ++i)
         owner->upsert(clip("/vol/c" + std::to_string(i) + ".mov"), std::chrono::system_clock::now());
@@ -57,9 +57,9 @@ TEST(CheckpointWAL, RunsOnlyForTheExclusiveOwnerOfAFile) {
     EXPECT_EQ(truncated.walFrames, 0);
     EXPECT_EQ(std::filesystem::file_size(path.string() + "-wal"), 0u);
 
-    Database shared(path, false, nullptr, false, false);
+    Database shared(path, Database::Options{.walCheckpointOnOpen = false});
     EXPECT_EQ(shared.checkpointWAL(WALCheckpointMode::passive).refusal, Refusal::notExclusivelyOwned);
-    Database reader(path, false, nullptr, true, false);
+    Database reader(path, Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
     EXPECT_EQ(reader.checkpointWAL(WALCheckpointMode::passive).refusal, Refusal::readOnlyConnection);
     EXPECT_EQ(Database::inMemory()->checkpointWAL(WALCheckpointMode::passive).refusal,
               Refusal::inMemoryDatabase);
@@ -72,7 +72,7 @@ TEST(CheckpointWAL, RunsOnlyForTheExclusiveOwnerOfAFile) {
 TEST(CheckpointWAL, FileNotInWALModeReportsMinusOneCounts) {
     TempDir dir;
     const auto path = dir / "plain.db";
-    auto db = std::make_unique<Database>(path, true, nullptr, false, false);
+    auto db = std::make_unique<Database>(path, Database::Options{});
     db->exec("PRAGMA journal_mode=DELETE");
     db->exec("CREATE TABLE t (x)");
     const auto outcome = db->checkpointWAL(WALCheckpointMode::passive);

@@ -15,7 +15,7 @@ using testing::TempDir;
 class ConsolidationFixture : public ::testing::Test {
 protected:
     std::unique_ptr<Database> open(const std::filesystem::path& path, const std::vector<std::string>& clips) {
-        auto db = std::make_unique<Database>(path, true, nullptr, false, false);
+        auto db = std::make_unique<Database>(path, Database::Options{});
         db->runMigrations();
         for (const auto& c : clips)
             db->upsert(clip(c), std::chrono::system_clock::now());

@@ -33,7 +33,7 @@ protected:
     void TearDown() override { DatabaseHealthLog::shared().setDirectoryOverride(std::nullopt); }
 
     std::unique_ptr<Database> open(const std::string& name = "index.db") {
-        auto db = std::make_unique<Database>(dir / name, true, nullptr, false, false);
+        auto db = std::make_unique<Database>(dir / name, Database::Options{});
         db->runMigrations(testing::clipTableMigrations());
         return db;
     }
@@ -93,7 +93,7 @@ TEST_F(DatabaseFixture, ReadOnlyConnectionReadsButCannotWrite) {
         db->upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
         db->exec("PRAGMA journal_mode=DELETE");
     }
-    Database ro(dir / "index.db", false, nullptr, true, false);
+    Database ro(dir / "index.db", Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
     EXPECT_TRUE(ro.isReadOnly());
     EXPECT_EQ(ro.journalMode(), "delete"); // never switched to WAL
     EXPECT_EQ(ro.queryInt("PRAGMA foreign_keys"), 0);
@@ -113,7 +113,7 @@ TEST_F(DatabaseFixture, InMemoryIndexNeverUsesTheLog) {
 }
 
 TEST_F(DatabaseFixture, OpenInAMissingFolderFailsWithCannotOpen) {
-    const auto error = caught([&] { Database(dir / "missing" / "index.db", true, nullptr, false, false); });
+    const auto error = caught([&] { Database(dir / "missing" / "index.db", Database::Options{}); });
     EXPECT_EQ(error.kind(), Kind::openFailed);
     EXPECT_EQ(error.code(), SQLITE_CANTOPEN);
     EXPECT_FALSE(error.message().empty());
@@ -124,7 +124,7 @@ TEST_F(DatabaseFixture, AFileThatIsNotADatabaseIsRefusedAndLeftUntouched) {
     for (int i = 0; i < 400; ++i)
         text += "this is a user's text file, not an index; line " + std::to_string(i) + "\n";
     testing::writeBytes(dir / "index.db", text);
-    const auto error = caught([&] { Database(dir / "index.db", true, nullptr, false, false); });
+    const auto error = caught([&] { Database(dir / "index.db", Database::Options{}); });
     EXPECT_EQ(error.code(), SQLITE_NOTADB) << error.what();
     EXPECT_EQ(testing::readBytes(dir / "index.db"), text);
     EXPECT_NE(Database::integrityVerdictOnFreshConnection((dir / "index.db").string()), "ok");
@@ -435,7 +435,7 @@ TEST_F(DatabaseFixture, ADamagedFileFailsItsReadsIsReportedAndKept) {
     corruptALeafPageOfAssets(dir / "index.db");
     const std::string damaged = testing::readBytes(dir / "index.db");
 
-    Database db(dir / "index.db", false, nullptr, false, false);
+    Database db(dir / "index.db", Database::Options{.walCheckpointOnOpen = false});
     const auto readError = caught([&] { db.fetchAssets(std::vector<std::filesystem::path>{"/v"}, 10'000); });
     EXPECT_EQ(readError.kind(), Kind::stepFailed);
     ASSERT_TRUE(Database::isSouredResultCode(readError.code())) << readError.what();
@@ -511,7 +511,7 @@ TEST_F(DatabaseFixture, AKilledWriterLeavesEachBatchWholeOrAbsent) {
         child.wait();
 
         EXPECT_EQ(Database::integrityVerdictOnFreshConnection(file.string()), "ok") << delayMs;
-        Database reopened(file, true, nullptr, false, false);
+        Database reopened(file, Database::Options{});
         const std::int64_t count = reopened.assetCount();
         EXPECT_GE(count, kBatch) << delayMs; // batch 0 finished before batch 1 began
         EXPECT_EQ(count % kBatch, 0) << "a partial batch after " << delayMs << " ms: " << count;

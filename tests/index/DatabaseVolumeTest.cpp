@@ -35,7 +35,7 @@ protected:
             << std::strerror(errno);
     }
     std::unique_ptr<Database> makeIndex(int clips) {
-        auto db = std::make_unique<Database>(index, true, nullptr, false, false);
+        auto db = std::make_unique<Database>(index, Database::Options{});
         db->runMigrations(testing::clipTableMigrations());
         std::vector<core::MediaAsset> batch;
         for (int i = 0; i < clips; ++i)
@@ -73,7 +73,7 @@ TEST_F(SmallVolume, AFullDiskFailsTheBatchAndTheIndexReopensSound) {
     db.reset();
     std::filesystem::remove(mountPoint / "filler");
     EXPECT_EQ(Database::integrityVerdictOnFreshConnection(index.string()), "ok");
-    Database reopened(index, true, nullptr, false, false);
+    Database reopened(index, Database::Options{});
     EXPECT_EQ(reopened.assetCount(), 50);
 }
 
@@ -85,7 +85,7 @@ TEST_F(SmallVolume, AReadOnlyVolumeRefusesWritesButKeepsItsIndexReadable) {
     // Opened for writing, the index either fails to open or fails its writes, with a read-only
     // or cannot-open code; it never pretends a write went through.
     try {
-        Database writable(index, true, nullptr, false, false);
+        Database writable(index, Database::Options{});
         try {
             writable.upsert(clip("/card/new.mov"), std::chrono::system_clock::now());
             ADD_FAILURE() << "a write on a read-only volume succeeded";
@@ -102,7 +102,7 @@ TEST_F(SmallVolume, AReadOnlyVolumeRefusesWritesButKeepsItsIndexReadable) {
     // write-ahead-log file on read-only media without its "-shm") fails to open, reported as such;
     // the opener then falls back to the in-memory index.
     try {
-        Database snapshot(index, false, nullptr, true, false);
+        Database snapshot(index, Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
         EXPECT_EQ(snapshot.assetCount(), 20);
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.code() & 0xFF, SQLITE_CANTOPEN) << error.what();

@@ -118,7 +118,7 @@ TEST_F(PlacementTest, VaultManifestLocations) {
 
 // Makes an index at `file` holding clips named by `prefix`, its log checkpointed away.
 void makeIndex(const fs::path& file, const std::string& prefix, int count) {
-    Database db(file, true, nullptr, false, false);
+    Database db(file, Database::Options{});
     db.runMigrations(testing::clipTableMigrations());
     std::vector<core::MediaAsset> batch;
     for (int i = 0; i < count; ++i)
@@ -127,7 +127,7 @@ void makeIndex(const fs::path& file, const std::string& prefix, int count) {
 }
 
 std::vector<std::string> idsIn(const fs::path& file) {
-    Database db(file, false, nullptr, true, false);
+    Database db(file, Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
     std::vector<std::string> out;
     for (const auto& row : db.fetchAssets(std::vector<fs::path>{"/"}, 1'000'000))
         out.push_back(row.asset.id().rawValue());
@@ -172,7 +172,7 @@ TEST_F(PlacementTest, SeedingNeverLeavesAStaleLogBesideTheNewCopy) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(old.c_str(), &db), SQLITE_OK);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, nullptr);
-        Database(old, false, nullptr, false, false).runMigrations(testing::clipTableMigrations());
+        Database(old, Database::Options{.walCheckpointOnOpen = false}).runMigrations(testing::clipTableMigrations());
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
         std::string insert = "BEGIN;";
         for (int i = 0; i < 200; ++i)
@@ -199,7 +199,7 @@ TEST_F(PlacementTest, SeedingCarriesTheCanonicalLog) {
     fs::create_directories(canonical.parent_path());
     makeIndex(canonical, "base", 300);
     // Keep a writer open so its newest rows stay in the log while the copy is made.
-    Database writer(canonical, false, nullptr, false, false);
+    Database writer(canonical, Database::Options{.walCheckpointOnOpen = false});
     writer.exec("PRAGMA wal_autocheckpoint=0");
     writer.upsertBatch({testing::clip("/late/1.mov"), testing::clip("/late/2.mov")},
                        std::chrono::system_clock::now());

@@ -2,6 +2,7 @@
 
 #include "core/MediaAsset.h"
 #include "index/IndexReadHealth.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +26,7 @@ extern char** environ;
 
 namespace quillon::index::testing {
 
-// A fresh folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillon-index-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using quillon::test::TempDir;
 
 // The sites of the degraded reads recorded since the last reset, oldest first.
 inline std::vector<std::string> recordedSites() {

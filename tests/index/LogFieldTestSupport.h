@@ -73,11 +73,12 @@ protected:
     void setClock(double seconds) { clockSeconds = seconds; }
 
     double clockSeconds = 1000;
-    std::shared_ptr<Database> db =
-        std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true, [this] {
-            return Clock::time_point(
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clockSeconds)));
-        });
+    std::shared_ptr<Database> db = std::make_shared<Database>(
+        Database::inMemoryURL(),
+        Database::Options{.inMemory = true, .now = [this] {
+                              return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(clockSeconds)));
+                          }});
     const core::AssetID a{"/media/a.mov"};
     const core::AssetID b{"/media/b.mov"};
 };

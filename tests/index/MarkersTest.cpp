@@ -31,9 +31,11 @@ Marker marker(std::string id, std::int64_t tMs, double updatedAt, std::string na
 class MarkersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true, [] {
-            return Database::Clock::time_point(std::chrono::seconds(static_cast<long>(kNow)));
-        });
+        db = std::make_shared<Database>(
+            Database::inMemoryURL(), Database::Options{.inMemory = true, .now = [] {
+                                                           return Database::Clock::time_point(
+                                                               std::chrono::seconds(static_cast<long>(kNow)));
+                                                       }});
         db->runMigrations();
         for (const auto& id : {a, b})
             db->upsert(testing::clip(id.rawValue()), Database::Clock::now());

@@ -31,7 +31,7 @@ std::set<std::int64_t> versions(std::initializer_list<std::int64_t> v) {
 class MigrationRunner : public ::testing::Test {
 protected:
     std::unique_ptr<Database> open() {
-        return std::make_unique<Database>(dir / "index.db", true, nullptr, false, false);
+        return std::make_unique<Database>(dir / "index.db", Database::Options{});
     }
     TempDir dir;
 };

@@ -179,7 +179,7 @@ TEST_F(ProjectMembersFixture, AFailedReadStepThrowsInsteadOfAShortAnswer) {
 
 TEST(ProjectMembersIndexFile, CarriesAssetIndexOnlyForAnIndex) {
     testing::TempDir dir;
-    Database empty(dir / "empty.db", true, nullptr, false, false);
+    Database empty(dir / "empty.db", Database::Options{});
     EXPECT_FALSE(empty.carriesAssetIndex());
     auto index = Database::inMemory();
     index->runMigrations();

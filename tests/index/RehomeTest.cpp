@@ -183,7 +183,8 @@ TEST_F(RehomeFixture, IdsHoldingLineFeedsStayWhole) {
 
 // An older schema: only the columns and tables it has take part.
 TEST_F(RehomeFixture, WorksOnTheColumnsAndTablesTheSchemaHas) {
-    auto small = std::make_shared<Database>(Database::inMemoryURL(), false, nullptr, false, true);
+    auto small = std::make_shared<Database>(
+        Database::inMemoryURL(), Database::Options{.walCheckpointOnOpen = false, .inMemory = true});
     small->runMigrations(testing::clipTableMigrations());
     add(*small, "/m/a.mov", "K");
     add(*small, "/n/a.mov", "K");

@@ -40,11 +40,13 @@ protected:
     void SetUp() override { fresh(); }
 
     void fresh() {
-        db = std::make_unique<Database>(Database::inMemoryURL(), true, nullptr, false, true, [] {
-            return std::chrono::system_clock::time_point(
-                std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                    std::chrono::duration<double>(kNow)));
-        });
+        db = std::make_unique<Database>(
+            Database::inMemoryURL(),
+            Database::Options{.inMemory = true, .now = [] {
+                                  return std::chrono::system_clock::time_point(
+                                      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                          std::chrono::duration<double>(kNow)));
+                              }});
         db->runMigrations();
         addClip(kClip.rawValue());
     }

@@ -26,7 +26,8 @@ inline std::vector<std::string> fileNames(const std::filesystem::path& folder) {
 
 // An index clock that stands at `seconds` since the epoch.
 inline Database::Now fixedClock(double seconds) {
-    return [seconds] { return Database::Clock::time_point(std::chrono::seconds(static_cast<long>(seconds))); };
+    return
+        [seconds] { return Database::Clock::time_point(std::chrono::seconds(static_cast<long>(seconds))); };
 }
 
 // Writes the media file and indexes it as a clip; the clip's id.
@@ -42,7 +43,8 @@ class IndexFixture : public ::testing::Test {
 protected:
     // Opens and migrates the index; `now`, when given, is its clock.
     void openIndex(Database::Now now = {}) {
-        db = std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true, std::move(now));
+        db = std::make_shared<Database>(Database::inMemoryURL(),
+                                        Database::Options{.inMemory = true, .now = std::move(now)});
         db->runMigrations();
     }
 

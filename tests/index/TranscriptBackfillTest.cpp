@@ -24,9 +24,11 @@ int total(const Report& r) {
 class TranscriptBackfillTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = std::make_shared<Database>(Database::inMemoryURL(), true, nullptr, false, true, [] {
-            return Database::Clock::time_point(std::chrono::seconds(static_cast<long>(kNow)));
-        });
+        db = std::make_shared<Database>(
+            Database::inMemoryURL(), Database::Options{.inMemory = true, .now = [] {
+                                                           return Database::Clock::time_point(
+                                                               std::chrono::seconds(static_cast<long>(kNow)));
+                                                       }});
         db->runMigrations();
     }
     void TearDown() override { SidecarWriteCAS::setRaceWindowHookForTesting({}); }

@@ -61,7 +61,7 @@ int leaseMode(char** argv) {
 int batchMode(char** argv) {
     const std::size_t batchSize = std::stoul(argv[3]);
     const int rounds = std::stoi(argv[4]);
-    index::Database db(argv[2], true, nullptr, false, false);
+    index::Database db(argv[2], index::Database::Options{});
     db.runMigrations(index::testing::clipTableMigrations());
     say("ready");
     for (int round = 0; round < rounds; ++round) {
