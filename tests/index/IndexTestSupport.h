@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MediaAsset.h"
+#include "core/media/MediaAsset.h"
 
 #include <gtest/gtest.h>
 
