@@ -1,8 +1,8 @@
 // Whole-file XXH3-64 and XXH64 and the media fingerprint against xxhsum on one large cached file.
 // Usage: bench_hash [size in MiB, default 1024] [repetitions, default 5]
-#include "core/MediaFingerprinter.h"
-#include "core/XXH3.h"
-#include "core/XXHash.h"
+#include "core/media/MediaFingerprinter.h"
+#include "core/media/XXH3.h"
+#include "core/media/XXHash.h"
 
 #include <fcntl.h>
 #include <spawn.h>

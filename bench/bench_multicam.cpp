@@ -2,9 +2,9 @@
 // straightforward all-pairs form of the same computation in the same run (every pair of clips tested for
 // overlap, every pair of a group's clips visited for edges). Prints "RATIO multicam_vs_naive_<n>
 // <ours/naive>".
-#include "core/MulticamGrouping.h"
-#include "core/TCClassifier.h"
-#include "core/TCPriorEdges.h"
+#include "core/multicam/MulticamGrouping.h"
+#include "core/multicam/TCClassifier.h"
+#include "core/multicam/TCPriorEdges.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 // Listing, reading and merging 500 projects of 1,000 members each, against python3's json.load over the
 // same files in the same run. Prints "RATIO projects_read_vs_python <ours/peer>".
-#include "core/ClipProject.h"
-#include "core/FractionalOrder.h"
-#include "core/ProcessRunner.h"
-#include "core/ProjectStore.h"
+#include "core/projects/ClipProject.h"
+#include "core/projects/FractionalOrder.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/projects/ProjectStore.h"
 
 #include <unistd.h>
 

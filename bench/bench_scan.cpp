@@ -1,7 +1,7 @@
 // A streaming folder scan with the application's worker count against `find -type f -printf` on the
 // same generated tree (100,000 files in 1,000 folders), warm cache.
 // Usage: bench_scan [benchmark flags]
-#include "core/AssetScanner.h"
+#include "core/scan/AssetScanner.h"
 
 #include <benchmark/benchmark.h>
 

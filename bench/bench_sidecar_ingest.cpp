@@ -9,8 +9,8 @@
 // Usage: bench_sidecar_ingest [clips, default 10000] [repetitions, default 3]
 #include "BenchSupport.h"
 #include "index/Database.h"
-#include "sidecar/QuillJSON.h"
-#include "sidecar/SidecarPaths.h"
+#include "sidecar/format/QuillJSON.h"
+#include "sidecar/files/SidecarPaths.h"
 
 #include <fmt/format.h>
 

@@ -13,8 +13,8 @@
 // Usage: bench_sidecar_writethrough [clips, default 1000] [repetitions, default 3]
 #include "BenchSupport.h"
 #include "index/Database.h"
-#include "sidecar/QuillJSON.h"
-#include "sidecar/SidecarPaths.h"
+#include "sidecar/format/QuillJSON.h"
+#include "sidecar/files/SidecarPaths.h"
 
 #include <fmt/format.h>
 

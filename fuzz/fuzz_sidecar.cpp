@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the sidecar reader, the rewrite that keeps a file's foreign keys and the merge.
 // Anything but a clean rejection (DecodingError) or a consistent result stops the run.
 
-#include "sidecar/QuillJSON.h"
-#include "sidecar/SidecarMerge.h"
+#include "sidecar/format/QuillJSON.h"
+#include "sidecar/merge/SidecarMerge.h"
 
-#include "core/DecodingError.h"
+#include "core/common/DecodingError.h"
 
 #include <cstddef>
 #include <cstdint>

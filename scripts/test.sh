@@ -2,6 +2,7 @@
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/check-layers.sh"
 "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$here/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQUILLON_SANITIZE=ON -DQUILLON_WERROR=ON >/dev/null

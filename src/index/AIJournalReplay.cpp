@@ -1,7 +1,7 @@
 #include "index/AIJournalReplay.h"
 
-#include "core/ArtifactTier.h"
-#include "core/ModelRegistry.h"
+#include "core/models/ArtifactTier.h"
+#include "core/models/ModelRegistry.h"
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/WholeSeconds.h"

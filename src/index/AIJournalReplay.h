@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/AIReplyJournalEntry.h"
-#include "core/AssetID.h"
-#include "core/UnixTime.h"
-#include "sidecar/ClipReasoning.h"
+#include "core/suggestions/AIReplyJournalEntry.h"
+#include "core/common/AssetID.h"
+#include "core/time/UnixTime.h"
+#include "sidecar/format/ClipReasoning.h"
 
 #include <cstdint>
 #include <functional>

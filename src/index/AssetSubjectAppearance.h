@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Rect.h"
+#include "core/common/Rect.h"
 
 #include <cstdint>
 #include <optional>

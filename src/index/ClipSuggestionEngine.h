@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ClipEvidence.h"
-#include "core/SlowMotionVerdict.h"
+#include "core/suggestions/ClipEvidence.h"
+#include "core/media/SlowMotionVerdict.h"
 #include "index/FieldValue.h"
 #include "index/LogSuggestion.h"
 

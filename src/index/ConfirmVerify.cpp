@@ -1,6 +1,6 @@
 #include "index/ConfirmVerify.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 
 #include <set>
 #include <string>

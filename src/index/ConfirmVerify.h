@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FieldDef.h"
+#include "core/palette/FieldDef.h"
 #include "index/FieldValue.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 // Rows of the `assets` table.
 #include "index/Database.h"
 
-#include "core/MediaKind.h"
+#include "core/media/MediaKind.h"
 #include "index/IndexLocator.h"
 #include "index/Transaction.h"
 

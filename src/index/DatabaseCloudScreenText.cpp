@@ -1,7 +1,7 @@
 // Cloud-tier screen text of a clip in `ocr_text`: the newest stamp and the tiered write.
 #include "index/Database.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 #include "index/Transaction.h"
 
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // Project digest rows: the raw digest reply per project and the field proposals per clip.
 #include "index/Database.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 #include "index/Transaction.h"
 #include "index/WholeSeconds.h"
 

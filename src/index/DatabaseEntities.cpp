@@ -2,8 +2,8 @@
 // "subject:" tag mirror, the roster lookups by jersey number, and the jersey numbers read in clips.
 #include "index/Database.h"
 
-#include "core/Json.h"
-#include "core/Text.h"
+#include "core/common/Json.h"
+#include "core/common/Text.h"
 #include "index/Transaction.h"
 
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 // with subject linking and the tag mirror of list fields.
 #include "index/Database.h"
 
-#include "core/Entity.h"
-#include "core/Text.h"
+#include "core/subjects/Entity.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 
 #include <charconv>

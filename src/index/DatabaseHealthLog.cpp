@@ -1,9 +1,9 @@
 #include "index/DatabaseHealthLog.h"
 
-#include "core/AppPaths.h"
-#include "core/FileIO.h"
-#include "core/Json.h"
-#include "core/Log.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Json.h"
+#include "core/common/Log.h"
 #include "index/IsoDate.h"
 
 #include <nlohmann/json.hpp>

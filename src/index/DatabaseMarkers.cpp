@@ -1,7 +1,7 @@
 // Rows of the `markers` table.
 #include "index/Database.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 
 #include <sqlite3.h>

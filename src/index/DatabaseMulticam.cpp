@@ -1,7 +1,7 @@
 // Multicam stacks and the capture facts from which candidate groups are formed.
 #include "index/Database.h"
 
-#include "core/DeviceIdentity.h"
+#include "core/multicam/DeviceIdentity.h"
 #include "index/Transaction.h"
 
 #include <sqlite3.h>

@@ -2,9 +2,9 @@
 // and the clip's tags.
 #include "index/Database.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 #include "index/Transaction.h"
-#include "sidecar/QuillJSON.h"
+#include "sidecar/format/QuillJSON.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>

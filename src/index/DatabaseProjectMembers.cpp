@@ -1,7 +1,7 @@
 // The project members cache (`project_members`) and the small helpers beside it.
 #include "index/Database.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 #include "index/Transaction.h"
 
 #include <sqlite3.h>

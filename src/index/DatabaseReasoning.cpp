@@ -1,9 +1,9 @@
 // AI reasoning records: the stored reply (or failure) per clip and logging profile, and reset markers.
 #include "index/Database.h"
 
-#include "core/Json.h"
-#include "core/ReasoningBatch.h"
-#include "core/Text.h"
+#include "core/common/Json.h"
+#include "core/suggestions/ReasoningBatch.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/WholeSeconds.h"
 

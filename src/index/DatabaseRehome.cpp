@@ -2,7 +2,7 @@
 // each other's derived rows and columns, and user columns where they look like the same file.
 #include "index/Database.h"
 
-#include "core/AssetID.h"
+#include "core/common/AssetID.h"
 #include "index/IndexLocator.h"
 
 #include <sqlite3.h>

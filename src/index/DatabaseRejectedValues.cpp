@@ -1,4 +1,4 @@
-#include "core/Text.h"
+#include "core/common/Text.h"
 #include "index/Database.h"
 
 #include <sqlite3.h>

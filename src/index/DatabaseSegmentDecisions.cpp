@@ -1,7 +1,7 @@
 // Review decisions on AI segment proposals (`ai_segment_decisions`) and the review items built from them.
 #include "index/Database.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 // Rows of the `segments` table.
 #include "index/Database.h"
 
-#include "core/Json.h"
-#include "core/Text.h"
+#include "core/common/Json.h"
+#include "core/common/Text.h"
 
 #include <nlohmann/json.hpp>
 

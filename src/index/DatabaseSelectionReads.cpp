@@ -3,11 +3,11 @@
 // evidence of its subjects and its duration.
 #include "index/Database.h"
 
-#include "core/FieldDef.h"
-#include "core/FieldKind.h"
-#include "core/NarrativeHarvest.h"
-#include "core/SubjectAnchor.h"
-#include "core/Text.h"
+#include "core/palette/FieldDef.h"
+#include "core/palette/FieldKind.h"
+#include "core/suggestions/NarrativeHarvest.h"
+#include "core/subjects/SubjectAnchor.h"
+#include "core/common/Text.h"
 #include "index/DatabaseError.h"
 #include "index/IndexReadHealth.h"
 

@@ -1,17 +1,17 @@
 // A JSON sidecar document written into the clip's index rows; ingest and export of sidecar files.
 #include "index/Database.h"
 
-#include "core/FileError.h"
-#include "core/Json.h"
-#include "core/Text.h"
+#include "core/platform/FileError.h"
+#include "core/common/Json.h"
+#include "core/common/Text.h"
 #include "identity/VirtualClipID.h"
 #include "index/IndexReadHealth.h"
 #include "index/Transaction.h"
 #include "index/WholeSeconds.h"
-#include "sidecar/SidecarFileGate.h"
-#include "sidecar/SidecarFileIO.h"
-#include "sidecar/SidecarMerge.h"
-#include "sidecar/VectorMath.h"
+#include "sidecar/files/SidecarFileGate.h"
+#include "sidecar/files/SidecarFileIO.h"
+#include "sidecar/merge/SidecarMerge.h"
+#include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>

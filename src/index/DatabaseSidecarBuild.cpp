@@ -1,10 +1,10 @@
 // The clip's JSON sidecar document, built from its index rows.
 #include "index/Database.h"
 
-#include "core/ReasoningBatch.h"
-#include "core/Text.h"
+#include "core/suggestions/ReasoningBatch.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
-#include "sidecar/VectorMath.h"
+#include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>

@@ -1,15 +1,15 @@
 // Writing a clip's sidecars: the XMP replaced from the index, the JSON sidecar by compare-and-swap.
 #include "index/Database.h"
 
-#include "core/FileError.h"
+#include "core/platform/FileError.h"
 #include "identity/DecodingError.h"
 #include "index/SidecarCASError.h"
 #include "index/Transaction.h"
-#include "sidecar/SidecarFileGate.h"
-#include "sidecar/SidecarFileIO.h"
-#include "sidecar/SidecarMerge.h"
-#include "sidecar/SidecarPaths.h"
-#include "sidecar/XMPWriter.h"
+#include "sidecar/files/SidecarFileGate.h"
+#include "sidecar/files/SidecarFileIO.h"
+#include "sidecar/merge/SidecarMerge.h"
+#include "sidecar/files/SidecarPaths.h"
+#include "sidecar/xmp/XMPWriter.h"
 
 #include <sqlite3.h>
 

@@ -2,10 +2,10 @@
 #include "index/Database.h"
 
 #include "index/Transaction.h"
-#include "sidecar/SidecarFileGate.h"
-#include "sidecar/SidecarFileIO.h"
-#include "sidecar/SidecarMerge.h"
-#include "sidecar/SidecarPaths.h"
+#include "sidecar/files/SidecarFileGate.h"
+#include "sidecar/files/SidecarFileIO.h"
+#include "sidecar/merge/SidecarMerge.h"
+#include "sidecar/files/SidecarPaths.h"
 
 #include <algorithm>
 #include <optional>

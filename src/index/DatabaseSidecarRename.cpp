@@ -1,12 +1,12 @@
 // Renames and moves of media files that carry the clip's sidecars, its index row and its virtual clips.
 #include "index/Database.h"
 
-#include "core/FileError.h"
-#include "core/Log.h"
-#include "core/Text.h"
+#include "core/platform/FileError.h"
+#include "core/common/Log.h"
+#include "core/common/Text.h"
 #include "index/MetadataError.h"
-#include "sidecar/SidecarFileGate.h"
-#include "sidecar/SidecarIO.h"
+#include "sidecar/files/SidecarFileGate.h"
+#include "sidecar/files/SidecarIO.h"
 
 #include <sqlite3.h>
 

@@ -1,17 +1,17 @@
 // The clip's XMP sidecar built from the index and applied back to it; tag reads by source.
 #include "index/Database.h"
 
-#include "core/DefaultLogSelectorProfiles.h"
-#include "core/FileError.h"
-#include "core/StandardProperty.h"
-#include "core/Text.h"
+#include "core/palette/DefaultLogSelectorProfiles.h"
+#include "core/platform/FileError.h"
+#include "core/palette/StandardProperty.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/Transaction.h"
-#include "sidecar/SidecarFileGate.h"
-#include "sidecar/SidecarFileIO.h"
-#include "sidecar/SidecarIO.h"
-#include "sidecar/XMPReader.h"
-#include "sidecar/XMPWriter.h"
+#include "sidecar/files/SidecarFileGate.h"
+#include "sidecar/files/SidecarFileIO.h"
+#include "sidecar/files/SidecarIO.h"
+#include "sidecar/xmp/XMPReader.h"
+#include "sidecar/xmp/XMPWriter.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

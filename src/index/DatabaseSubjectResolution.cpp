@@ -1,8 +1,8 @@
 // Texts of people and subject fields, and keywords, turned into entities and confirmed links to the clip.
 #include "index/Database.h"
 
-#include "core/Text.h"
-#include "core/Uuid.h"
+#include "core/common/Text.h"
+#include "core/common/Uuid.h"
 #include "index/IndexReadHealth.h"
 #include "index/Transaction.h"
 

@@ -2,9 +2,9 @@
 // the clip's text bundle.
 #include "index/Database.h"
 
-#include "core/FieldDef.h"
-#include "core/LookupResolver.h"
-#include "core/Text.h"
+#include "core/palette/FieldDef.h"
+#include "core/palette/LookupResolver.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/OnDeviceLogSuggester.h"
 

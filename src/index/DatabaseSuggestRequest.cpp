@@ -2,11 +2,11 @@
 // lookup-entry and jersey-pair readers the suggesters share.
 #include "index/Database.h"
 
-#include "core/Entity.h"
-#include "core/FieldDef.h"
-#include "core/LookupResolver.h"
-#include "core/Text.h"
-#include "core/detail/CellTrim.h"
+#include "core/subjects/Entity.h"
+#include "core/palette/FieldDef.h"
+#include "core/palette/LookupResolver.h"
+#include "core/common/Text.h"
+#include "core/common/detail/CellTrim.h"
 #include "index/IndexReadHealth.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Making every transcript of the index durable in its clip's JSON sidecar.
 #include "index/Database.h"
 
-#include "sidecar/SidecarFileIO.h"
-#include "sidecar/SidecarPaths.h"
+#include "sidecar/files/SidecarFileIO.h"
+#include "sidecar/files/SidecarPaths.h"
 
 #include <exception>
 #include <optional>

@@ -2,9 +2,9 @@
 // and the clip-level metadata stamp. The setters shared with palette writes live with the native fields.
 #include "index/Database.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
-#include "sidecar/QuillJSON.h"
+#include "sidecar/format/QuillJSON.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>

@@ -1,12 +1,12 @@
 // Rows of the `virtual_clips` table, and following a parent file that moved.
 #include "index/Database.h"
 
-#include "core/Log.h"
-#include "core/MediaKind.h"
+#include "core/common/Log.h"
+#include "core/media/MediaKind.h"
 #include "identity/VirtualClipID.h"
 #include "index/IndexReadHealth.h"
-#include "sidecar/SidecarFollow.h"
-#include "sidecar/VirtualClipPromotion.h"
+#include "sidecar/files/SidecarFollow.h"
+#include "sidecar/format/VirtualClipPromotion.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FieldDef.h"
+#include "core/palette/FieldDef.h"
 #include "index/FieldValue.h"
-#include "sidecar/LogSource.h"
+#include "sidecar/format/LogSource.h"
 
 namespace quillon::index {
 

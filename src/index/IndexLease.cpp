@@ -1,7 +1,7 @@
 #include "index/IndexLease.h"
 
-#include "core/Log.h"
-#include "core/Uuid.h"
+#include "core/common/Log.h"
+#include "core/common/Uuid.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "index/IndexLeaseFileSystem.h"
 
-#include "core/FileIO.h"
+#include "core/platform/FileIO.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 #include "index/IndexLeaseIdentity.h"
 
-#include "core/AppPaths.h"
-#include "core/FileIO.h"
-#include "core/Uuid.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Uuid.h"
 
 #include <unistd.h>
 

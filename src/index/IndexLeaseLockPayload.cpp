@@ -1,6 +1,6 @@
 #include "index/IndexLeaseLockPayload.h"
 
-#include "core/Json.h"
+#include "core/common/Json.h"
 #include "index/IsoDate.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "index/IndexLocator.h"
 
-#include "core/AppPaths.h"
-#include "core/VolumeLocator.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/VolumeLocator.h"
 #include "index/IndexPlacementPolicy.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "index/IndexPlacementPolicy.h"
 
-#include "core/UserDefaults.h"
-#include "core/VolumeLocator.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/VolumeLocator.h"
 #include "index/IndexLocator.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #include "index/IndexReadHealth.h"
 
-#include "core/CancellationError.h"
-#include "core/Log.h"
+#include "core/concurrency/CancellationError.h"
+#include "core/common/Log.h"
 
 namespace quillon::index {
 

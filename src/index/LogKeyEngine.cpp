@@ -1,8 +1,8 @@
 #include "index/LogKeyEngine.h"
 
-#include "core/FieldKind.h"
-#include "core/MarkerInteraction.h"
-#include "core/Text.h"
+#include "core/palette/FieldKind.h"
+#include "core/timeline/MarkerInteraction.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/BindingAction.h"
-#include "core/CodeLayer.h"
-#include "core/FieldDef.h"
-#include "core/KeyBinding.h"
-#include "core/LogSelectorProfile.h"
-#include "core/LookupHit.h"
-#include "core/ModifierLayer.h"
+#include "core/palette/BindingAction.h"
+#include "core/palette/CodeLayer.h"
+#include "core/palette/FieldDef.h"
+#include "core/palette/KeyBinding.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/palette/LookupHit.h"
+#include "core/palette/ModifierLayer.h"
 #include "index/FieldValue.h"
 #include "index/LogKeyEvent.h"
 

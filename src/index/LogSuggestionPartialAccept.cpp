@@ -1,6 +1,6 @@
 #include "index/LogSuggestionPartialAccept.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 #include <unordered_set>

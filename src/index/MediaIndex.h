@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AssetID.h"
-#include "core/MediaAsset.h"
+#include "core/common/AssetID.h"
+#include "core/media/MediaAsset.h"
 
 #include <cstddef>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "index/OnDeviceLogSuggester.h"
 
-#include "core/LogFieldSpec.h"
-#include "core/Text.h"
-#include "core/TextPhrase.h"
+#include "core/suggestions/LogFieldSpec.h"
+#include "core/common/Text.h"
+#include "core/common/TextPhrase.h"
 
 #include <set>
 #include <unordered_set>

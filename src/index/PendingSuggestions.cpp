@@ -1,7 +1,7 @@
 #include "index/PendingSuggestions.h"
 
-#include "core/ProjectDigest.h"
-#include "core/Text.h"
+#include "core/suggestions/ProjectDigest.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ClipSuggestion.h"
-#include "core/FieldSuggestion.h"
+#include "core/suggestions/ClipSuggestion.h"
+#include "core/suggestions/FieldSuggestion.h"
 #include "index/FieldValue.h"
 
 #include <map>

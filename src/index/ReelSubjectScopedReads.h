@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AssetID.h"
-#include "core/BucketReadPolicy.h"
+#include "core/common/AssetID.h"
+#include "core/library/BucketReadPolicy.h"
 
 #include <filesystem>
 #include <functional>

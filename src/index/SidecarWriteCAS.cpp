@@ -1,6 +1,6 @@
 #include "index/SidecarWriteCAS.h"
 
-#include "core/XXH3.h"
+#include "core/media/XXH3.h"
 
 #include <fmt/format.h>
 

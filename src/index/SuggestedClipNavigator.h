@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AssetID.h"
+#include "core/common/AssetID.h"
 
 #include <optional>
 #include <unordered_set>

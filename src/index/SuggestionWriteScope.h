@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AssetID.h"
-#include "sidecar/LogSource.h"
+#include "core/common/AssetID.h"
+#include "sidecar/format/LogSource.h"
 
 #include <vector>
 

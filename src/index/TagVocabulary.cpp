@@ -1,6 +1,6 @@
 #include "index/TagVocabulary.h"
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 #include "index/Database.h"
 
 #include <algorithm>

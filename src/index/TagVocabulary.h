@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UnixTime.h"
+#include "core/time/UnixTime.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AssetID.h"
-#include "core/UnixTime.h"
+#include "core/common/AssetID.h"
+#include "core/time/UnixTime.h"
 #include "identity/ClipRef.h"
 
 #include <cstdint>

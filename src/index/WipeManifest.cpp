@@ -1,7 +1,7 @@
 #include "index/WipeManifest.h"
 
-#include "core/Deadline.h"
-#include "core/VolumeLocator.h"
+#include "core/concurrency/Deadline.h"
+#include "core/platform/VolumeLocator.h"
 
 #include <sys/stat.h>
 

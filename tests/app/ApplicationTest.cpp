@@ -1,6 +1,6 @@
-#include "app/Application.h"
-#include "app/MainWindow.h"
-#include "core/MainThread.h"
+#include "app/shell/Application.h"
+#include "app/shell/MainWindow.h"
+#include "core/concurrency/MainThread.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "core/AccessStore.h"
-#include "core/Log.h"
-#include "core/UserDefaults.h"
-#include "core/VolumeLocator.h"
+#include "core/platform/AccessStore.h"
+#include "core/common/Log.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/VolumeLocator.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

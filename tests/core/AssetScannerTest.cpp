@@ -1,8 +1,8 @@
-#include "core/AssetScanner.h"
-#include "core/BoundedDirectoryRead.h"
-#include "core/DirectoryFrontier.h"
-#include "core/ScanFailureBox.h"
-#include "core/SidecarPresenceBox.h"
+#include "core/scan/AssetScanner.h"
+#include "core/concurrency/BoundedDirectoryRead.h"
+#include "core/scan/DirectoryFrontier.h"
+#include "core/scan/ScanFailureBox.h"
+#include "core/scan/SidecarPresenceBox.h"
 
 #include "support/TempDir.h"
 

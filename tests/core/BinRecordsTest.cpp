@@ -1,7 +1,7 @@
-#include "core/BinActionReadiness.h"
-#include "core/BinIdentity.h"
-#include "core/BinItem.h"
-#include "core/FileIO.h"
+#include "core/recyclebin/BinActionReadiness.h"
+#include "core/recyclebin/BinIdentity.h"
+#include "core/recyclebin/BinItem.h"
+#include "core/platform/FileIO.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

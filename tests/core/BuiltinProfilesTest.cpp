@@ -1,7 +1,7 @@
-#include "core/DefaultLogSelectorProfiles.h"
-#include "core/MVUAthleticsProfile.h"
-#include "core/PresetBundle.h"
-#include "core/StandardProperty.h"
+#include "core/palette/DefaultLogSelectorProfiles.h"
+#include "core/palette/MVUAthleticsProfile.h"
+#include "core/palette/PresetBundle.h"
+#include "core/palette/StandardProperty.h"
 
 #include <gtest/gtest.h>
 

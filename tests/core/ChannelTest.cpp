@@ -1,4 +1,4 @@
-#include "core/Channel.h"
+#include "core/concurrency/Channel.h"
 
 #include <gtest/gtest.h>
 

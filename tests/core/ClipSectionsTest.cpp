@@ -1,6 +1,6 @@
-#include "core/ClipSections.h"
-#include "core/ClipWindow.h"
-#include "core/EmbeddingProvenance.h"
+#include "core/timeline/ClipSections.h"
+#include "core/media/ClipWindow.h"
+#include "core/models/EmbeddingProvenance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/AsyncSemaphore.h"
-#include "core/BlockingWorkPool.h"
-#include "core/BoundedLRU.h"
-#include "core/Deadline.h"
-#include "core/MainThread.h"
-#include "core/WorkerPool.h"
+#include "core/concurrency/AsyncSemaphore.h"
+#include "core/concurrency/BlockingWorkPool.h"
+#include "core/common/BoundedLRU.h"
+#include "core/concurrency/Deadline.h"
+#include "core/concurrency/MainThread.h"
+#include "core/concurrency/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/Entity.h"
-#include "core/Json.h"
+#include "core/subjects/Entity.h"
+#include "core/common/Json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

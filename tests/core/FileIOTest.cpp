@@ -1,5 +1,5 @@
-#include "core/AppPaths.h"
-#include "core/FileIO.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/FileIO.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

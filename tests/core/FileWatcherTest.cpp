@@ -1,6 +1,6 @@
-#include "core/FileWatcher.h"
-#include "core/FileEvent.h"
-#include "core/FileEventKind.h"
+#include "core/platform/FileWatcher.h"
+#include "core/platform/FileEvent.h"
+#include "core/platform/FileEventKind.h"
 
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
-#include "core/FilenameEvidence.h"
+#include "core/suggestions/FilenameEvidence.h"
 
-#include "core/FilenameStrategyLearner.h"
-#include "core/LogSuggestRequest.h"
+#include "core/suggestions/FilenameStrategyLearner.h"
+#include "core/suggestions/LogSuggestRequest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/AssetScanner.h"
-#include "core/FolderTreeBuilder.h"
+#include "core/scan/AssetScanner.h"
+#include "core/library/FolderTreeBuilder.h"
 
 #include "support/TempDir.h"
 

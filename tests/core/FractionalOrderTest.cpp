@@ -1,5 +1,5 @@
-#include "core/FractionalOrder.h"
-#include "core/OrderStaleness.h"
+#include "core/projects/FractionalOrder.h"
+#include "core/projects/OrderStaleness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/FileError.h"
-#include "core/MediaFingerprinter.h"
-#include "core/PerceptualHash.h"
-#include "core/XXH3.h"
-#include "core/XXHash.h"
-#include "core/XXHash64.h"
+#include "core/platform/FileError.h"
+#include "core/media/MediaFingerprinter.h"
+#include "core/media/PerceptualHash.h"
+#include "core/media/XXH3.h"
+#include "core/media/XXHash.h"
+#include "core/media/XXHash64.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

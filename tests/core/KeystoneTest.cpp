@@ -1,8 +1,8 @@
-#include "core/DecodingError.h"
-#include "core/KeystoneAdmission.h"
-#include "core/KeystoneVerdict.h"
-#include "core/KeystoneVerdictDeriver.h"
-#include "core/SceneBoundary.h"
+#include "core/common/DecodingError.h"
+#include "core/timeline/KeystoneAdmission.h"
+#include "core/timeline/KeystoneVerdict.h"
+#include "core/timeline/KeystoneVerdictDeriver.h"
+#include "core/timeline/SceneBoundary.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

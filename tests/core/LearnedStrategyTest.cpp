@@ -1,7 +1,7 @@
-#include "core/LearnedStrategy.h"
+#include "core/suggestions/LearnedStrategy.h"
 
-#include "core/LogSelectorProfile.h"
-#include "core/TermLexicon.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/suggestions/TermLexicon.h"
 
 #include <gtest/gtest.h>
 

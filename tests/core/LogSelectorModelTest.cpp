@@ -1,5 +1,5 @@
-#include "core/LogSelectorProfile.h"
-#include "core/Text.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/common/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/LogSuggestRequest.h"
+#include "core/suggestions/LogSuggestRequest.h"
 
-#include "core/DefaultLogSelectorProfiles.h"
-#include "core/Entity.h"
-#include "core/Json.h"
-#include "core/LogSelectorProfile.h"
-#include "core/LookupResolver.h"
-#include "core/MVUAthleticsProfile.h"
+#include "core/palette/DefaultLogSelectorProfiles.h"
+#include "core/subjects/Entity.h"
+#include "core/common/Json.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/palette/LookupResolver.h"
+#include "core/palette/MVUAthleticsProfile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

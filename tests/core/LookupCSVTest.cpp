@@ -1,4 +1,4 @@
-#include "core/LookupCSV.h"
+#include "core/palette/LookupCSV.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/LookupResolver.h"
+#include "core/palette/LookupResolver.h"
 
-#include "core/LookupTable.h"
+#include "core/palette/LookupTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/MarkerInteraction.h"
-#include "core/LogSelectorProfile.h"
-#include "core/MarkerColor.h"
-#include "core/MarqueeGeometry.h"
-#include "core/ScrubFraction.h"
-#include "core/SegmentInteraction.h"
+#include "core/timeline/MarkerInteraction.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/timeline/MarkerColor.h"
+#include "core/timeline/MarqueeGeometry.h"
+#include "core/timeline/ScrubFraction.h"
+#include "core/timeline/SegmentInteraction.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "core/MarkerTime.h"
+#include "core/timeline/MarkerTime.h"
 
 #include <gtest/gtest.h>
 

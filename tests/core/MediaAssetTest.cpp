@@ -1,10 +1,10 @@
-#include "core/MediaAsset.h"
-#include "core/AssetID.h"
-#include "core/DecodingError.h"
-#include "core/MediaClassifier.h"
-#include "core/MediaKind.h"
-#include "core/PathKey.h"
-#include "core/PathKeySet.h"
+#include "core/media/MediaAsset.h"
+#include "core/common/AssetID.h"
+#include "core/common/DecodingError.h"
+#include "core/media/MediaClassifier.h"
+#include "core/media/MediaKind.h"
+#include "core/platform/PathKey.h"
+#include "core/platform/PathKeySet.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,11 +1,11 @@
-#include "core/AlignmentEdge.h"
-#include "core/DecodingError.h"
-#include "core/DeviceIdentity.h"
-#include "core/MulticamGrouping.h"
-#include "core/MulticamStack.h"
-#include "core/MulticamTimeMapper.h"
-#include "core/TCClassifier.h"
-#include "core/TCPriorEdges.h"
+#include "core/multicam/AlignmentEdge.h"
+#include "core/common/DecodingError.h"
+#include "core/multicam/DeviceIdentity.h"
+#include "core/multicam/MulticamGrouping.h"
+#include "core/multicam/MulticamStack.h"
+#include "core/multicam/MulticamTimeMapper.h"
+#include "core/multicam/TCClassifier.h"
+#include "core/multicam/TCPriorEdges.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
-#include "core/NarrativeHarvest.h"
+#include "core/suggestions/NarrativeHarvest.h"
 
-#include "core/LogSelectorProfile.h"
-#include "core/LogSuggestRequest.h"
-#include "core/SuggestionComposer.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/suggestions/LogSuggestRequest.h"
+#include "core/suggestions/SuggestionComposer.h"
 
 #include <gtest/gtest.h>
 

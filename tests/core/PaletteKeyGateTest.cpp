@@ -1,8 +1,8 @@
-#include "core/PaletteKeyGate.h"
-#include "core/LogWorkspaceMode.h"
-#include "core/PaletteKeyJournal.h"
-#include "core/TagStampConfirmation.h"
-#include "core/UserDefaults.h"
+#include "core/palette/PaletteKeyGate.h"
+#include "core/palette/LogWorkspaceMode.h"
+#include "core/palette/PaletteKeyJournal.h"
+#include "core/palette/TagStampConfirmation.h"
+#include "core/platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
-#include "core/PresetBundle.h"
-#include "core/ProfileDocumentError.h"
+#include "core/palette/PresetBundle.h"
+#include "core/palette/ProfileDocumentError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

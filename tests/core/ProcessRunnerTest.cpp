@@ -1,7 +1,7 @@
-#include "core/ProcessRunner.h"
-#include "core/CancellationError.h"
-#include "core/ProcessLiveness.h"
-#include "core/ProcessTree.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/concurrency/CancellationError.h"
+#include "core/platform/ProcessLiveness.h"
+#include "core/platform/ProcessTree.h"
 
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
-#include "core/FileError.h"
-#include "core/LogSelectorProfile.h"
-#include "core/ProfileDocumentError.h"
+#include "core/platform/FileError.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/palette/ProfileDocumentError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

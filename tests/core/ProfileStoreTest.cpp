@@ -1,8 +1,8 @@
-#include "core/DefaultLogSelectorProfiles.h"
-#include "core/FileIO.h"
-#include "core/Log.h"
-#include "core/LogSelectorProfileStore.h"
-#include "core/PresetBundle.h"
+#include "core/palette/DefaultLogSelectorProfiles.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Log.h"
+#include "core/palette/LogSelectorProfileStore.h"
+#include "core/palette/PresetBundle.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

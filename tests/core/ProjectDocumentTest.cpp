@@ -1,7 +1,7 @@
-#include "core/ClipProject.h"
-#include "core/FileIO.h"
-#include "core/Log.h"
-#include "core/ProjectError.h"
+#include "core/projects/ClipProject.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Log.h"
+#include "core/projects/ProjectError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

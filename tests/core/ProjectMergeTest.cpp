@@ -1,5 +1,5 @@
-#include "core/ClipProject.h"
-#include "core/FractionalOrder.h"
+#include "core/projects/ClipProject.h"
+#include "core/projects/FractionalOrder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

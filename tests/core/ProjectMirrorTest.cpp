@@ -1,6 +1,6 @@
-#include "core/FileIO.h"
-#include "core/Json.h"
-#include "core/ProjectMirrorStore.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Json.h"
+#include "core/projects/ProjectMirrorStore.h"
 #include "support/TempDir.h"
 
 #include <fmt/format.h>

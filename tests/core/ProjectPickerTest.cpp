@@ -1,8 +1,8 @@
-#include "core/ProjectPickerTree.h"
-#include "core/ProjectRollup.h"
-#include "core/ProjectSelectionPolicy.h"
-#include "core/ProjectSortPolicy.h"
-#include "core/SortField.h"
+#include "core/projects/ProjectPickerTree.h"
+#include "core/projects/ProjectRollup.h"
+#include "core/projects/ProjectSelectionPolicy.h"
+#include "core/projects/ProjectSortPolicy.h"
+#include "core/library/SortField.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/ClipSequence.h"
-#include "core/FractionalOrder.h"
-#include "core/SequenceBuilder.h"
+#include "core/projects/ClipSequence.h"
+#include "core/projects/FractionalOrder.h"
+#include "core/projects/SequenceBuilder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
-#include "core/ProjectStore.h"
-#include "core/FileError.h"
-#include "core/FileIO.h"
-#include "core/Log.h"
-#include "core/ProjectError.h"
-#include "core/ProjectHome.h"
-#include "core/ProjectWriteLocks.h"
+#include "core/projects/ProjectStore.h"
+#include "core/platform/FileError.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Log.h"
+#include "core/projects/ProjectError.h"
+#include "core/projects/ProjectHome.h"
+#include "core/projects/ProjectWriteLocks.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/ProjectSubject.h"
-#include "core/AnchorEmbeddingSpace.h"
-#include "core/ModelRegistry.h"
+#include "core/projects/ProjectSubject.h"
+#include "core/models/AnchorEmbeddingSpace.h"
+#include "core/models/ModelRegistry.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "core/ProposedSegmentDecoder.h"
+#include "core/timeline/ProposedSegmentDecoder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

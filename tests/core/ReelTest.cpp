@@ -1,9 +1,9 @@
-#include "core/ReelCaptureOrder.h"
-#include "core/ReelLayout.h"
-#include "core/ReelMap.h"
-#include "core/ReelScrubGeometry.h"
-#include "core/ReelSnakeLayout.h"
-#include "core/ReelStripSegmentsLayout.h"
+#include "core/reels/ReelCaptureOrder.h"
+#include "core/reels/ReelLayout.h"
+#include "core/reels/ReelMap.h"
+#include "core/reels/ReelScrubGeometry.h"
+#include "core/reels/ReelSnakeLayout.h"
+#include "core/reels/ReelStripSegmentsLayout.h"
 
 #include <gtest/gtest.h>
 

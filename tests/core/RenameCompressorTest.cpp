@@ -1,4 +1,4 @@
-#include "core/RenameCompressor.h"
+#include "core/rename/RenameCompressor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/RenameTemplate.h"
+#include "core/rename/RenameTemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/SegmentBoundaryDrag.h"
+#include "core/timeline/SegmentBoundaryDrag.h"
 
 #include <gtest/gtest.h>
 

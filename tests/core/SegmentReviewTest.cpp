@@ -1,7 +1,7 @@
-#include "core/DecodingError.h"
-#include "core/SegmentRejectionLedger.h"
-#include "core/SegmentReviewPolicy.h"
-#include "core/SegmentReviewReducer.h"
+#include "core/common/DecodingError.h"
+#include "core/timeline/SegmentRejectionLedger.h"
+#include "core/timeline/SegmentReviewPolicy.h"
+#include "core/timeline/SegmentReviewReducer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

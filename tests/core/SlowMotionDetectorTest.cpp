@@ -1,6 +1,6 @@
-#include "core/SlowMotionDetector.h"
+#include "core/media/SlowMotionDetector.h"
 
-#include "core/DecodingError.h"
+#include "core/common/DecodingError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "core/StandardProperty.h"
+#include "core/palette/StandardProperty.h"
 
 #include <gtest/gtest.h>
 

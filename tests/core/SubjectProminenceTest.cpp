@@ -1,4 +1,4 @@
-#include "core/SubjectProminence.h"
+#include "core/subjects/SubjectProminence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/SuggestionComposer.h"
+#include "core/suggestions/SuggestionComposer.h"
 
-#include "core/LogSelectorProfile.h"
-#include "core/LogSuggestRequest.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/suggestions/LogSuggestRequest.h"
 
 #include <gtest/gtest.h>
 

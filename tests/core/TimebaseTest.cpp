@@ -1,5 +1,5 @@
-#include "core/Timebase.h"
-#include "core/MarkerTime.h"
+#include "core/timeline/Timebase.h"
+#include "core/timeline/MarkerTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/UserActivityGate.h"
-#include "core/UserActivity.h"
-#include "core/UserActivityCPUYield.h"
+#include "core/concurrency/UserActivityGate.h"
+#include "core/concurrency/UserActivity.h"
+#include "core/concurrency/UserActivityCPUYield.h"
 
 #include <gtest/gtest.h>
 

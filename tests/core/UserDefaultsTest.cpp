@@ -1,7 +1,7 @@
-#include "core/UserDefaults.h"
-#include "core/FileIO.h"
-#include "core/Json.h"
-#include "core/Log.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Json.h"
+#include "core/common/Log.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "core/QuillonVersion.h"
-#include "core/ResourceBundleLocator.h"
-#include "core/RevisionedMemo.h"
-#include "core/TextBundleFeed.h"
-#include "core/TokenListInput.h"
-#include "core/Uuid.h"
+#include "core/common/QuillonVersion.h"
+#include "core/platform/ResourceBundleLocator.h"
+#include "core/common/RevisionedMemo.h"
+#include "core/models/TextBundleFeed.h"
+#include "core/common/TokenListInput.h"
+#include "core/common/Uuid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/Json.h"
-#include "core/NumberFormat.h"
-#include "core/Uuid.h"
+#include "core/common/Json.h"
+#include "core/common/NumberFormat.h"
+#include "core/common/Uuid.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

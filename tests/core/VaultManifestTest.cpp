@@ -1,8 +1,8 @@
-#include "core/VaultManifest.h"
-#include "core/FileError.h"
-#include "core/FileIO.h"
-#include "core/Json.h"
-#include "core/SubjectAnchor.h"
+#include "core/projects/VaultManifest.h"
+#include "core/platform/FileError.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Json.h"
+#include "core/subjects/SubjectAnchor.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/VolumeLocator.h"
-#include "core/FileIO.h"
+#include "core/platform/VolumeLocator.h"
+#include "core/platform/FileIO.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "index/ClipSuggestionEngine.h"
 
-#include "core/SlowMotionDetector.h"
+#include "core/media/SlowMotionDetector.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "core/DefaultLogSelectorProfiles.h"
+#include "core/palette/DefaultLogSelectorProfiles.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/SuggestionWriteScope.h"

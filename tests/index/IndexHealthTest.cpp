@@ -1,7 +1,7 @@
 #include "index/DatabaseHealthLog.h"
 #include "index/IndexReadHealth.h"
 
-#include "core/CancellationError.h"
+#include "core/concurrency/CancellationError.h"
 #include "index/IndexTestSupport.h"
 
 #include <gtest/gtest.h>

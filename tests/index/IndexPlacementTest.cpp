@@ -3,8 +3,8 @@
 #include "index/SearchIndexRouting.h"
 #include "index/SearchScopeUniverse.h"
 
-#include "core/UserDefaults.h"
-#include "core/VolumeLocator.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/VolumeLocator.h"
 #include "index/Database.h"
 #include "index/IndexTestSupport.h"
 #include "index/TestSchema.h"

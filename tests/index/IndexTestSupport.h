@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MediaAsset.h"
+#include "core/media/MediaAsset.h"
 #include "index/IndexReadHealth.h"
 #include "support/TempDir.h"
 

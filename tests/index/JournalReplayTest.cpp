@@ -1,6 +1,6 @@
 #include "index/AIJournalReplay.h"
 
-#include "core/AIReplyJournal.h"
+#include "core/suggestions/AIReplyJournal.h"
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"

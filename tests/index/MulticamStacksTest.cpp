@@ -1,6 +1,6 @@
 #include "index/Database.h"
 
-#include "core/DeviceIdentity.h"
+#include "core/multicam/DeviceIdentity.h"
 #include "index/IndexTestSupport.h"
 
 #include <gtest/gtest.h>

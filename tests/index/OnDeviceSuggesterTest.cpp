@@ -1,6 +1,6 @@
 #include "index/OnDeviceLogSuggester.h"
 
-#include "core/LogFieldSpec.h"
+#include "core/suggestions/LogFieldSpec.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "index/ReasoningScopedReads.h"
 
-#include "core/CancellationError.h"
+#include "core/concurrency/CancellationError.h"
 #include "index/IndexReadHealth.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "index/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
-#include "sidecar/VectorMath.h"
+#include "sidecar/format/VectorMath.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

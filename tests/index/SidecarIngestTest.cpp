@@ -1,7 +1,7 @@
 #include "index/Database.h"
 
 #include "index/SidecarTestSupport.h"
-#include "sidecar/SidecarFileGate.h"
+#include "sidecar/files/SidecarFileGate.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

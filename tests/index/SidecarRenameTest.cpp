@@ -1,9 +1,9 @@
 #include "index/Database.h"
 
-#include "core/FileError.h"
+#include "core/platform/FileError.h"
 #include "index/SidecarTestSupport.h"
 #include "index/MetadataError.h"
-#include "sidecar/SidecarFileGate.h"
+#include "sidecar/files/SidecarFileGate.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,12 +1,12 @@
 #include "index/Database.h"
 
-#include "core/DefaultLogSelectorProfiles.h"
-#include "core/FileError.h"
-#include "core/StandardProperty.h"
+#include "core/palette/DefaultLogSelectorProfiles.h"
+#include "core/platform/FileError.h"
+#include "core/palette/StandardProperty.h"
 #include "index/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
-#include "sidecar/XMPReader.h"
-#include "sidecar/XMPWriter.h"
+#include "sidecar/xmp/XMPReader.h"
+#include "sidecar/xmp/XMPWriter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

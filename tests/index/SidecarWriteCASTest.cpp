@@ -1,11 +1,11 @@
 #include "index/Database.h"
 
-#include "core/FileError.h"
+#include "core/platform/FileError.h"
 #include "index/SidecarTestSupport.h"
 #include "index/SidecarCASError.h"
 #include "index/SidecarWriteCAS.h"
-#include "sidecar/SidecarIO.h"
-#include "sidecar/XMPReader.h"
+#include "sidecar/files/SidecarIO.h"
+#include "sidecar/xmp/XMPReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "core/Text.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "index/LogFieldTestSupport.h"
 
-#include "core/Entity.h"
-#include "core/LookupResolver.h"
+#include "core/subjects/Entity.h"
+#include "core/palette/LookupResolver.h"
 #include "index/IndexReadHealth.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "index/Database.h"
 
-#include "core/Log.h"
-#include "core/Text.h"
+#include "core/common/Log.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
-#include "sidecar/VirtualClipPromotion.h"
+#include "sidecar/format/VirtualClipPromotion.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "index/WipeManifest.h"
 
-#include "core/VolumeLocator.h"
+#include "core/platform/VolumeLocator.h"
 #include "index/IndexTestSupport.h"
 
 #include <gtest/gtest.h>

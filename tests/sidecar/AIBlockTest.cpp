@@ -1,8 +1,8 @@
-#include "sidecar/AIBlock.h"
-#include "sidecar/QuillJSON.h"
-#include "sidecar/VectorMath.h"
+#include "sidecar/format/AIBlock.h"
+#include "sidecar/format/QuillJSON.h"
+#include "sidecar/format/VectorMath.h"
 
-#include "core/DecodingError.h"
+#include "core/common/DecodingError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

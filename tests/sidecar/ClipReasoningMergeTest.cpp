@@ -1,6 +1,6 @@
-#include "sidecar/ClipReasoning.h"
+#include "sidecar/format/ClipReasoning.h"
 
-#include "core/ClipEvidence.h"
+#include "core/suggestions/ClipEvidence.h"
 
 #include <gtest/gtest.h>
 

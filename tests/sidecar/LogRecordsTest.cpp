@@ -1,8 +1,8 @@
-#include "sidecar/FieldProvenance.h"
-#include "sidecar/LogField.h"
-#include "sidecar/LogValue.h"
+#include "sidecar/format/FieldProvenance.h"
+#include "sidecar/format/LogField.h"
+#include "sidecar/format/LogValue.h"
 
-#include "core/DecodingError.h"
+#include "core/common/DecodingError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

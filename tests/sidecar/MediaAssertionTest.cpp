@@ -1,8 +1,8 @@
-#include "sidecar/Assertion.h"
-#include "sidecar/MediaBlock.h"
-#include "sidecar/QuillJSON.h"
+#include "sidecar/format/Assertion.h"
+#include "sidecar/format/MediaBlock.h"
+#include "sidecar/format/QuillJSON.h"
 
-#include "core/DecodingError.h"
+#include "core/common/DecodingError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
-#include "sidecar/QuillJSON.h"
-#include "sidecar/SidecarFiles.h"
+#include "sidecar/format/QuillJSON.h"
+#include "sidecar/files/SidecarFiles.h"
 
-#include "core/DecodingError.h"
-#include "core/FileError.h"
-#include "core/FileIO.h"
-#include "core/Text.h"
+#include "core/common/DecodingError.h"
+#include "core/platform/FileError.h"
+#include "core/platform/FileIO.h"
+#include "core/common/Text.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

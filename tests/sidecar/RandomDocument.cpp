@@ -1,6 +1,6 @@
 #include "RandomDocument.h"
 
-#include "sidecar/VectorMath.h"
+#include "sidecar/format/VectorMath.h"
 
 #include <map>
 #include <set>

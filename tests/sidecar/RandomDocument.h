@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sidecar/QuillJSON.h"
+#include "sidecar/format/QuillJSON.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "sidecar/SidecarIO.h"
-#include "core/FileError.h"
-#include "sidecar/SidecarFileGate.h"
-#include "sidecar/SidecarFileIO.h"
+#include "sidecar/files/SidecarIO.h"
+#include "core/platform/FileError.h"
+#include "sidecar/files/SidecarFileGate.h"
+#include "sidecar/files/SidecarFileIO.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

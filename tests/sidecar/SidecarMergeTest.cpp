@@ -1,4 +1,4 @@
-#include "sidecar/SidecarMerge.h"
+#include "sidecar/merge/SidecarMerge.h"
 
 #include "RandomDocument.h"
 #include "support/TempDir.h"

@@ -1,9 +1,9 @@
-#include "sidecar/SidecarPaths.h"
-#include "sidecar/SidecarFollow.h"
-#include "sidecar/VirtualClipPromotion.h"
+#include "sidecar/files/SidecarPaths.h"
+#include "sidecar/files/SidecarFollow.h"
+#include "sidecar/format/VirtualClipPromotion.h"
 
-#include "core/FileError.h"
-#include "core/FileIO.h"
+#include "core/platform/FileError.h"
+#include "core/platform/FileIO.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "sidecar/DerivationEdge.h"
-#include "sidecar/Marker.h"
-#include "sidecar/Segment.h"
+#include "sidecar/format/DerivationEdge.h"
+#include "sidecar/format/Marker.h"
+#include "sidecar/format/Segment.h"
 
-#include "core/DecodingError.h"
+#include "core/common/DecodingError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "sidecar/UserBlock.h"
+#include "sidecar/format/UserBlock.h"
 
-#include "core/DecodingError.h"
+#include "core/common/DecodingError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "core/FileError.h"
-#include "sidecar/XMPReader.h"
-#include "sidecar/XMPWriter.h"
+#include "core/platform/FileError.h"
+#include "sidecar/xmp/XMPReader.h"
+#include "sidecar/xmp/XMPWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

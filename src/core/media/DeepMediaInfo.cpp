@@ -1,0 +1,62 @@
+#include "core/media/DeepMediaInfo.h"
+
+#include "core/common/Json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quillon::core {
+
+std::optional<double> DeepVideoTrack::fps() const {
+    if (!fpsNum || !fpsDen || *fpsDen == 0) return std::nullopt;
+    return static_cast<double>(*fpsNum) / static_cast<double>(*fpsDen);
+}
+
+std::optional<DeepVideoTrack> DeepMediaInfo::primaryVideo() const {
+    if (videoTracks.empty()) return std::nullopt;
+    return videoTracks.front();
+}
+
+namespace {
+
+// An optional integer key: absent or null gives none; any other non-integer fails the decode.
+bool optionalInt(const nlohmann::json& object, const char* key, std::optional<std::int64_t>& out) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return true;
+    if (!it->is_number_integer()) return false;
+    out = it->get<std::int64_t>();
+    return true;
+}
+
+} // namespace
+
+std::optional<DeepMediaInfo> DeepMediaInfo::decode(std::string_view json) {
+    const std::optional<nlohmann::json> parsed = json::parse(json);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& doc = *parsed;
+    const auto video = doc.find("videoTracks");
+    const auto audio = doc.find("audioTracks");
+    if (video == doc.end() || !video->is_array() || audio == doc.end() || !audio->is_array())
+        return std::nullopt;
+    for (const auto& track : *audio) {
+        if (!track.is_object() || !track.contains("streamIndex") || !track.contains("isDefault"))
+            return std::nullopt;
+    }
+    DeepMediaInfo info;
+    for (const auto& track : *video) {
+        if (!track.is_object()) return std::nullopt;
+        const auto index = track.find("streamIndex");
+        const auto color = track.find("color");
+        const auto isDefault = track.find("isDefault");
+        if (index == track.end() || !index->is_number_integer() || color == track.end() ||
+            !color->is_object() || isDefault == track.end() || !isDefault->is_boolean())
+            return std::nullopt;
+        DeepVideoTrack row;
+        row.streamIndex = index->get<std::int64_t>();
+        if (!optionalInt(track, "fpsNum", row.fpsNum) || !optionalInt(track, "fpsDen", row.fpsDen))
+            return std::nullopt;
+        info.videoTracks.push_back(row);
+    }
+    return info;
+}
+
+} // namespace quillon::core

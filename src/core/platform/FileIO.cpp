@@ -1,0 +1,147 @@
+#include "core/platform/FileIO.h"
+#include "core/common/Text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <system_error>
+#include <utility>
+
+namespace quillon::core {
+
+FileError::FileError(std::string operation, std::filesystem::path path, int errorNumber)
+    : std::runtime_error(operation + " " + path.string() + ": " + std::strerror(errorNumber)),
+      operation_(std::move(operation)), path_(std::move(path)), errorNumber_(errorNumber) {}
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+void fsyncFolder(const std::filesystem::path& folder) {
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+} // namespace
+
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("write", path, errno);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string fitFileName(std::string_view prefix, std::string_view name, std::string_view suffix,
+                        std::size_t limit) {
+    const std::size_t fixed = prefix.size() + suffix.size();
+    const std::size_t room = fixed < limit ? limit - fixed : 0;
+    std::string out(prefix);
+    out += name.size() <= room ? name : text::truncateUtf8Bytes(name, room);
+    out += suffix;
+    return out;
+}
+
+void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes,
+                     std::string_view tempSuffix) {
+    const std::filesystem::path temp =
+        target.parent_path() / fitFileName("", target.filename().native(), tempSuffix);
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0) throw FileError("create", temp, errno);
+    try {
+        writeAll(fd.get(), bytes, temp);
+        if (::fsync(fd.get()) != 0) throw FileError("fsync", temp, errno);
+        if (::close(fd.release()) != 0) throw FileError("close", temp, errno);
+        if (::rename(temp.c_str(), target.c_str()) != 0) throw FileError("rename", target, errno);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    fsyncFolder(target.parent_path());
+}
+
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw FileError("open", path, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw FileError("stat", path, errno);
+    if (S_ISDIR(st.st_mode)) throw FileError("read", path, EISDIR);
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("read", path, errno);
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+std::optional<std::string> readRegularFileIfExists(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) {
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+            return std::nullopt;
+        throw FileError("read", path, ec.value());
+    }
+    if (!std::filesystem::exists(status)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(status))
+        throw FileError("read", path, std::filesystem::is_directory(status) ? EISDIR : EINVAL);
+    return readFileIfExists(path);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    auto bytes = readFileIfExists(path);
+    if (!bytes) throw FileError("open", path, ENOENT);
+    return std::move(*bytes);
+}
+
+void moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS) throw FileError("move", to, err);
+    // The file system has no RENAME_NOREPLACE: a hard link refuses an existing target just the same.
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) throw FileError("move", from, errno);
+    if (S_ISDIR(st.st_mode)) throw FileError("move", to, err);
+    if (::link(from.c_str(), to.c_str()) != 0) throw FileError("move", to, errno);
+    if (::unlink(from.c_str()) != 0) {
+        const int unlinkErr = errno;
+        ::unlink(to.c_str());
+        throw FileError("move", from, unlinkErr);
+    }
+}
+
+} // namespace quillon::core

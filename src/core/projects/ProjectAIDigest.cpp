@@ -1,0 +1,74 @@
+#include "core/projects/ProjectAIDigest.h"
+
+#include "core/common/DecodingError.h"
+#include "core/subjects/detail/ProjectFields.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quillon::core {
+
+namespace {
+
+const nlohmann::json* objectList(const nlohmann::json& j, const char* key) {
+    const nlohmann::json* v = detail::field(j, key);
+    if (!v) return nullptr;
+    if (!v->is_array()) throw DecodingError(std::string("\"") + key + "\" is not a list");
+    for (const auto& e : *v)
+        if (!e.is_object())
+            throw DecodingError(std::string("\"") + key + "\" holds a value that is not an object");
+    return v;
+}
+
+} // namespace
+
+void to_json(nlohmann::json& j, const ProjectAIDigest& d) {
+    j = nlohmann::json::object();
+    j["overview"] = d.overview;
+    if (!d.chapters.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& c : d.chapters) {
+            nlohmann::json o = {{"title", c.title}, {"summary", c.summary}};
+            if (c.fromClip) o["from_clip"] = *c.fromClip;
+            if (c.toClip) o["to_clip"] = *c.toClip;
+            list.push_back(std::move(o));
+        }
+        j["chapters"] = std::move(list);
+    }
+    if (!d.entities.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& e : d.entities) {
+            nlohmann::json o = {{"name", e.name}};
+            if (e.clipCount) o["clip_count"] = *e.clipCount;
+            if (e.highlights) o["highlights"] = *e.highlights;
+            list.push_back(std::move(o));
+        }
+        j["entities"] = std::move(list);
+    }
+    if (!d.themes.empty()) j["themes"] = d.themes;
+    if (!d.jerseyPairs.empty()) j["jersey_pairs"] = d.jerseyPairs;
+    if (d.model) j["model"] = *d.model;
+    j["generated_at"] = unixSeconds(d.generatedAt);
+}
+
+void from_json(const nlohmann::json& j, ProjectAIDigest& d) {
+    if (!j.is_object()) throw DecodingError("AI digest: not an object");
+    ProjectAIDigest out;
+    out.overview = detail::requiredText(j, "overview");
+    if (const auto* list = objectList(j, "chapters")) {
+        for (const auto& c : *list)
+            out.chapters.push_back({detail::requiredText(c, "title"), detail::strictText(c, "from_clip"),
+                                    detail::strictText(c, "to_clip"), detail::requiredText(c, "summary")});
+    }
+    if (const auto* list = objectList(j, "entities")) {
+        for (const auto& e : *list)
+            out.entities.push_back({detail::requiredText(e, "name"), detail::strictInteger(e, "clip_count"),
+                                    detail::strictText(e, "highlights")});
+    }
+    out.themes = detail::strictTextList(j, "themes").value_or(std::vector<std::string>{});
+    out.jerseyPairs = detail::strictTextList(j, "jersey_pairs").value_or(std::vector<std::string>{});
+    out.model = detail::strictText(j, "model");
+    out.generatedAt = detail::readUnixDate(j, "generated_at");
+    d = std::move(out);
+}
+
+} // namespace quillon::core

@@ -1,0 +1,53 @@
+#include "core/projects/SmartBinEvaluator.h"
+
+#include "core/common/Text.h"
+#include "core/platform/detail/StandardPath.h"
+
+#include <fmt/format.h>
+
+namespace quillon::core {
+
+std::string SmartBinEvaluator::cacheKey(std::string_view query, const std::optional<std::string>& scope,
+                                        std::int64_t tagsRevision, std::int64_t population) {
+    constexpr std::string_view sep = "\x1F";
+    std::string key(query);
+    key += sep;
+    if (scope) {
+        key += *scope;
+    } else {
+        key += sep;
+        key += "nil";
+    }
+    key += sep;
+    key += fmt::format("{}", tagsRevision);
+    key += sep;
+    key += fmt::format("{}", population);
+    return key;
+}
+
+bool SmartBinEvaluator::inScope(std::string_view path, const std::optional<std::string>& scope) {
+    if (!scope) return true;
+    const std::string trimmedScope = text::trimmed(*scope);
+    if (trimmedScope.empty()) return true;
+    const std::string s = detail::standardizedFilePath(trimmedScope).native();
+    const std::string p = detail::standardizedFilePath(path).native();
+    if (p == s) return true;
+    if (s == "/") return p.size() > 1 && p.front() == '/';
+    return p.size() > s.size() && p.compare(0, s.size(), s) == 0 && p[s.size()] == '/';
+}
+
+std::vector<AssetID> SmartBinEvaluator::compose(const std::vector<AssetID>& queryHits,
+                                                const std::vector<AssetID>& pins,
+                                                const std::unordered_set<AssetID>& excludes) {
+    std::vector<AssetID> out;
+    std::unordered_set<AssetID> taken;
+    const auto walk = [&](const std::vector<AssetID>& ids) {
+        for (const AssetID& id : ids)
+            if (!excludes.contains(id) && taken.insert(id).second) out.push_back(id);
+    };
+    walk(pins);
+    walk(queryHits);
+    return out;
+}
+
+} // namespace quillon::core

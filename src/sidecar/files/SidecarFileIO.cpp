@@ -1,0 +1,130 @@
+#include "sidecar/files/SidecarFileIO.h"
+
+#include "core/platform/FileError.h"
+#include "core/platform/FileIO.h"
+#include "core/platform/UniqueFd.h"
+#include "core/common/Uuid.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon::sidecar {
+
+namespace {
+
+void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
+               const std::filesystem::path& url) {
+    const std::filesystem::path folder = url.parent_path();
+    const std::string tempName =
+        SidecarFileIO::temporaryName(url.filename().native(), core::Uuid::random().toString());
+    const std::filesystem::path temp = folder / tempName;
+    const std::filesystem::path companion = folder / ("._" + tempName);
+    try {
+        core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (fd.get() < 0) throw core::FileError("create", temp, errno);
+        try {
+            core::writeAll(fd.get(), bytes, temp);
+            if (::fsync(fd.get()) != 0) throw core::FileError("fsync", temp, errno);
+            if (::close(fd.release()) != 0) throw core::FileError("close", temp, errno);
+            // A write whose caller was already answered by the deadline must not land over newer content.
+            if (operation.lost()) throw core::FileError("rename", url, ETIMEDOUT);
+            if (::rename(temp.c_str(), url.c_str()) != 0) throw core::FileError("rename", url, errno);
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
+        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    } catch (...) {
+        ::unlink(companion.c_str());
+        throw;
+    }
+    ::unlink(companion.c_str());
+}
+
+SidecarFileIO::ReadOutcome readBody(const std::filesystem::path& url) {
+    using Kind = SidecarFileIO::ReadOutcome::Kind;
+    const auto failed = [&](const char* what, int error) {
+        return SidecarFileIO::ReadOutcome{Kind::failed, {}, core::FileError(what, url, error).what()};
+    };
+    core::UniqueFd fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return {Kind::absent, {}, {}};
+        return failed("open", errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return failed("stat", errno);
+    if (!S_ISREG(st.st_mode)) return failed("read", EINVAL);
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed("read", errno);
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return {Kind::bytes, std::move(out), {}};
+}
+
+} // namespace
+
+std::string SidecarFileIO::temporaryName(std::string_view name, std::string_view uuid) {
+    return core::fitFileName(".", name, "." + std::string(uuid) + ".tmp");
+}
+
+void SidecarFileIO::atomicWrite(std::string bytes, const std::filesystem::path& url) {
+    atomicWrite(SidecarIO::shared(), std::move(bytes), url);
+}
+
+void SidecarFileIO::atomicWrite(SidecarIO::Engine& engine, std::string bytes,
+                                const std::filesystem::path& url) {
+    engine.run(SidecarIO::Op::write, url,
+               [bytes = std::move(bytes), url](const SidecarIO::Operation& operation) {
+                   writeBody(operation, bytes, url);
+               });
+}
+
+SidecarFileIO::ReadOutcome SidecarFileIO::read(const std::filesystem::path& url) {
+    return read(SidecarIO::shared(), url);
+}
+
+SidecarFileIO::ReadOutcome SidecarFileIO::read(SidecarIO::Engine& engine, const std::filesystem::path& url) {
+    try {
+        return engine.run(SidecarIO::Op::read, url,
+                          [url](const SidecarIO::Operation&) { return readBody(url); });
+    } catch (const SidecarIO::Failure& failure) {
+        return {ReadOutcome::Kind::failed, {}, failure.what()};
+    }
+}
+
+std::optional<std::string> SidecarFileIO::readIfPresent(const std::filesystem::path& url) {
+    auto outcome = read(url);
+    if (outcome.kind != ReadOutcome::Kind::bytes) return std::nullopt;
+    return std::move(outcome.bytes);
+}
+
+bool SidecarFileIO::exists(const std::filesystem::path& url) {
+    return exists(SidecarIO::shared(), url);
+}
+
+bool SidecarFileIO::exists(SidecarIO::Engine& engine, const std::filesystem::path& url) {
+    try {
+        return engine.run(SidecarIO::Op::exists, url, [url](const SidecarIO::Operation&) {
+            struct stat st {};
+            return ::stat(url.c_str(), &st) == 0;
+        });
+    } catch (const SidecarIO::Failure&) {
+        return false;
+    }
+}
+
+} // namespace quillon::sidecar

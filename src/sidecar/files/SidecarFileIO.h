@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sidecar/files/SidecarIO.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon::sidecar {
+
+// The sidecar file operations, each run on a lane of SidecarIO::shared() (or the given engine).
+struct SidecarFileIO {
+    // A read that tells a missing file apart from one that could not be read.
+    struct ReadOutcome {
+        enum class Kind { absent, bytes, failed };
+        Kind kind = Kind::absent;
+        std::string bytes;
+        std::string failure; // why, for a failed read
+    };
+
+    // Writes through a hidden sibling ".<name>.<UUID>.tmp" (the name part shortened to fit 255 bytes),
+    // fsynced and renamed over the target in one step. Throws core::FileError or SidecarIO::Failure; the
+    // old file stays as it was on failure. A write abandoned by its deadline never lands.
+    static void atomicWrite(std::string bytes, const std::filesystem::path& url);
+    static void atomicWrite(SidecarIO::Engine& engine, std::string bytes, const std::filesystem::path& url);
+
+    // Only a regular file is read: a symbolic link, a pipe or a device counts as a failed read, and
+    // nothing blocks on opening. Absent only when nothing is there.
+    static ReadOutcome read(const std::filesystem::path& url);
+    static ReadOutcome read(SidecarIO::Engine& engine, const std::filesystem::path& url);
+
+    // The bytes, or none for a missing, unreadable or refused file alike.
+    static std::optional<std::string> readIfPresent(const std::filesystem::path& url);
+
+    // False for a missing path, a failure and a refused volume alike.
+    static bool exists(const std::filesystem::path& url);
+    static bool exists(SidecarIO::Engine& engine, const std::filesystem::path& url);
+
+    // The hidden temporary name for `name` with `uuid`.
+    static std::string temporaryName(std::string_view name, std::string_view uuid);
+};
+
+} // namespace quillon::sidecar

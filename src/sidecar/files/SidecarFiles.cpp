@@ -1,0 +1,119 @@
+#include "sidecar/files/SidecarFiles.h"
+
+#include "core/platform/FileError.h"
+#include "core/common/Text.h"
+#include "core/platform/UniqueFd.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon::sidecar {
+
+namespace {
+
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw core::FileError("write", path, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void fsyncFolder(const std::filesystem::path& folder) {
+    core::UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) ::fsync(dir.get());
+}
+
+// Opens a regular file for reading without following a link or blocking on a FIFO.
+core::UniqueFd openRegular(const std::filesystem::path& path, struct stat& st) {
+    core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd) throw core::FileError("open", path, errno);
+    if (::fstat(fd.get(), &st) != 0) throw core::FileError("stat", path, errno);
+    if (S_ISDIR(st.st_mode)) throw core::FileError("read", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw core::FileError("read", path, EINVAL);
+    return fd;
+}
+
+} // namespace
+
+std::string SidecarFiles::temporaryName(std::string_view fileName, const core::Uuid& uuid) {
+    const std::string id = uuid.toString();
+    const std::size_t overhead = 1 + 1 + id.size() + 4;
+    std::string_view name = fileName;
+    if (name.size() + overhead > kNameMax)
+        name = core::text::truncateUtf8Bytes(name, kNameMax > overhead ? kNameMax - overhead : 0);
+    std::string out;
+    out.reserve(name.size() + overhead);
+    out.append(".").append(name).append(".").append(id).append(".tmp");
+    return out;
+}
+
+void SidecarFiles::replaceAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    const std::filesystem::path temp =
+        target.parent_path() / temporaryName(target.filename().string(), core::Uuid::random());
+    core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd) throw core::FileError("create", temp, errno);
+    try {
+        writeAll(fd.get(), bytes, temp);
+        if (::fsync(fd.get()) != 0) throw core::FileError("fsync", temp, errno);
+        if (::close(fd.release()) != 0) throw core::FileError("close", temp, errno);
+        if (::rename(temp.c_str(), target.c_str()) != 0) throw core::FileError("rename", target, errno);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    fsyncFolder(target.parent_path());
+}
+
+std::string SidecarFiles::readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    struct stat st {};
+    const core::UniqueFd fd = openRegular(path, st);
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+        throw core::FileError("read", path, EFBIG);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw core::FileError("read", path, errno);
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes) throw core::FileError("read", path, EFBIG);
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+void SidecarFiles::copyExclusive(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat st {};
+    const core::UniqueFd source = openRegular(from, st);
+    core::UniqueFd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                 static_cast<mode_t>(st.st_mode & 0777)));
+    if (!target) throw core::FileError("create", to, errno);
+    try {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw core::FileError("read", from, errno);
+            }
+            if (n == 0) break;
+            writeAll(target.get(), std::string_view(buffer, static_cast<std::size_t>(n)), to);
+        }
+        if (::fsync(target.get()) != 0) throw core::FileError("fsync", to, errno);
+        if (::close(target.release()) != 0) throw core::FileError("close", to, errno);
+    } catch (...) {
+        ::unlink(to.c_str());
+        throw;
+    }
+}
+
+} // namespace quillon::sidecar

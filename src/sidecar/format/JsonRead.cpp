@@ -1,0 +1,194 @@
+#include "sidecar/format/detail/JsonRead.h"
+
+#include "core/common/DecodingError.h"
+#include "core/common/Json.h"
+#include "sidecar/format/detail/IsoDate.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace quillon::sidecar::detail {
+
+namespace {
+
+[[noreturn]] void wrongType(std::string_view key, std::string_view expected) {
+    throw core::DecodingError(std::string(key) + ": expected " + std::string(expected));
+}
+
+const nlohmann::json& present(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* v = member(object, key);
+    if (!v) throw core::DecodingError(std::string(key) + ": missing");
+    return *v;
+}
+
+} // namespace
+
+std::optional<nlohmann::json> parseJSON(std::string_view text, std::size_t maxDepth, std::string* error) {
+    if (text.find('\0') != std::string_view::npos) {
+        if (error) *error = "a NUL byte";
+        return std::nullopt;
+    }
+    return core::json::parse(text, maxDepth, error);
+}
+
+void requireObject(const nlohmann::json& value, std::string_view what) {
+    if (!value.is_object()) throw core::DecodingError(std::string(what) + ": not an object");
+}
+
+const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::optional<std::int64_t> asInt64(const nlohmann::json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // [-2^63, 2^63): every double in it converts exactly.
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 ||
+            d >= 9223372036854775808.0)
+            return std::nullopt;
+        return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> asDouble(const nlohmann::json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double d = value.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+std::optional<std::vector<std::string>> asStringList(const nlohmann::json& value) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(value.size());
+    for (const auto& element : value) {
+        if (!element.is_string()) return std::nullopt;
+        out.push_back(element.get<std::string>());
+    }
+    return out;
+}
+
+std::optional<std::map<std::string, std::vector<std::string>>> asStringListMap(const nlohmann::json& value) {
+    if (!value.is_object()) return std::nullopt;
+    std::map<std::string, std::vector<std::string>> out;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        auto list = asStringList(*it);
+        if (!list) return std::nullopt;
+        out.emplace(it.key(), std::move(*list));
+    }
+    return out;
+}
+
+std::string requiredString(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json& v = present(object, key);
+    if (!v.is_string()) wrongType(key, "a string");
+    return v.get<std::string>();
+}
+
+std::int64_t requiredInt64(const nlohmann::json& object, std::string_view key) {
+    const auto v = asInt64(present(object, key));
+    if (!v) wrongType(key, "an integer");
+    return *v;
+}
+
+double requiredDouble(const nlohmann::json& object, std::string_view key) {
+    const auto v = asDouble(present(object, key));
+    if (!v) wrongType(key, "a number");
+    return *v;
+}
+
+bool requiredBool(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json& v = present(object, key);
+    if (!v.is_boolean()) wrongType(key, "a boolean");
+    return v.get<bool>();
+}
+
+std::vector<std::string> requiredStringList(const nlohmann::json& object, std::string_view key) {
+    auto v = asStringList(present(object, key));
+    if (!v) wrongType(key, "an array of strings");
+    return std::move(*v);
+}
+
+std::optional<std::string> optionalString(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* v = member(object, key);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) wrongType(key, "a string");
+    return v->get<std::string>();
+}
+
+std::optional<std::int64_t> optionalInt64(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* v = member(object, key);
+    if (!v) return std::nullopt;
+    const auto n = asInt64(*v);
+    if (!n) wrongType(key, "an integer");
+    return n;
+}
+
+std::optional<double> optionalDouble(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* v = member(object, key);
+    if (!v) return std::nullopt;
+    const auto n = asDouble(*v);
+    if (!n) wrongType(key, "a number");
+    return n;
+}
+
+std::optional<bool> optionalBool(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* v = member(object, key);
+    if (!v) return std::nullopt;
+    if (!v->is_boolean()) wrongType(key, "a boolean");
+    return v->get<bool>();
+}
+
+std::optional<std::vector<std::string>> optionalStringList(const nlohmann::json& object,
+                                                           std::string_view key) {
+    const nlohmann::json* v = member(object, key);
+    if (!v) return std::nullopt;
+    auto list = asStringList(*v);
+    if (!list) wrongType(key, "an array of strings");
+    return list;
+}
+
+core::UnixTime timestamp(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* v = member(object, key);
+    if (!v) return core::unixTime(0);
+    if (const auto seconds = asDouble(*v)) return core::unixTime(*seconds);
+    if (v->is_string()) {
+        if (const auto seconds = parseIsoDate(v->get_ref<const std::string&>()))
+            return core::unixTime(*seconds);
+    }
+    return core::unixTime(0);
+}
+
+core::UnixTime wholeSecondNumber(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json* v = member(object, key);
+    if (!v) return core::unixTime(0);
+    const auto seconds = asDouble(*v);
+    return floorToSecond(core::unixTime(seconds.value_or(0.0)));
+}
+
+LogSource readSource(const nlohmann::json& object) {
+    const auto text = optionalString(object, "source");
+    if (!text) return LogSource::user;
+    const auto source = logSourceFromString(*text);
+    if (!source) throw core::DecodingError("source: neither \"user\" nor \"ai\"");
+    return *source;
+}
+
+core::UnixTime floorToSecond(core::UnixTime time) {
+    const double seconds = core::unixSeconds(time);
+    return core::unixTime(std::isfinite(seconds) ? std::floor(seconds) : 0.0);
+}
+
+} // namespace quillon::sidecar::detail
