@@ -4,6 +4,7 @@
 #include "core/FileIO.h"
 #include "core/UniqueFd.h"
 #include "core/Uuid.h"
+#include "sidecar/SidecarFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,6 +17,7 @@ namespace {
 
 void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
                const std::filesystem::path& url) {
+    SidecarFiles::removeStaleTemporaries(url);
     const std::filesystem::path folder = url.parent_path();
     const std::string tempName =
         SidecarFileIO::temporaryName(url.filename().native(), core::Uuid::random().toString());
