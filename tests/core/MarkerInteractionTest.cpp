@@ -43,6 +43,17 @@ TEST(MarkerColor, ResolvesLenientlyAndDecodesStrictly) {
     EXPECT_THROW(nlohmann::json(3).get<MarkerColor>(), std::exception);
 }
 
+TEST(MarkerColor, ResolveNames) {
+    const std::pair<MarkerColor, std::string_view> table[] = {
+        {MarkerColor::green, "Green"}, {MarkerColor::red, "Red"},       {MarkerColor::purple, "Purple"},
+        {MarkerColor::orange, "Sand"}, {MarkerColor::yellow, "Yellow"}, {MarkerColor::white, "Cream"},
+        {MarkerColor::blue, "Blue"},   {MarkerColor::cyan, "Cyan"},
+    };
+    ASSERT_EQ(std::size(table), kAllMarkerColors.size());
+    for (const auto& [color, name] : table)
+        EXPECT_EQ(resolveName(color), name) << toString(color);
+}
+
 TEST(MarkerKeyFallback, PaletteClaimsTheKeyOnItsLayer) {
     using A = MarkerKeyFallback::Action;
     const auto empty = profileWith({});

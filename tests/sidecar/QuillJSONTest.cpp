@@ -126,6 +126,42 @@ TEST(EncodePreservingUnknownKeys, KeepsForeignTopLevelKeysOnly) {
     EXPECT_FALSE(out["user"].contains("future_key"));
 }
 
+// Foreign values come back with the very text they were read with: numbers that a double cannot hold,
+// number spellings, escapes, nested objects in their own key order and layout.
+TEST(EncodePreservingUnknownKeys, ForeignValuesKeepTheirExactText) {
+    const std::vector<std::pair<std::string, std::string>> foreign{
+        {"big_integer", "123456789012345678901234567890"},
+        {"negative_big", "-98765432109876543210987654321"},
+        {"beyond_uint64", "18446744073709551616"},
+        {"precise", "3.14159265358979323846264338327950288"},
+        {"tiny", "1.000000000000000000000000000001e-300"},
+        {"spelled", "1.50E+2"},
+        {"negative_zero", "-0.0"},
+        {"escaped", R"("caf\u00e9 \/ \"q\"")"},
+        {"nested", "{\"z\": 0.1000000000000000000001,\n    \"a\": [18446744073709551617, {\"deep\": 2.50}],"
+                   "\n    \"m\": {}}"},
+    };
+    std::string existing = "\xEF\xBB\xBF{ \"generator\" : \"Other/1\"";
+    for (const auto& [key, text] : foreign)
+        existing += " ,\n\t\"" + key + "\":" + text + " ";
+    existing += "\r\n}";
+
+    const std::string out = QuillJSON::encodePreservingUnknownKeys(sample(), existing);
+    for (const auto& [key, text] : foreign)
+        EXPECT_NE(out.find("\"" + key + "\" : " + text + ",\n"), std::string::npos) << key << "\n" << out;
+    EXPECT_EQ(QuillJSON::decode(out), sample()) << "owned keys are the document's";
+    EXPECT_LT(out.find("\"beyond_uint64\""), out.find("\"escaped\""));
+    EXPECT_LT(out.find("\"generator\""), out.find("\"indexed_at\""));
+    EXPECT_LT(out.find("\"indexed_at\""), out.find("\"media\""));
+    EXPECT_LT(out.find("\"media\""), out.find("\"negative_big\""));
+    EXPECT_EQ(QuillJSON::encodePreservingUnknownKeys(sample(), out), out) << "a second rewrite is stable";
+
+    // A key given twice is read as its last value, as the parser reads it; the last member has no comma.
+    const std::string twice =
+        QuillJSON::encodePreservingUnknownKeys(sample(), R"({"zz":1,"zz":123456789012345678901234567891})");
+    EXPECT_TRUE(twice.ends_with("\"zz\" : 123456789012345678901234567891\n}")) << twice;
+}
+
 TEST(EncodePreservingUnknownKeys, BadExistingBytesWriteTheDocumentAlone) {
     const std::string alone = sample().encoded();
     const std::string deep = "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";

@@ -1,7 +1,10 @@
 #include "sidecar/files/SidecarIO.h"
 #include "core/platform/FileError.h"
+#include "core/common/Text.h"
+#include "core/common/Uuid.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
+#include "sidecar/files/SidecarFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +189,52 @@ TEST(SidecarFileIO, WritesReplaceWholeAndLeaveNoTemporaries) {
         SidecarFileIO::temporaryName(longTarget.filename().native(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F")
             .size(),
         255u);
+}
+
+// A writer killed between writing and renaming leaves its hidden temporary; the next write of the same
+// sidecar removes it. Temporaries of other files, fresh ones (a write still going on) and anything that
+// is not a regular file stay.
+TEST(SidecarFileIO, AWriteRemovesItsSidecarsStaleTemporaries) {
+    test::TempDir dir;
+    const std::string name = "A001.mov.quill.json";
+    const std::string longName = std::string(233, 'm') + ".quill.json"; // its temporaries are shortened
+    const std::string longOther = "x" + std::string(232, 'm') + ".quill.json";
+    const auto temporary = [](const std::string& of) {
+        return SidecarFiles::temporaryName(of, core::Uuid::random());
+    };
+    const auto plant = [&](const std::string& file, bool stale) {
+        std::ofstream(dir / file) << "partial";
+        if (stale) fs::last_write_time(dir / file, fs::file_time_type::clock::now() - 1h);
+        return file;
+    };
+    struct Planted {
+        std::string file;
+        bool removed;
+    };
+    const Planted planted[] = {
+        {plant(temporary(name), true), true},
+        {plant(temporary(name), true), true},
+        {plant(temporary(longName), true), true},
+        {plant(temporary(name), false), false},                 // a write still going on
+        {plant(temporary("A002.mov.quill.json"), true), false}, // another sidecar's
+        {plant(temporary("A001.mov"), true), false},            // the media file's
+        {plant(temporary(name + ".bak"), true), false},         // a longer name's
+        {plant(temporary(longOther), true), false},             // another long name's
+        {plant("." + name + "." + core::text::lowercased(core::Uuid::random().toString()) + ".tmp", true),
+         false}, // not a UUID as this writer spells it
+        {plant("." + name + ".tmp", true), false},
+    };
+    const std::string folderLike = temporary(name);
+    fs::create_directory(dir / folderLike);
+    fs::last_write_time(dir / folderLike, fs::file_time_type::clock::now() - 1h);
+
+    SidecarFileIO::atomicWrite("new", dir / name);
+    SidecarFiles::replaceAtomically(dir / longName, "long");
+    for (const auto& p : planted)
+        EXPECT_EQ(fs::exists(dir / p.file), !p.removed) << p.file;
+    EXPECT_TRUE(fs::is_directory(dir / folderLike));
+    EXPECT_EQ(SidecarFileIO::readIfPresent(dir / name), "new");
+    EXPECT_EQ(SidecarFileIO::readIfPresent(dir / longName), "long");
 }
 
 TEST(SidecarFileIO, ReadsOnlyRegularFiles) {

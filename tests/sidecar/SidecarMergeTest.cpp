@@ -162,6 +162,22 @@ TEST(SidecarMerge, PairRules) {
     EXPECT_EQ(SidecarMerge::mergeBinState(restored, binned), binned);
 }
 
+// The tie-break compares the document encoder's (pretty) texts. One list that is a prefix of the
+// other orders differently there ("\n" before ",") than in compact text ("]" after ","), so two
+// implementations that encode differently would keep different segments.
+TEST(SidecarMerge, ContentTieBreakComparesTheDocumentEncodersText) {
+    const auto segment = [](std::vector<std::string> values) {
+        return Segment("s", 0, 1000, "green", {}, {}, {}, LogSource::user,
+                       Segment::Fields{{"scene", std::move(values)}}, {}, {}, false, unixTime(1),
+                       unixTime(5));
+    };
+    const Segment shorter = segment({"1"}), longer = segment({"1", "2"});
+    ASSERT_LT(QuillJSON::encode(json(shorter)), QuillJSON::encode(json(longer)));
+    EXPECT_EQ(SidecarMerge::mergeSegmentPair(shorter, longer), shorter);
+    EXPECT_EQ(SidecarMerge::mergeSegmentPair(longer, shorter), shorter);
+    EXPECT_EQ(SidecarMerge::mergeSegments(std::vector{longer}, std::vector{shorter}), std::vector{shorter});
+}
+
 TEST(SidecarMerge, ProjectReferenceMergesItsSubjectsAndFields) {
     const ClipProjectRef deleted(
         "p", "Old", true, unixTime(5), {ClipSubjectRef("s1", 1, 0, 0.5, unixTime(1))},

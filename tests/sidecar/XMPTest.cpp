@@ -3,10 +3,14 @@
 #include "sidecar/xmp/XMPWriter.h"
 #include "support/TempDir.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace quillon::sidecar {
 namespace {
@@ -108,6 +112,43 @@ TEST(XMPWriter, EscapingKeepsThePacketWellFormed) {
               "ab\tc\nde");
     EXPECT_EQ(XMPWriter::escape(std::string("\xC3\x28 \xED\xA0\x80", 6)), "\uFFFD( \uFFFD\uFFFD\uFFFD");
     EXPECT_EQ(XMPWriter::escape("東京 Ωmega"), "東京 Ωmega");
+}
+
+// Every attribute value of a packet as an XML reader reports it, by qualified name, in document order.
+std::map<std::string, std::vector<std::string>> attributeValues(const std::string& packet) {
+    std::map<std::string, std::vector<std::string>> values;
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
+                                                                        &XML_ParserFree);
+    XML_SetUserData(parser.get(), &values);
+    XML_SetStartElementHandler(parser.get(), [](void* data, const XML_Char*, const XML_Char** attributes) {
+        auto& out = *static_cast<std::map<std::string, std::vector<std::string>>*>(data);
+        for (; attributes[0]; attributes += 2)
+            out[attributes[0]].emplace_back(attributes[1]);
+    });
+    EXPECT_EQ(XML_Parse(parser.get(), packet.data(), static_cast<int>(packet.size()), 1), XML_STATUS_OK)
+        << XML_ErrorString(XML_GetErrorCode(parser.get()));
+    return values;
+}
+
+// Tab, line feed and carriage return stand in attributes as character references, so readers get the
+// exact text back instead of spaces; in element text they stay raw.
+TEST(XMPWriter, WhiteSpaceInAttributesReadsBackExactly) {
+    EXPECT_EQ(XMPWriter::escapeAttribute("a\tb\nc\rd &\x01\"'"), "a&#9;b&#10;c&#13;d &amp;&quot;&apos;");
+    EXPECT_EQ(XMPWriter::escape("a\tb\nc"), "a\tb\nc");
+
+    const std::string name = "a\tb\nc", comment = "line\r\nnext\t", author = "A\nB", colour = "re\td";
+    XMPDocument doc;
+    doc.description = "kept\tas\ntext";
+    doc.markers = {ExportMarker{"m\t1", 0, 0, colour, name, comment, author, "user", "marker"}};
+    const std::string packet = XMPWriter::render(doc);
+    EXPECT_EQ(packet.find("a\tb"), std::string::npos) << "no raw tab inside an attribute";
+
+    const auto values = attributeValues(packet);
+    EXPECT_EQ(values.at("xmpDM:name"), std::vector<std::string>{name});
+    EXPECT_EQ(values.at("xmpDM:comment"), std::vector<std::string>{comment + " \u2014 " + author});
+    EXPECT_EQ(values.at("xmpDM:guid"), std::vector<std::string>{"m\t1"});
+    EXPECT_EQ(values.at("xmpDM:value"), (std::vector<std::string>{"m\t1", colour, author}));
+    EXPECT_EQ(XMPReader::parse(packet).description, doc.description);
 }
 
 TEST(XMPWriter, MarkerTrackOnTheTimebase) {
@@ -292,6 +333,12 @@ TEST(XMPWriter, AnotherToolkitReadsTheWrittenValues) {
           "Xmp.xmpDM.scene", "12A", "Xmp.xmp.Rating", "-1", "Xmp.quill.ReviewFlag"})
         EXPECT_NE(seen.find(expected), std::string::npos) << expected << "\n" << seen;
     EXPECT_EQ(seen.find("Error"), std::string::npos) << seen;
+
+    // A marker name with a tab and a line feed comes back as written, not with spaces.
+    doc.markers = {ExportMarker{"m1", 1000, 0, "red", "a\tb\nc", {}, {}, "user", "marker"}};
+    XMPWriter::write(doc, file);
+    const std::string named = exiv2Properties(file);
+    EXPECT_NE(named.find("/xmpDM:name XmpText     5  a\tb\nc\n"), std::string::npos) << named;
 }
 
 } // namespace

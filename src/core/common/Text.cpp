@@ -13,6 +13,7 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/regex.h>
+#include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/unistr.h>
@@ -289,6 +290,40 @@ std::string uppercased(std::string_view s) {
     }
     icu::UnicodeString u = toUnicode(s);
     u.toUpper(icu::Locale::getRoot());
+    return toUtf8(u);
+}
+
+std::string capitalizedWords(std::string_view s) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t wordStart = s.find_first_not_of(" \t\n\r\v\f", i);
+        out.append(s.substr(i, std::min(wordStart, s.size()) - i));
+        if (wordStart == std::string_view::npos) break;
+        std::size_t wordEnd = s.find_first_of(" \t\n\r\v\f", wordStart);
+        if (wordEnd == std::string_view::npos) wordEnd = s.size();
+        const std::string_view word = s.substr(wordStart, wordEnd - wordStart);
+        const std::string first = truncateGraphemes(word, 1);
+        out += uppercased(first);
+        out += lowercased(word.substr(std::min(first.size(), word.size())));
+        i = wordEnd;
+    }
+    return out;
+}
+
+std::string latinTransliterated(std::string_view s) {
+    if (isAscii(s)) return std::string(s);
+    // Building a transliterator is costly and one instance must not be used by two threads at once.
+    thread_local const std::unique_ptr<icu::Transliterator> toLatin = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(
+            icu::Transliterator::createInstance("Any-Latin", UTRANS_FORWARD, status));
+        if (U_FAILURE(status)) t.reset();
+        return t;
+    }();
+    if (!toLatin) return std::string(s);
+    icu::UnicodeString u = toUnicode(s);
+    toLatin->transliterate(u);
     return toUtf8(u);
 }
 

@@ -26,6 +26,12 @@ std::string caseFold(std::string_view s);
 // Locale-independent lower- and upper-casing.
 std::string lowercased(std::string_view s);
 std::string uppercased(std::string_view s);
+// Each word (separated by spaces, tabs or line breaks) with its first character upper-cased and the
+// rest lower-cased: "DARK blue" -> "Dark Blue".
+std::string capitalizedWords(std::string_view s);
+// Transliterated to Latin script (ICU "Any-Latin"): "Москва" -> "Moskva". Text the transform cannot
+// take comes back unchanged.
+std::string latinTransliterated(std::string_view s);
 // Strips combining marks after canonical decomposition ("Crème" -> "Creme"), result in NFC.
 std::string foldDiacritics(std::string_view s);
 // Case and diacritic folding together: the key for insensitive lookups.

@@ -12,26 +12,6 @@ namespace {
 
 constexpr std::string_view kRosterID = "learned-roster";
 
-// Each word (separated by spaces, tabs or line breaks) with its first character upper-cased and the
-// rest lower-cased: "slomo" -> "Slomo".
-std::string capitalizedWords(std::string_view s) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t wordStart = s.find_first_not_of(" \t\n\r\v\f", i);
-        out.append(s.substr(i, std::min(wordStart, s.size()) - i));
-        if (wordStart == std::string_view::npos) break;
-        std::size_t wordEnd = s.find_first_of(" \t\n\r\v\f", wordStart);
-        if (wordEnd == std::string_view::npos) wordEnd = s.size();
-        const std::string_view word = s.substr(wordStart, wordEnd - wordStart);
-        const std::string first = text::truncateGraphemes(word, 1);
-        out += text::uppercased(first);
-        out += text::lowercased(word.substr(std::min(first.size(), word.size())));
-        i = wordEnd;
-    }
-    return out;
-}
-
 std::map<std::string, std::vector<std::string>> lexiconSynonyms(const TermLexicon& lexicon,
                                                                 const std::string& key) {
     std::map<std::string, std::vector<std::string>> out;
@@ -52,7 +32,7 @@ std::map<std::string, std::vector<std::string>> lexiconSynonyms(const TermLexico
 std::string modifierLabel(const TermLexicon& lexicon, const std::string& value) {
     for (const LexiconModifier& modifier : lexicon.modifiers)
         if (text::canonicallyEqual(modifier.key, value)) return modifier.label;
-    return capitalizedWords(value);
+    return text::capitalizedWords(value);
 }
 
 } // namespace

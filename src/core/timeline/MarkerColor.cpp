@@ -13,11 +13,17 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kRaw{"green",  "red",   "purple", "orange",
                                                "yellow", "white", "blue",   "cyan"};
+constexpr std::array<std::string_view, 8> kResolveNames{"Green",  "Red",   "Purple", "Sand",
+                                                        "Yellow", "Cream", "Blue",   "Cyan"};
 
 } // namespace
 
 std::string_view toString(MarkerColor color) {
     return kRaw[static_cast<std::size_t>(color)];
+}
+
+std::string_view resolveName(MarkerColor color) {
+    return kResolveNames[static_cast<std::size_t>(color)];
 }
 
 std::optional<MarkerColor> markerColorFromString(std::string_view text) {

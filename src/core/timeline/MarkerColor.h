@@ -17,6 +17,9 @@ inline constexpr std::array<MarkerColor, 8> kAllMarkerColors{
 inline constexpr MarkerColor kDefaultMarkerColor = MarkerColor::green;
 
 std::string_view toString(MarkerColor color);
+// The grading application's name for the colour: orange is "Sand", white "Cream", the others their own
+// name capitalised.
+std::string_view resolveName(MarkerColor color);
 // Exact, case-sensitive match of a raw value.
 std::optional<MarkerColor> markerColorFromString(std::string_view text);
 // Lenient reading of stored or typed text: lower-cased, then matched; anything else is the default.

@@ -4,6 +4,7 @@
 #include "core/platform/FileIO.h"
 #include "core/platform/UniqueFd.h"
 #include "core/common/Uuid.h"
+#include "sidecar/files/SidecarFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,6 +17,7 @@ namespace {
 
 void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
                const std::filesystem::path& url) {
+    SidecarFiles::removeStaleTemporaries(url);
     const std::filesystem::path folder = url.parent_path();
     const std::string tempName =
         SidecarFileIO::temporaryName(url.filename().native(), core::Uuid::random().toString());

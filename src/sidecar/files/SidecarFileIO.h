@@ -20,8 +20,10 @@ struct SidecarFileIO {
     };
 
     // Writes through a hidden sibling ".<name>.<UUID>.tmp" (the name part shortened to fit 255 bytes),
-    // fsynced and renamed over the target in one step. Throws core::FileError or SidecarIO::Failure; the
-    // old file stays as it was on failure. A write abandoned by its deadline never lands.
+    // fsynced and renamed over the target in one step; stale temporaries of the target left by earlier
+    // writers are removed first (SidecarFiles::removeStaleTemporaries). Throws core::FileError or
+    // SidecarIO::Failure; the old file stays as it was on failure. A write abandoned by its deadline never
+    // lands.
     static void atomicWrite(std::string bytes, const std::filesystem::path& url);
     static void atomicWrite(SidecarIO::Engine& engine, std::string bytes, const std::filesystem::path& url);
 

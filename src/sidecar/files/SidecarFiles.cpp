@@ -1,7 +1,7 @@
 #include "sidecar/files/SidecarFiles.h"
 
 #include "core/platform/FileError.h"
-#include "core/common/Text.h"
+#include "core/platform/FileIO.h"
 #include "core/platform/UniqueFd.h"
 
 #include <cerrno>
@@ -42,18 +42,35 @@ core::UniqueFd openRegular(const std::filesystem::path& path, struct stat& st) {
 } // namespace
 
 std::string SidecarFiles::temporaryName(std::string_view fileName, const core::Uuid& uuid) {
-    const std::string id = uuid.toString();
-    const std::size_t overhead = 1 + 1 + id.size() + 4;
-    std::string_view name = fileName;
-    if (name.size() + overhead > kNameMax)
-        name = core::text::truncateUtf8Bytes(name, kNameMax > overhead ? kNameMax - overhead : 0);
-    std::string out;
-    out.reserve(name.size() + overhead);
-    out.append(".").append(name).append(".").append(id).append(".tmp");
-    return out;
+    return core::fitFileName(".", fileName, "." + uuid.toString() + ".tmp", kNameMax);
+}
+
+void SidecarFiles::removeStaleTemporaries(const std::filesystem::path& target) {
+    const std::string name = target.filename().native();
+    const std::filesystem::path folder = target.parent_path();
+    constexpr std::string_view kTail = ".tmp";
+    constexpr std::size_t kUuidLength = 36;
+    const auto now = std::chrono::system_clock::now();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string candidate = it->path().filename().native();
+        if (!candidate.starts_with('.') || !candidate.ends_with(kTail) ||
+            candidate.size() < 1 + 1 + kUuidLength + kTail.size())
+            continue;
+        const std::string_view uuidText =
+            std::string_view(candidate).substr(candidate.size() - kTail.size() - kUuidLength, kUuidLength);
+        const auto uuid = core::Uuid::parse(uuidText);
+        if (!uuid || uuid->toString() != uuidText || temporaryName(name, *uuid) != candidate) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const auto touched = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+        if (now - touched >= kStaleTemporaryAge) ::unlink(it->path().c_str());
+    }
 }
 
 void SidecarFiles::replaceAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    removeStaleTemporaries(target);
     const std::filesystem::path temp =
         target.parent_path() / temporaryName(target.filename().string(), core::Uuid::random());
     core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));

@@ -2,6 +2,7 @@
 
 #include "core/common/Uuid.h"
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -20,9 +21,19 @@ struct SidecarFiles {
     // bytes the name part is shortened on a UTF-8 boundary until it fits.
     static std::string temporaryName(std::string_view fileName, const core::Uuid& uuid);
 
+    // A temporary untouched this long belongs to no live write: a write renames or removes its own
+    // temporary within its deadline (15 s), and one past its deadline never renames. The margin covers
+    // clocks of other machines that write to a shared volume.
+    static constexpr std::chrono::minutes kStaleTemporaryAge{10};
+
+    // Removes the hidden temporaries of `target` that earlier writers left behind (a writer killed
+    // between writing and renaming): regular files whose names temporaryName() gives for the target's
+    // name with some UUID, untouched for kStaleTemporaryAge. Never follows links; best effort, silent.
+    static void removeStaleTemporaries(const std::filesystem::path& target);
+
     // Writes the bytes to the hidden temporary sibling (created exclusively), flushes it and renames it
-    // over the target, so readers see the old or the new file whole. Throws core::FileError; the
-    // temporary never remains and the old file stays on failure.
+    // over the target, so readers see the old or the new file whole; stale temporaries of the target go
+    // first. Throws core::FileError; the temporary never remains and the old file stays on failure.
     static void replaceAtomically(const std::filesystem::path& target, std::string_view bytes);
 
     // The whole file. Throws core::FileError: ENOENT when missing, ELOOP for a symbolic link, EISDIR or

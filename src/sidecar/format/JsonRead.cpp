@@ -33,6 +33,71 @@ std::optional<nlohmann::json> parseJSON(std::string_view text, std::size_t maxDe
     return core::json::parse(text, maxDepth, error);
 }
 
+std::vector<MemberText> objectMemberTexts(std::string_view text) {
+    std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; // the parser skips a byte-order mark
+    const auto at = [&](char c) { return i < text.size() && text[i] == c; };
+    const auto skipSpace = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+    };
+    // From an opening quote to just past its closing quote.
+    const auto skipString = [&] {
+        for (++i; i < text.size(); ++i) {
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '"') {
+                ++i;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<MemberText> members;
+    skipSpace();
+    if (!at('{')) return {};
+    ++i;
+    skipSpace();
+    if (at('}')) return members;
+    while (true) {
+        skipSpace();
+        if (!at('"')) return {};
+        const std::size_t keyBegin = i;
+        if (!skipString()) return {};
+        auto key = parseJSON(text.substr(keyBegin, i - keyBegin), 1);
+        if (!key || !key->is_string()) return {};
+        skipSpace();
+        if (!at(':')) return {};
+        ++i;
+        skipSpace();
+        const std::size_t begin = i;
+        std::size_t depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                if (!skipString()) return {};
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']') {
+                if (depth == 0) break;
+                --depth;
+            } else if (c == ',' && depth == 0)
+                break;
+            ++i;
+        }
+        std::size_t end = i;
+        while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
+                               text[end - 1] == '\r'))
+            --end;
+        if (end == begin || i >= text.size()) return {};
+        members.push_back({key->get<std::string>(), begin, end});
+        if (at('}')) return members;
+        if (!at(',')) return {};
+        ++i;
+    }
+}
+
 void requireObject(const nlohmann::json& value, std::string_view what) {
     if (!value.is_object()) throw core::DecodingError(std::string(what) + ": not an object");
 }

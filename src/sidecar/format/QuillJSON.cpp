@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace quillon::sidecar {
@@ -80,11 +81,29 @@ std::string QuillJSON::encodePreservingUnknownKeys(const QuillJSON& document,
         }
     }
     nlohmann::json out = copy;
+    // Foreign members keep the exact text they were read with (a number beyond a double's precision
+    // included); a key repeated in the file is its last occurrence, as the parser reads it.
+    std::map<std::string, std::string_view, std::less<>> foreign;
     if (existingObject) {
-        for (auto it = existingObject->begin(); it != existingObject->end(); ++it)
-            if (!ownedTopLevelKeys().contains(it.key())) out[it.key()] = std::move(it.value());
+        for (const auto& m : detail::objectMemberTexts(*existing)) {
+            if (ownedTopLevelKeys().contains(m.key)) continue;
+            foreign[m.key] = std::string_view(*existing).substr(m.begin, m.end - m.begin);
+            out[m.key] = nullptr;
+        }
     }
-    return encode(out);
+    std::string encoded = encode(out);
+    if (foreign.empty()) return encoded;
+    std::string combined;
+    std::size_t copied = 0;
+    for (const auto& m : detail::objectMemberTexts(encoded)) {
+        const auto it = foreign.find(m.key);
+        if (it == foreign.end()) continue;
+        combined.append(encoded, copied, m.begin - copied);
+        combined += it->second;
+        copied = m.end;
+    }
+    combined.append(encoded, copied);
+    return combined;
 }
 
 bool QuillJSON::contentEquals(const QuillJSON& other) const {

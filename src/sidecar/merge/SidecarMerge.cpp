@@ -1,7 +1,5 @@
 #include "sidecar/merge/SidecarMerge.h"
 
-#include "core/common/Json.h"
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -29,11 +27,11 @@ int prefer(bool a, bool b) {
 }
 
 // Records that tie on every earlier criterion: equal records keep the first; otherwise the one whose
-// canonical JSON text is smaller wins, whichever side it came from.
+// text from the document encoder is smaller wins, whichever side it came from.
 template <class T> const T& byContent(const T& a, const T& b) {
     if (a == b) return a;
-    const std::string ta = core::json::encode(nlohmann::json(a));
-    const std::string tb = core::json::encode(nlohmann::json(b));
+    const std::string ta = QuillJSON::encode(nlohmann::json(a));
+    const std::string tb = QuillJSON::encode(nlohmann::json(b));
     return tb < ta ? b : a;
 }
 

@@ -68,11 +68,4 @@ struct XMPColorLabel {
     static std::optional<std::pair<std::string_view, std::string_view>> resolve(std::string_view word);
 };
 
-// The texts of a marker for interchange formats.
-struct MarkerExportText {
-    // Comment and author, each kept when present and not empty, joined by " — "; none when neither.
-    static std::optional<std::string> xmpComment(const std::optional<std::string>& comment,
-                                                 const std::optional<std::string>& author);
-};
-
 } // namespace quillon::sidecar

@@ -2,6 +2,7 @@
 
 #include "core/platform/FileIO.h"
 #include "core/common/Text.h"
+#include "sidecar/format/MarkerExportText.h"
 #include "sidecar/format/detail/IsoDate.h"
 
 #include <fmt/format.h>
@@ -51,6 +52,51 @@ std::size_t decodeUtf8(std::string_view s, char32_t& cp) {
 bool allowedInXml(char32_t cp) {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// The five entities; characters XML cannot carry dropped; in an attribute, tab, line feed and carriage
+// return as character references.
+std::string escapeXml(std::string_view text, bool attribute) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t cp = 0;
+        std::size_t length = decodeUtf8(text, cp);
+        if (length == 0) {
+            out += "\uFFFD";
+            text.remove_prefix(1);
+            continue;
+        }
+        switch (cp) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '\t':
+        case '\n':
+        case '\r':
+            if (attribute)
+                out += fmt::format("&#{};", static_cast<int>(cp));
+            else
+                out += static_cast<char>(cp);
+            break;
+        default:
+            if (allowedInXml(cp)) out += text.substr(0, length);
+        }
+        text.remove_prefix(length);
+    }
+    return out;
 }
 
 std::string number(std::int64_t value) {
@@ -115,17 +161,18 @@ void markersTrack(Lines& lines, const XMPDocument& doc) {
         lines.add(20, "<rdf:Description");
         lines.add(22, "xmpDM:startTime=\"" + t(m.tMs) + "\"");
         if (m.durationMs > 0) lines.add(22, "xmpDM:duration=\"" + t(m.durationMs) + "\"");
-        if (m.name && !m.name->empty()) lines.add(22, "xmpDM:name=\"" + E::escape(*m.name) + "\"");
+        if (m.name && !m.name->empty()) lines.add(22, "xmpDM:name=\"" + E::escapeAttribute(*m.name) + "\"");
         if (auto c = MarkerExportText::xmpComment(m.comment, m.author))
-            lines.add(22, "xmpDM:comment=\"" + E::escape(*c) + "\"");
-        lines.add(22, "xmpDM:guid=\"" + E::escape(m.id) + "\">");
+            lines.add(22, "xmpDM:comment=\"" + E::escapeAttribute(*c) + "\"");
+        lines.add(22, "xmpDM:guid=\"" + E::escapeAttribute(m.id) + "\">");
         lines.add(22, "<xmpDM:cuePointParams>");
         lines.add(24, "<rdf:Seq>");
-        lines.add(26, "<rdf:li xmpDM:key=\"marker_guid\" xmpDM:value=\"" + E::escape(m.id) + "\"/>");
-        lines.add(26, "<rdf:li xmpDM:key=\"quill_color\" xmpDM:value=\"" + E::escape(m.color) + "\"/>");
+        lines.add(26, "<rdf:li xmpDM:key=\"marker_guid\" xmpDM:value=\"" + E::escapeAttribute(m.id) + "\"/>");
+        lines.add(26,
+                  "<rdf:li xmpDM:key=\"quill_color\" xmpDM:value=\"" + E::escapeAttribute(m.color) + "\"/>");
         if (m.author && !m.author->empty())
-            lines.add(26,
-                      "<rdf:li xmpDM:key=\"quill_author\" xmpDM:value=\"" + E::escape(*m.author) + "\"/>");
+            lines.add(26, "<rdf:li xmpDM:key=\"quill_author\" xmpDM:value=\"" +
+                              E::escapeAttribute(*m.author) + "\"/>");
         if (m.source == "ai") lines.add(26, "<rdf:li xmpDM:key=\"quill_source\" xmpDM:value=\"ai\"/>");
         if (m.kind == "segment") lines.add(26, "<rdf:li xmpDM:key=\"quill_kind\" xmpDM:value=\"segment\"/>");
         lines.add(24, "</rdf:Seq>");
@@ -159,51 +206,12 @@ std::optional<std::pair<std::string_view, std::string_view>> XMPColorLabel::reso
     return std::nullopt;
 }
 
-std::optional<std::string> MarkerExportText::xmpComment(const std::optional<std::string>& comment,
-                                                        const std::optional<std::string>& author) {
-    std::string out;
-    for (const auto* part : {&comment, &author}) {
-        if (!*part || (*part)->empty()) continue;
-        if (!out.empty()) out += " \u2014 ";
-        out += **part;
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
+std::string XMPWriter::escape(std::string_view text) {
+    return escapeXml(text, false);
 }
 
-std::string XMPWriter::escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        char32_t cp = 0;
-        std::size_t length = decodeUtf8(text, cp);
-        if (length == 0) {
-            out += "\uFFFD";
-            text.remove_prefix(1);
-            continue;
-        }
-        switch (cp) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            if (allowedInXml(cp)) out += text.substr(0, length);
-        }
-        text.remove_prefix(length);
-    }
-    return out;
+std::string XMPWriter::escapeAttribute(std::string_view text) {
+    return escapeXml(text, true);
 }
 
 std::string XMPWriter::render(const XMPDocument& doc) {

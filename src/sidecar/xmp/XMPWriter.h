@@ -16,6 +16,9 @@ struct XMPWriter {
     // The five XML entities, and characters XML 1.0 cannot carry removed (invalid UTF-8 becomes U+FFFD),
     // so the packet is always well-formed.
     static std::string escape(std::string_view text);
+    // escape() for an attribute value, with tab, line feed and carriage return also written as character
+    // references: a reader turns them into spaces when they stand raw in an attribute.
+    static std::string escapeAttribute(std::string_view text);
 };
 
 } // namespace quillon::sidecar

@@ -22,6 +22,16 @@ namespace quillon::sidecar::detail {
 std::optional<nlohmann::json> parseJSON(std::string_view text, std::size_t maxDepth,
                                         std::string* error = nullptr);
 
+// One member of a JSON object text: its key (unescaped) and where its value's text lies in the text.
+struct MemberText {
+    std::string key;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+// The members of the top-level object of a text that parses as a JSON object, in text order, each
+// value spanning exactly the characters it was written with. Empty when the text is no object.
+std::vector<MemberText> objectMemberTexts(std::string_view text);
+
 // Throws DecodingError("<what>: not an object") unless the value is a JSON object.
 void requireObject(const nlohmann::json& value, std::string_view what);
 
