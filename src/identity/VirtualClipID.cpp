@@ -1,21 +1,20 @@
 #include "identity/VirtualClipID.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 namespace quillon::identity {
 
 namespace {
 
-bool isShortIDCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// The position of the marker that splits a virtual id, or npos when the text is not one.
+// The position of the first marker when it splits the text into two non-empty parts, else npos.
 std::size_t splitPoint(std::string_view id) {
-    const auto at = id.rfind(VirtualClipID::marker);
-    if (at == std::string_view::npos || at == 0) return std::string_view::npos;
-    const std::string_view segment = id.substr(at + VirtualClipID::marker.size());
-    if (segment.empty() || segment.size() > VirtualClipID::shortIDLength) return std::string_view::npos;
-    for (const char c : segment)
-        if (!isShortIDCharacter(c)) return std::string_view::npos;
+    const auto at = id.find(VirtualClipID::marker);
+    if (at == std::string_view::npos || at == 0 || at + VirtualClipID::marker.size() == id.size())
+        return std::string_view::npos;
     return at;
 }
 
@@ -26,16 +25,37 @@ std::string join(std::string_view parent, std::string_view segment) {
     return id;
 }
 
+// One name inside a folder: not empty, not "." or "..", no "/" and no NUL.
+bool isPlainNamePart(std::string_view part) {
+    return !part.empty() && part != "." && part != ".." &&
+           part.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// The first `count` user-perceived characters of `text`.
+icu::UnicodeString firstCharacters(const icu::UnicodeString& text, std::size_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks) return text;
+    breaks->setText(text);
+    int32_t end = breaks->first();
+    for (std::size_t n = 0; n < count; ++n) {
+        const int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE) break;
+        end = next;
+    }
+    return text.tempSubString(0, end);
+}
+
 } // namespace
 
 std::string VirtualClipID::shortID(std::string_view segmentID) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(segmentID.data(), static_cast<int32_t>(segmentID.size())));
+    text.toLower(icu::Locale::getRoot());
+    text.findAndReplace(icu::UnicodeString(u'-'), icu::UnicodeString());
     std::string out;
-    out.reserve(shortIDLength);
-    for (const char raw : segmentID) {
-        if (out.size() == shortIDLength) break;
-        const char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
-        if (isShortIDCharacter(c)) out.push_back(c);
-    }
+    firstCharacters(text, shortIDLength).toUTF8String(out);
     return out;
 }
 
@@ -75,11 +95,8 @@ std::optional<std::string> VirtualClipID::rekeyed(std::string_view id, std::stri
 
 std::optional<std::string> VirtualClipID::sidecarFilename(std::string_view parentFilename,
                                                           std::string_view segmentID) {
-    if (parentFilename.empty() || parentFilename == "." || parentFilename == "..") return std::nullopt;
-    if (parentFilename.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
-        return std::nullopt;
     const std::string shortSegment = shortID(segmentID);
-    if (shortSegment.empty()) return std::nullopt;
+    if (!isPlainNamePart(parentFilename) || !isPlainNamePart(shortSegment)) return std::nullopt;
     return std::string(parentFilename) + ".v-" + shortSegment + ".quill.json";
 }
 

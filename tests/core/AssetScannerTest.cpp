@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -17,9 +18,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -208,13 +212,19 @@ TEST(AssetScanner, IgnoredFoldersAndLinksAreNeverEntered) {
     EXPECT_TRUE(result.incompleteReads.empty());
 }
 
-TEST(AssetScanner, BadNamesAndUnreadableFoldersAreReportedAndTheWalkGoesOn) {
+TEST(AssetScanner, AnyUtf8NameIsARecordOthersAndUnreadableFoldersAreReported) {
     TempDir dir;
     writeFile(dir / "good" / "a.mov", 1);
-    writeFile(dir / "bad\nname.mov", 1);
+    // Valid UTF-8 makes a record whatever it holds, control characters included.
+    const std::vector<std::string> utf8Names{"bad\nname.mov",     "tab\there.mov", "cr\rbell\x07.mov",
+                                             "esc\x1b[0m.mov",    "del\x7f.mov",   "caf\xc3\xa9.mov",
+                                             "dir\x01/inside.mov"};
+    for (const auto& name : utf8Names)
+        writeFile(dir / name, 1);
+    // Not UTF-8: no text id can hold it; reported with its bytes escaped, a folder not entered.
     writeFile(dir / "\xff\xfe.mov", 1);
-    writeFile(dir / "dir\x01" / "inside.mov", 1);
-    writeFile(dir / "caf\xc3\xa9.mov", 1); // valid UTF-8 is fine
+    writeFile(dir / "cut\xc3.mov", 1);
+    writeFile(dir / "\xc0\xaf" / "hidden-by-name.mov", 1);
     writeFile(dir / "locked" / "secret.mov", 1);
     std::optional<WithoutPermissionOverride> unprivileged;
     unprivileged.emplace();
@@ -224,11 +234,13 @@ TEST(AssetScanner, BadNamesAndUnreadableFoldersAreReportedAndTheWalkGoesOn) {
     if (probe >= 0) ::close(probe);
     const std::string root = real(dir.path());
 
-    const std::set<std::string> expectedIds{root + "/good/a.mov", root + "/caf\xc3\xa9.mov"};
+    std::set<std::string> expectedIds{root + "/good/a.mov"};
+    for (const auto& name : utf8Names)
+        expectedIds.insert(root + "/" + name);
     std::set<std::pair<std::string, ScanReadFailure::Kind>> expectedFailures{
-        {root + "/bad\nname.mov", ScanReadFailure::Kind::entryStat},
-        {root + "/\xff\xfe.mov", ScanReadFailure::Kind::entryStat},
-        {root + "/dir\x01", ScanReadFailure::Kind::entryStat},
+        {root + "/\\xFF\\xFE.mov", ScanReadFailure::Kind::entryStat},
+        {root + "/cut\\xC3.mov", ScanReadFailure::Kind::entryStat},
+        {root + "/\\xC0\\xAF", ScanReadFailure::Kind::entryStat},
     };
     if (canLock) expectedFailures.insert({root + "/locked", ScanReadFailure::Kind::directoryListing});
 
@@ -259,6 +271,137 @@ TEST(AssetScanner, BadNamesAndUnreadableFoldersAreReportedAndTheWalkGoesOn) {
     EXPECT_EQ(j.dump(), "{\"path\":\"" + root + "/\xef\xbf\xbd.mov\",\"kind\":\"entryStat\"}");
     const nlohmann::json back = nlohmann::json::parse(j.dump());
     EXPECT_EQ(back.get<ScanReadFailure>().kind, ScanReadFailure::Kind::entryStat);
+}
+
+// The names of a folder in the order the file system lists them.
+std::vector<std::string> listingOrder(const fs::path& folder) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+TEST(AssetScanner, StreamingHandsOnRecordsWhileAFolderIsStillBeingRead) {
+    TempDir dir;
+    for (int i = 0; i < 8; ++i) {
+        writeFile(dir / ("s" + std::to_string(i) + ".quill.json"));
+        writeFile(dir / ("m" + std::to_string(i) + ".mov"), 1);
+    }
+    // The first sidecar listed after a media file: when the walk reaches it, a record is already made.
+    const auto order = listingOrder(dir.path());
+    const auto firstMedia =
+        std::find_if(order.begin(), order.end(), [](const std::string& n) { return n.ends_with(".mov"); });
+    const auto blocker = std::find_if(firstMedia, order.end(),
+                                      [](const std::string& n) { return n.ends_with(".quill.json"); });
+    ASSERT_NE(blocker, order.end()) << "no sidecar listed after a media file";
+    const std::string blockerPath = real(dir.path()) + "/" + *blocker;
+
+    // The walk stalls inside the folder at that entry until a record reaches the consumer.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool delivered = false;
+    std::atomic<bool> releasedByRecord{false};
+    ScanOptions options(false, false, 1, [&](const std::string& path) {
+        if (path != blockerPath) return;
+        std::unique_lock lock(mutex);
+        releasedByRecord = changed.wait_for(lock, 5s, [&] { return delivered; });
+    });
+    auto stream = AssetScanner::scanStreaming(dir.path(), options);
+    const auto started = std::chrono::steady_clock::now();
+    const auto first = stream.next();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(first);
+    {
+        std::lock_guard lock(mutex);
+        delivered = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(drain(stream).size(), 7u);
+    EXPECT_TRUE(releasedByRecord) << "the record waited for the folder's end";
+    EXPECT_LT(waited, 2s);
+}
+
+// A chain of equally named folders too deep for any path, built and removed through descriptors.
+class DeepChain {
+public:
+    DeepChain(const fs::path& top, std::string name) : name_(std::move(name)) {
+        top_ = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~DeepChain() {
+        std::vector<int> fds{top_};
+        for (int i = 0; i < built_ && fds.back() >= 0; ++i)
+            fds.push_back(
+                ::openat(fds.back(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        for (const auto& leaf : leaves_)
+            ::unlinkat(fds.back(), leaf.c_str(), 0);
+        for (std::size_t i = fds.size() - 1; i > 0; --i) {
+            ::close(fds[i]);
+            ::unlinkat(fds[i - 1], name_.c_str(), AT_REMOVEDIR);
+        }
+        if (top_ >= 0) ::close(top_);
+    }
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+    // Makes `depth` nested folders and a file of `content` at the bottom; false on any failure.
+    bool build(int depth, const std::string& leaf, const std::string& content) {
+        int at = ::dup(top_);
+        for (; built_ < depth && at >= 0; ++built_) {
+            if (::mkdirat(at, name_.c_str(), 0755) != 0) break;
+            const int next = ::openat(at, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            at = next;
+        }
+        if (at < 0 || built_ < depth) return false;
+        const int file = ::openat(at, leaf.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ::close(at);
+        if (file < 0) return false;
+        leaves_.push_back(leaf);
+        const bool written =
+            ::write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        ::close(file);
+        return written;
+    }
+
+private:
+    std::string name_;
+    int top_ = -1;
+    int built_ = 0;
+    std::vector<std::string> leaves_;
+};
+
+TEST(AssetScanner, FoldersDeeperThanAPathCanNameAreCatalogued) {
+    TempDir dir;
+    const std::string name(200, 'd');
+    const int depth = PATH_MAX / static_cast<int>(name.size() + 1) + 4;
+    DeepChain chain(dir.path(), name);
+    ASSERT_TRUE(chain.build(depth, "bottom.mov", "abc"));
+
+    std::string expected = real(dir.path());
+    for (int i = 0; i < depth; ++i)
+        expected += "/" + name;
+    expected += "/bottom.mov";
+    ASSERT_GT(expected.size(), static_cast<std::size_t>(PATH_MAX));
+
+    Collect c;
+    auto stream = AssetScanner::scanStreaming(dir.path(), c.options(false, 4));
+    const auto streamed = drain(stream);
+    ASSERT_EQ(streamed.size(), 1u);
+    EXPECT_EQ(streamed[0].id().rawValue(), expected);
+    EXPECT_EQ(streamed[0].url().native(), expected);
+    EXPECT_EQ(streamed[0].size(), 3);
+    EXPECT_TRUE(c.failures.snapshot().empty());
+
+    const auto result = AssetScanner::scan(dir.path(), ScanOptions(false, false, 1));
+    ASSERT_EQ(result.assets.size(), 1u);
+    EXPECT_EQ(result.assets[0].id().rawValue(), expected);
+    EXPECT_EQ(result.totalBytes, 3);
+    EXPECT_TRUE(result.incompleteReads.empty());
 }
 
 // A nested tree with files at every level, for walks that must agree.

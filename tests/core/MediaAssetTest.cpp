@@ -145,6 +145,14 @@ TEST(AssetID, VirtualHelpersForwardToTheVirtualIdRules) {
     EXPECT_EQ(child->rekeyedToParent(AssetID("/Vol2/A001.mov")), AssetID("/Vol2/A001.mov#v=3f2a9c1e"));
     EXPECT_EQ(parent.rekeyedToParent(AssetID("/Vol2/A001.mov")), std::nullopt);
     EXPECT_EQ(AssetID::makeVirtual(*child, "abc"), std::nullopt);
+
+    // An id another writer stored reads back whole: everything after the first marker is its segment.
+    const AssetID stored("/Vol/CARD/A001.mov#v=3F2A9C1E0B7D");
+    EXPECT_TRUE(stored.isVirtual());
+    EXPECT_EQ(stored.virtualShortSegmentID(), "3F2A9C1E0B7D");
+    EXPECT_EQ(stored.virtualParentID(), parent);
+    EXPECT_EQ(stored.mediaFilename(), "A001.mov");
+    EXPECT_EQ(stored.rekeyedToParent(AssetID("/Vol2/A001.mov")), AssetID("/Vol2/A001.mov#v=3F2A9C1E0B7D"));
 }
 
 TEST(MediaAsset, EqualityAndHashCoverEveryField) {

@@ -50,6 +50,22 @@ TEST(TextUtf8, InvalidSequencesBecomeOneReplacementPerMaximalSubpart) {
     }
 }
 
+TEST(TextUtf8, EscapingShowsEachInvalidByteAndKeepsValidText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"caf\u00E9\t\n", "caf\u00E9\t\n"},
+        {"\xFF\xFE.mov", "\\xFF\\xFE.mov"},
+        {"a\xE2\x82"
+         "b",
+         "a\\xE2\\x82b"},
+        {"\xC0\xAF", "\\xC0\\xAF"},
+        {"\xE2\x82\xAC\xE2", "\u20AC\\xE2"},
+    };
+    for (const auto& [input, escaped] : cases) {
+        EXPECT_EQ(text::escapeInvalidUtf8(input), escaped) << input;
+        EXPECT_TRUE(text::isValidUtf8(text::escapeInvalidUtf8(input)));
+    }
+}
+
 TEST(TextUtf8, EveryFunctionReadsInvalidBytesAsReplacementCharacters) {
     const std::vector<std::string> bad = {"\xFF",
                                           "A\xC0\xAF"

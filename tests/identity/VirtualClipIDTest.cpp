@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 using quillon::identity::VirtualClipID;
 
 namespace {
@@ -20,35 +24,50 @@ TEST(VirtualClipID, MakesIdsThatReadBackIntoParentAndShortId) {
         << "short ids may be shorter";
 }
 
-TEST(VirtualClipID, RefusesWhatWouldNotReadBack) {
+TEST(VirtualClipID, RefusesEmptyPartsAndNesting) {
     EXPECT_FALSE(VirtualClipID::make("", kSegment));
     EXPECT_FALSE(VirtualClipID::make("/Vol/A001.mov", ""));
     EXPECT_FALSE(VirtualClipID::make("/Vol/A001.mov", "----"));
     EXPECT_FALSE(VirtualClipID::make("/Vol/A001.mov#v=3f2a9c1e", kSegment)) << "virtual clips do not nest";
+    EXPECT_FALSE(VirtualClipID::make("/Vol/take#v=2.mov", kSegment)) << "a parent that reads as virtual";
 }
 
-TEST(VirtualClipID, ParentsHoldingTheMarkerStillReadBackExactly) {
-    // Parents that merely contain the marker text (a trailing "#v=", a leading one, a real file name
-    // with "#v=" inside) must come back unchanged from the ids made of them.
-    for (const std::string& parent :
-         std::vector<std::string>{"/Vol/A001.mov#v=", "#v=abc", "/Vol/take#v=2.mov", "/Vol/a#v=b/c.mov"}) {
-        const auto id = VirtualClipID::make(parent, kSegment);
-        ASSERT_TRUE(id) << parent;
-        EXPECT_TRUE(VirtualClipID::isVirtual(*id)) << *id;
-        EXPECT_EQ(VirtualClipID::parentPath(*id), parent) << *id;
-        EXPECT_EQ(VirtualClipID::mediaPath(*id), parent) << *id;
-        EXPECT_EQ(VirtualClipID::shortSegmentID(*id), "3f2a9c1e") << *id;
-    }
-}
-
-TEST(VirtualClipID, RealFilePathsAreNotVirtual) {
-    for (const std::string& path : std::vector<std::string>{
-             "/Vol/A001.mov", "#v=3f2a9c1e", "/Vol/A001.mov#v=", "/Vol/take#v=2.mov", "/Vol/a#v=b/c.mov",
-             "/Vol/A001.mov#v=3F2A9C1E", "/Vol/A001.mov#v=3f2a9c1e0"}) {
-        EXPECT_FALSE(VirtualClipID::isVirtual(path)) << path;
-        EXPECT_EQ(VirtualClipID::parentPath(path), std::nullopt) << path;
-        EXPECT_EQ(VirtualClipID::shortSegmentID(path), std::nullopt) << path;
-        EXPECT_EQ(VirtualClipID::mediaPath(path), path) << path;
+// Ids are read at their first marker and the segment part is everything after it, so an id reads back
+// the same whatever wrote it.
+TEST(VirtualClipID, ReadsIdsAtTheFirstMarkerKeepingTheWholeSegmentPart) {
+    struct Case {
+        std::string id;
+        std::optional<std::string> parent; // absent: not virtual
+        std::optional<std::string> segment;
+    };
+    const std::vector<Case> cases{
+        {"/Vol/A001.mov#v=3f2a9c1e", "/Vol/A001.mov", "3f2a9c1e"},
+        {"/Vol/A001.mov#v=3f2a9c1e0b7d", "/Vol/A001.mov", "3f2a9c1e0b7d"},
+        {"/Vol/A001.mov#v=3F2A9C1E", "/Vol/A001.mov", "3F2A9C1E"},
+        {"/Vol/A001.mov#v=äbcdéf", "/Vol/A001.mov", "äbcdéf"},
+        {"/Vol/A001.mov#v=../x", "/Vol/A001.mov", "../x"},
+        {"/Vol/take#v=2.mov", "/Vol/take", "2.mov"},
+        {"/Vol/a#v=b#v=c", "/Vol/a", "b#v=c"},
+        {"/Vol/a#v=b/c.mov", "/Vol/a", "b/c.mov"},
+        {"x#v=#v=", "x", "#v="},
+        {"/#v=a", "/", "a"},
+        {"/Vol/A001.mov", std::nullopt, std::nullopt},
+        {"#v=3f2a9c1e", std::nullopt, std::nullopt},
+        {"#v=a#v=b", std::nullopt, std::nullopt},
+        {"/Vol/A001.mov#v=", std::nullopt, std::nullopt},
+        {"#v=", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VirtualClipID::isVirtual(c.id), c.parent.has_value()) << c.id;
+        EXPECT_EQ(VirtualClipID::parentPath(c.id), c.parent) << c.id;
+        EXPECT_EQ(VirtualClipID::shortSegmentID(c.id), c.segment) << c.id;
+        EXPECT_EQ(VirtualClipID::mediaPath(c.id), c.parent.value_or(c.id)) << c.id;
+        if (c.parent) {
+            EXPECT_EQ(VirtualClipID::rekeyed(c.id, "/Vol2/B.mov"), "/Vol2/B.mov#v=" + *c.segment) << c.id;
+        } else {
+            EXPECT_EQ(VirtualClipID::rekeyed(c.id, "/Vol2/B.mov"), std::nullopt) << c.id;
+        }
     }
 }
 
@@ -60,14 +79,30 @@ TEST(VirtualClipID, RekeyKeepsTheSegmentPart) {
     EXPECT_EQ(VirtualClipID::rekeyed("/Vol/A001.mov#v=3f2a9c1e", "/Vol2/B.mov#v=12345678"), std::nullopt);
 }
 
-TEST(VirtualClipID, ShortIdsAndSidecarNamesAreSafeFileNameParts) {
-    EXPECT_EQ(VirtualClipID::shortID(kSegment), "3f2a9c1e");
-    EXPECT_EQ(VirtualClipID::shortID("../../etc/passwd"), "etcpassw");
-    EXPECT_EQ(VirtualClipID::shortID(std::string_view("a/b\\c.d\0e", 9)), "abcde");
-    EXPECT_EQ(VirtualClipID::shortID("ÄBC-déf"), "bcdf");
+TEST(VirtualClipID, ShortIdLowerCasesDropsDashesAndCutsToEightCharacters) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {kSegment, "3f2a9c1e"},
+        {"AB-C", "abc"},
+        {"----", ""},
+        {"../../etc/passwd", "../../et"},
+        {"a/b.c d_e", "a/b.c d_"},
+        {"ÄBC-DÉF", "äbcdéf"},
+        {"ÉÉÉÉÉÉÉÉÉÉ", "éééééééé"}, // eight characters, not eight bytes
+        {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e",
+         "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& [segment, expected] : cases)
+        EXPECT_EQ(VirtualClipID::shortID(segment), expected) << segment;
+}
+
+TEST(VirtualClipID, SidecarNamesRefuseWhatIsNotOnePlainName) {
     EXPECT_EQ(VirtualClipID::sidecarFilename("A001.mov", kSegment), "A001.mov.v-3f2a9c1e.quill.json");
-    EXPECT_EQ(VirtualClipID::sidecarFilename("A001.mov", "../../x"), "A001.mov.v-x.quill.json");
-    EXPECT_EQ(VirtualClipID::sidecarFilename("A001.mov", "/.."), std::nullopt);
+    EXPECT_EQ(VirtualClipID::sidecarFilename("A001.mov", "ÄB.c"), "A001.mov.v-äb.c.quill.json");
+    EXPECT_EQ(VirtualClipID::sidecarFilename("A001.mov", "..x"), "A001.mov.v-..x.quill.json");
+    for (const std::string& badSegment :
+         std::vector<std::string>{"", "----", ".", "..", "-.-.-", "../../x", "a/b", std::string("a\0b", 3)})
+        EXPECT_EQ(VirtualClipID::sidecarFilename("A001.mov", badSegment), std::nullopt) << badSegment;
     for (const std::string& badParent :
          std::vector<std::string>{"", ".", "..", "a/b.mov", "../A001.mov", std::string("a\0b", 3)})
         EXPECT_EQ(VirtualClipID::sidecarFilename(badParent, kSegment), std::nullopt) << badParent;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -177,6 +178,25 @@ TEST_F(IndexFixture, UpsertKeepsTheAuthoredKeyAndCreationOnceWritten) {
     expected.authoredParentContentKey = "authored";
     expected.createdAt = first.createdAt;
     EXPECT_EQ(db->virtualClip(first.id), expected);
+}
+
+TEST_F(IndexFixture, RekeyCarriesEverySegmentPartAsItWasStored) {
+    // Ids as any writer may have stored them: the whole text after the first marker is the segment part.
+    const std::vector<std::string> segments{"0a1b2c3d", "ABCDEF12", "0a1b2c3d4e5f6789", "\u00E91", "x#v=y"};
+    std::vector<Database::RekeyedVirtualClip> expected;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const auto in = static_cast<std::int64_t>(i) * 10;
+        db->upsertVirtualClip(row("/V/a.mov#v=" + segments[i], "/V/a.mov", in, in + 5));
+        expected.push_back(
+            {core::AssetID("/V/a.mov#v=" + segments[i]), core::AssetID("/V/b.mov#v=" + segments[i])});
+    }
+    auto pairs = db->rekeyVirtualClips(core::AssetID("/V/a.mov"), core::AssetID("/V/b.mov"));
+    const auto byOld = [](const auto& a, const auto& b) { return a.oldID.rawValue() < b.oldID.rawValue(); };
+    std::sort(pairs.begin(), pairs.end(), byOld);
+    std::sort(expected.begin(), expected.end(), byOld);
+    EXPECT_EQ(pairs, expected);
+    EXPECT_TRUE(db->virtualClips(core::AssetID("/V/a.mov")).empty()) << "no row left behind";
+    EXPECT_EQ(db->virtualClips(core::AssetID("/V/b.mov")).size(), segments.size());
 }
 
 TEST_F(IndexFixture, ReadsByParentIdReferenceAndFolder) {

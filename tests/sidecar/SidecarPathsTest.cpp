@@ -39,12 +39,14 @@ TEST(SidecarPaths, NamesBesideTheMedia) {
     EXPECT_EQ(SidecarPaths::stillExtensions().size(), 20u);
 }
 
-TEST(SidecarPaths, VirtualClipSidecarsTakeOnlyShortIdsOfLettersAndDigits) {
+TEST(SidecarPaths, VirtualClipSidecarsRefuseNamesThatLeaveTheFolder) {
     EXPECT_EQ(SidecarPaths::quillJSONURL("/v/A001.mov", "3F2A9C1E-0000-4000-8000-000000000000"),
               fs::path("/v/A001.mov.v-3f2a9c1e.quill.json"));
     EXPECT_EQ(SidecarPaths::quillJSONURL("/v/A001.mov", "ab-cd"), fs::path("/v/A001.mov.v-abcd.quill.json"));
-    const std::vector<std::string> bad{"../../etc", "a/b",   "..",    ".",  "",
-                                       "---",       "ab.cd", "ab cd", "é1", std::string("a\0b", 3)};
+    EXPECT_EQ(SidecarPaths::quillJSONURL("/v/A001.mov", "ab.cd"), fs::path("/v/A001.mov.v-ab.cd.quill.json"));
+    EXPECT_EQ(SidecarPaths::quillJSONURL("/v/A001.mov", "É1"), fs::path("/v/A001.mov.v-é1.quill.json"));
+    const std::vector<std::string> bad{"../../etc", "a/b", "..",  ".",
+                                       "",          "---", "-.-", std::string("a\0b", 3)};
     for (const auto& id : bad)
         EXPECT_FALSE(SidecarPaths::quillJSONURL("/v/A001.mov", id)) << id;
     EXPECT_FALSE(SidecarPaths::quillJSONURL(fs::path(std::string("/v/a\0b", 6)), "abc"));
@@ -54,9 +56,9 @@ TEST(SidecarPaths, VirtualClipSidecarsTakeOnlyShortIdsOfLettersAndDigits) {
               fs::path("/v/A001.mov.v-3f2a9c1e.quill.json"));
     EXPECT_EQ(SidecarPaths::quillJSONURLForAssetID("/v/A001.mov", "/v/A001.mov"),
               fs::path("/v/A001.mov.quill.json"));
-    // An id whose segment part is not a short id is no virtual clip: the media's own sidecar.
-    EXPECT_EQ(SidecarPaths::quillJSONURLForAssetID("/v/A001.mov#v=../x", "/v/A001.mov"),
-              fs::path("/v/A001.mov.quill.json"));
+    // A virtual id whose segment part cannot name a file has no sidecar at all, never the media's own.
+    EXPECT_EQ(SidecarPaths::quillJSONURLForAssetID("/v/A001.mov#v=../x", "/v/A001.mov"), std::nullopt);
+    EXPECT_EQ(SidecarPaths::quillJSONURLForAssetID("/v/A001.mov#v=..", "/v/A001.mov"), std::nullopt);
     EXPECT_FALSE(SidecarPaths::xmpURLForAssetID("/v/A001.mov#v=3f2a9c1e", "/v/A001.mov"));
     EXPECT_EQ(SidecarPaths::xmpURLForAssetID("/v/A001.mov", "/v/A001.mov"), fs::path("/v/A001.mov.xmp"));
 }

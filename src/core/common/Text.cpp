@@ -248,6 +248,28 @@ std::string sanitizeUtf8(std::string_view s) {
     return out;
 }
 
+std::string escapeInvalidUtf8(std::string_view s) {
+    if (isValidUtf8(s)) return std::string(s);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size() + 16);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const Decoded d = decodeAt(s, i);
+        if (d.valid) {
+            out.append(s.substr(i, d.len));
+        } else {
+            for (std::size_t k = i; k < i + d.len; ++k) {
+                const auto b = static_cast<unsigned char>(s[k]);
+                out.append("\\x").push_back(kHex[b >> 4]);
+                out.push_back(kHex[b & 0xF]);
+            }
+        }
+        i += d.len;
+    }
+    return out;
+}
+
 std::string nfc(std::string_view s) {
     return normalizeUtf8(nfcNormalizer(), s);
 }

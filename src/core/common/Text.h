@@ -14,6 +14,8 @@ namespace quillon::core::text {
 bool isValidUtf8(std::string_view s);
 // Replaces every invalid UTF-8 sequence with U+FFFD.
 std::string sanitizeUtf8(std::string_view s);
+// Writes every byte of each invalid UTF-8 sequence as "\xHH" (upper-case hex); valid text unchanged.
+std::string escapeInvalidUtf8(std::string_view s);
 
 // Canonical composition (NFC) and decomposition (NFD).
 std::string nfc(std::string_view s);

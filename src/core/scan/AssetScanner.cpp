@@ -6,6 +6,7 @@
 #include "core/media/MediaClassifier.h"
 #include "core/platform/PathKey.h"
 #include "core/common/Text.h"
+#include "core/platform/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,12 +33,36 @@ namespace quillon::core {
 
 namespace detail {
 
+// Records one worker has made and not yet handed to the channel. The worker fills it; the worker (at
+// the end of a folder or when it is full) and the walk's timer empty it, always under its lock, so
+// records keep their order.
+struct ScanOutbox {
+    static constexpr std::size_t kFlushCount = 256;
+
+    std::mutex mutex;
+    std::vector<MediaAsset> items;
+
+    void add(MediaAsset&& asset, Channel<MediaAsset>& channel) {
+        std::lock_guard lock(mutex);
+        items.push_back(std::move(asset));
+        if (items.size() >= kFlushCount) channel.pushAll(items);
+    }
+    void flush(Channel<MediaAsset>& channel) {
+        std::lock_guard lock(mutex);
+        if (!items.empty()) channel.pushAll(items);
+    }
+};
+
 // The shared state of one streaming walk. Workers hold it; the stream's owner cancels it.
 struct ScanWalk {
+    // How long a made record may wait in an outbox, even while its folder is still being read.
+    static constexpr auto kFlushInterval = std::chrono::milliseconds(20);
+
     explicit ScanWalk(ScanOptions o) : options(std::move(o)) {}
 
     ScanOptions options;
-    Channel<MediaAsset> channel; // unbounded: a slow consumer never stalls the workers
+    Channel<MediaAsset> channel;                       // unbounded: a slow consumer never stalls the workers
+    std::vector<std::unique_ptr<ScanOutbox>> outboxes; // one per worker, fixed before any starts
     std::stop_source stop;
     std::optional<DirectoryFrontier> frontier;
 
@@ -84,6 +109,22 @@ struct ScanWalk {
         }
     }
 
+    void flushOutboxes() {
+        for (const auto& outbox : outboxes)
+            outbox->flush(channel);
+    }
+
+    // Hands on what the workers hold every kFlushInterval until the last worker has ended.
+    void runFlushTimer() {
+        std::unique_lock lock(endMutex);
+        while (!ended) {
+            endChanged.wait_for(lock, kFlushInterval, [&] { return ended; });
+            lock.unlock();
+            flushOutboxes();
+            lock.lock();
+        }
+    }
+
     void workerEnded() {
         std::lock_guard lock(endMutex);
         if (--workersRunning > 0) return;
@@ -113,14 +154,6 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-struct FdOwner {
-    int fd = -1;
-    ~FdOwner() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() { return std::exchange(fd, -1); }
-};
-
 Clock::time_point toTimePoint(const struct statx_timestamp& ts) {
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
         std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
@@ -146,17 +179,6 @@ MediaAsset assetOf(std::string path, MediaKind kind, const struct statx& st) {
     const auto modified = (st.stx_mask & STATX_MTIME) ? toTimePoint(st.stx_mtime) : Clock::now();
     std::filesystem::path url(path);
     return MediaAsset(AssetID(std::move(path)), std::move(url), kind, size, created, modified);
-}
-
-// A name that can be part of a text id: valid UTF-8 with no control characters.
-bool isUsableName(std::string_view name) {
-    bool ascii = true;
-    for (const char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7f) return false;
-        if (b >= 0x80) ascii = false;
-    }
-    return ascii || text::isValidUtf8(name);
 }
 
 std::string childPath(std::string_view dir, std::string_view name) {
@@ -190,34 +212,41 @@ using Event = std::variant<MediaAsset, Directory, Skipped>;
 // none (the listing's file type says enough). Findings go to the visitor in listing order:
 //   record(MediaAsset&&), subdirectory(Directory&&), skipped(), sidecar(path), failure(ScanReadFailure)
 template <class Visitor>
-void readDirectory(const Directory& dir, const ScanOptions& options, ScanReadFailure::Kind listingFailure,
+void readDirectory(Directory dir, const ScanOptions& options, ScanReadFailure::Kind listingFailure,
                    const std::stop_token& stop, Visitor& visit) {
-    FdOwner fd{::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (fd.fd < 0) {
+    // A folder opens relative to the open folder it lies in, so its depth and path length are no limit.
+    constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const auto self = std::make_shared<const UniqueFd>(
+        dir.parent ? ::openat(dir.parent->get(), dir.name.c_str(), kOpenFlags)
+                   : ::open(dir.path.c_str(), kOpenFlags));
+    dir.parent.reset(); // the folders above need not stay open while this one is read
+    if (!self->valid()) {
         visit.failure(ScanReadFailure{dir.path, listingFailure});
         return;
     }
-    struct statx self {};
-    if (::statx(fd.fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_INO, &self) != 0) {
+    const int dirFd = self->get();
+    struct statx own {};
+    if (::statx(dirFd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_INO, &own) != 0) {
         visit.failure(ScanReadFailure{dir.path, listingFailure});
         return;
     }
-    const std::uint64_t device = makedev(self.stx_dev_major, self.stx_dev_minor);
-    if (dir.lineage && dir.lineage->contains(device, self.stx_ino)) {
+    const std::uint64_t device = makedev(own.stx_dev_major, own.stx_dev_minor);
+    if (dir.lineage && dir.lineage->contains(device, own.stx_ino)) {
         // A folder mounted inside itself: reading it again would never end.
         visit.failure(ScanReadFailure{dir.path, ScanReadFailure::Kind::directoryListing});
         return;
     }
     const auto lineage =
-        std::make_shared<const DirectoryLineage>(DirectoryLineage{device, self.stx_ino, dir.lineage});
+        std::make_shared<const DirectoryLineage>(DirectoryLineage{device, own.stx_ino, dir.lineage});
 
-    DirHandle handle(::fdopendir(fd.fd));
+    // The listing reads through its own descriptor; `self` stays open for the subfolders found here.
+    UniqueFd listingFd(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    DirHandle handle(listingFd ? ::fdopendir(listingFd.get()) : nullptr);
     if (!handle) {
         visit.failure(ScanReadFailure{dir.path, listingFailure});
         return;
     }
-    fd.release();
-    const int dirFd = ::dirfd(handle.get());
+    listingFd.release();
 
     unsigned sinceCheck = 0;
     while (true) {
@@ -234,8 +263,10 @@ void readDirectory(const Directory& dir, const ScanOptions& options, ScanReadFai
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
         if (!options.includeHidden && name.front() == '.') continue;
-        if (!isUsableName(name)) {
-            visit.failure(ScanReadFailure{childPath(dir.path, name), ScanReadFailure::Kind::entryStat});
+        if (!text::isValidUtf8(name)) {
+            // No text id can hold it: reported, with its bytes shown escaped, and passed over.
+            visit.failure(ScanReadFailure{text::escapeInvalidUtf8(childPath(dir.path, name)),
+                                          ScanReadFailure::Kind::entryStat});
             continue;
         }
 
@@ -274,7 +305,7 @@ void readDirectory(const Directory& dir, const ScanOptions& options, ScanReadFai
         }
         if (type == DT_DIR) {
             if (options.ignoredDirectoryNames.contains(std::string(name))) continue;
-            visit.subdirectory(Directory{childPath(dir.path, name), lineage});
+            visit.subdirectory(Directory{childPath(dir.path, name), lineage, self, std::string(name)});
             continue;
         }
         // Symbolic links, devices, sockets and the like.
@@ -282,47 +313,37 @@ void readDirectory(const Directory& dir, const ScanOptions& options, ScanReadFai
     }
 }
 
-// Streaming: records leave in small runs (at most kFlushCount, or after kFlushInterval), so a consumer
-// sees a slow folder's files as they come without a lock per record.
+// Streaming: records go through the worker's outbox, so a consumer sees a slow folder's files as they
+// come without a channel lock per record.
 struct StreamVisitor {
-    static constexpr std::size_t kFlushCount = 256;
-    static constexpr auto kFlushInterval = std::chrono::milliseconds(20);
+    StreamVisitor(detail::ScanWalk& w, detail::ScanOutbox& o) : walk(w), outbox(o) {}
 
-    explicit StreamVisitor(detail::ScanWalk& w) : walk(w), lastFlush(std::chrono::steady_clock::now()) {}
-
-    void record(MediaAsset&& asset) {
-        buffer.push_back(std::move(asset));
-        if (buffer.size() >= kFlushCount || std::chrono::steady_clock::now() - lastFlush >= kFlushInterval)
-            flush();
-    }
+    void record(MediaAsset&& asset) { outbox.add(std::move(asset), walk.channel); }
     void subdirectory(Directory&& dir) { discovered.push_back(std::move(dir)); }
     void skipped() {}
     void sidecar(const std::string& path) { walk.reportSidecar(path); }
     void failure(const ScanReadFailure& f) { walk.reportFailure(f); }
-    void flush() {
-        if (!buffer.empty()) walk.channel.pushAll(buffer);
-        lastFlush = std::chrono::steady_clock::now();
-    }
 
     detail::ScanWalk& walk;
-    std::vector<MediaAsset> buffer;
+    detail::ScanOutbox& outbox;
     std::vector<Directory> discovered;
-    std::chrono::steady_clock::time_point lastFlush;
 };
 
-void runWorker(const std::shared_ptr<detail::ScanWalk>& walk) {
+void runWorker(const std::shared_ptr<detail::ScanWalk>& walk, detail::ScanOutbox& outbox) {
     const auto stop = walk->stop.get_token();
     auto& frontier = *walk->frontier;
     while (!stop.stop_requested()) {
         auto dir = frontier.next(stop);
         if (!dir) break;
-        StreamVisitor visit(*walk);
+        StreamVisitor visit(*walk, outbox);
+        const std::string path = dir->path;
         try {
-            readDirectory(*dir, walk->options, ScanReadFailure::Kind::directoryListing, stop, visit);
-            visit.flush();
+            readDirectory(std::move(*dir), walk->options, ScanReadFailure::Kind::directoryListing, stop,
+                          visit);
+            outbox.flush(walk->channel);
         } catch (const std::exception& e) {
             // Out of memory or the like: the folder counts as read so the other workers can finish.
-            log::error("[scan] reading {} failed: {}", text::sanitizeUtf8(dir->path), e.what());
+            log::error("[scan] reading {} failed: {}", text::sanitizeUtf8(path), e.what());
         }
         frontier.settle(std::move(visit.discovered));
     }
@@ -409,9 +430,9 @@ ScanResult AssetScanner::scan(const std::filesystem::path& root, const ScanOptio
         } else if (std::holds_alternative<Skipped>(event)) {
             ++result.skipped;
         } else {
-            const Directory dir = std::move(std::get<Directory>(event));
+            Directory dir = std::move(std::get<Directory>(event));
             BlockingVisitor visit(result, options);
-            readDirectory(dir, options, ScanReadFailure::Kind::directoryListing, noStop, visit);
+            readDirectory(std::move(dir), options, ScanReadFailure::Kind::directoryListing, noStop, visit);
             stack.push_back(Frame{std::move(visit.events)}); // `frame` is not used past this point
         }
     }
@@ -429,13 +450,16 @@ ScanStream AssetScanner::scanStreaming(const std::filesystem::path& root, ScanOp
         walk->workerEnded();
         return stream;
     }
+    for (std::int64_t i = 0; i < workers; ++i)
+        walk->outboxes.push_back(std::make_unique<detail::ScanOutbox>());
     const auto launch = [walk, root, workers] {
         // Resolving the root can block on a dead drive, so it happens here, not in the caller.
         walk->frontier.emplace(std::vector<Directory>{Directory{resolveRoot(root), nullptr}});
-        for (std::int64_t i = 1; i < workers; ++i) {
+        for (std::int64_t i = 0; i < workers; ++i) {
+            detail::ScanOutbox& outbox = *walk->outboxes[static_cast<std::size_t>(i)];
             try {
-                std::thread([walk] {
-                    runWorker(walk);
+                std::thread([walk, &outbox] {
+                    runWorker(walk, outbox);
                     walk->workerEnded();
                 }).detach();
             } catch (const std::system_error& e) {
@@ -443,8 +467,8 @@ ScanStream AssetScanner::scanStreaming(const std::filesystem::path& root, ScanOp
                 walk->workerEnded();
             }
         }
-        runWorker(walk);
-        walk->workerEnded();
+        // This thread is the walk's flush timer.
+        walk->runFlushTimer();
     };
     try {
         std::thread(launch).detach();

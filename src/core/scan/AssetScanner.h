@@ -15,8 +15,10 @@ namespace quillon::core {
 
 // Turns a folder tree into media records. Symbolic links are never followed (only the root is resolved
 // through them), hidden entries are those whose name begins with ".", and a folder that contains itself
-// (through a mount) is read once. A name that cannot be a text id (invalid UTF-8, control characters)
-// is reported as an entry failure and passed over. No read problem stops a walk.
+// (through a mount) is read once. Each folder opens relative to the one it lies in, so neither depth
+// nor path length is a limit. Any name that is valid UTF-8 makes a record, whatever characters it
+// holds; one that is not cannot be a text id and is reported as an entry failure (its bytes shown as
+// "\xHH") and passed over. No read problem stops a walk.
 struct AssetScanner {
     using Clock = std::chrono::system_clock;
 
@@ -41,8 +43,9 @@ struct AssetScanner {
     // Walks the whole tree on the calling thread, folders in pre-order (a folder's entries follow it).
     static ScanResult scan(const std::filesystem::path& root, const ScanOptions& options);
 
-    // Returns at once; `options.maxConcurrentDirectoryReads` workers read folders in parallel. The walk
-    // stops when `stop` fires or the stream is cancelled.
+    // Returns at once; `options.maxConcurrentDirectoryReads` workers read folders in parallel, and what
+    // they have made reaches the stream at least every 20 ms, even while a folder is still being read.
+    // The walk stops when `stop` fires or the stream is cancelled.
     static ScanStream scanStreaming(const std::filesystem::path& root, ScanOptions options,
                                     std::stop_token stop = {});
 };

@@ -56,21 +56,8 @@ std::filesystem::path SidecarPaths::legacyStrippedXMPURL(const std::filesystem::
     return replacingExtension(media, "xmp");
 }
 
-bool SidecarPaths::isAcceptableSegmentID(std::string_view segmentID) {
-    std::size_t kept = 0;
-    for (const char raw : segmentID) {
-        if (kept == identity::VirtualClipID::shortIDLength) break;
-        if (raw == '-') continue;
-        const char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-        ++kept;
-    }
-    return kept > 0;
-}
-
 std::optional<std::filesystem::path> SidecarPaths::quillJSONURL(const std::filesystem::path& parentMedia,
                                                                 std::string_view segmentID) {
-    if (!isAcceptableSegmentID(segmentID)) return std::nullopt;
     const auto name = identity::VirtualClipID::sidecarFilename(parentMedia.filename().string(), segmentID);
     if (!name) return std::nullopt;
     return parentMedia.parent_path() / *name;

@@ -23,15 +23,12 @@ struct SidecarPaths {
     // The extension replaced by "xmp" for every media kind.
     static std::filesystem::path legacyStrippedXMPURL(const std::filesystem::path& media);
 
-    // Whether a segment id can name a virtual clip's sidecar: its short form (lower-cased, "-" removed,
-    // first 8 characters) is not empty and made only of [0-9a-z]. Any other id (one holding "/" or "..",
-    // say) names no file.
-    static bool isAcceptableSegmentID(std::string_view segmentID);
-    // N + ".v-" + short segment id + ".quill.json" beside the parent media; absent for a segment id
-    // that is not acceptable or a parent without a plain file name.
+    // N + ".v-" + short segment id + ".quill.json" beside the parent media; absent when the short id
+    // or the parent's file name is not one plain name (empty, ".", "..", or holding "/" or NUL).
     static std::optional<std::filesystem::path> quillJSONURL(const std::filesystem::path& parentMedia,
                                                              std::string_view segmentID);
-    // A virtual clip's id gives its own sidecar beside the media (absent when it cannot be named);
+    // A virtual clip's id gives its own sidecar beside the media, named from its segment part (absent
+    // when that cannot name a file);
     // any other id the media's sidecar.
     static std::optional<std::filesystem::path> quillJSONURLForAssetID(std::string_view assetID,
                                                                        const std::filesystem::path& media);
