@@ -1,4 +1,5 @@
 #include "index/AIJournalReplay.h"
+#include "core/time/UnixTime.h"
 
 #include "core/models/ArtifactTier.h"
 #include "core/models/ModelRegistry.h"
@@ -15,9 +16,6 @@ namespace {
 
 using Entry = core::AIReplyJournalEntry;
 
-double wallClockSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 bool isCloudEngine(std::string_view engineID) {
     return engineID == core::ModelRegistry::EngineID::cloudOpenAI ||
@@ -68,7 +66,7 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
     const double stopSeconds = core::unixSeconds(now) + deadline;
 
     for (const auto& key : keys) {
-        if (summary.replayed >= maxReplays || !(wallClockSeconds() < stopSeconds)) {
+        if (summary.replayed >= maxReplays || !(core::unixSeconds() < stopSeconds)) {
             summary.truncated = true;
             break;
         }

@@ -26,10 +26,6 @@ constexpr std::string_view kUpsertSQL =
 constexpr std::string_view kRowColumns =
     "SELECT id, url, kind, size, created_at, modified_at, content_key FROM assets";
 
-double seconds(Clock::time_point t) {
-    return std::chrono::duration<double>(t.time_since_epoch()).count();
-}
-
 Clock::time_point date(double s) {
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)));
 }
@@ -39,9 +35,9 @@ void bindAsset(Statement& statement, const core::MediaAsset& asset, double index
     statement.bindText(2, asset.url().native());
     statement.bindText(3, core::toString(asset.kind()));
     statement.bindInt64(4, asset.size());
-    statement.bindOptionalDouble(5, asset.createdAt() ? std::optional<double>(seconds(*asset.createdAt()))
+    statement.bindOptionalDouble(5, asset.createdAt() ? std::optional<double>(core::unixSeconds(*asset.createdAt()))
                                                       : std::nullopt);
-    statement.bindDouble(6, seconds(asset.modifiedAt()));
+    statement.bindDouble(6, core::unixSeconds(asset.modifiedAt()));
     statement.bindDouble(7, indexedAt);
 }
 
@@ -72,7 +68,7 @@ std::vector<std::string> rootPrefixCandidates(const std::filesystem::path& root)
 void Database::upsert(const core::MediaAsset& asset, Clock::time_point indexedAt) {
     std::lock_guard guard(mutex_);
     Statement statement = prepare(openHandle("upsert"), kUpsertSQL);
-    bindAsset(statement, asset, seconds(indexedAt));
+    bindAsset(statement, asset, core::unixSeconds(indexedAt));
     statement.stepDone();
 }
 
@@ -82,7 +78,7 @@ void Database::upsertBatch(const std::vector<core::MediaAsset>& assets, Clock::t
     if (assets.empty()) return;
     Statement statement = prepare(db, kUpsertSQL);
     Transaction transaction(db);
-    const double at = seconds(indexedAt);
+    const double at = core::unixSeconds(indexedAt);
     for (const auto& asset : assets) {
         bindAsset(statement, asset, at);
         statement.stepDone();

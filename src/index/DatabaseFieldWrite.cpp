@@ -1,6 +1,7 @@
 // One logging edit of a clip: routed to a native setter, the user keywords or the log-field store,
 // with subject linking and the tag mirror of list fields.
 #include "index/Database.h"
+#include "core/time/UnixTime.h"
 
 #include "core/subjects/Entity.h"
 #include "core/common/Text.h"
@@ -19,9 +20,6 @@ using sidecar::LogField;
 using sidecar::LogSource;
 using sidecar::LogValue;
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // What a review-flag value asks for: a flag to store (none removes it), or a refusal.
 struct FlagIntent {
@@ -154,7 +152,7 @@ void Database::applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
         row.source = LogSource::user;
         row.confirmed = true;
         row.deleted = true;
-        row.updatedAt = core::unixTime(wallSeconds());
+        row.updatedAt = core::unixTime(core::unixSeconds());
         writeLogFieldLocked(db, assetID, def.key, row);
         setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
         if (def.mirrorToTags) reconcileMirrorLocked(db, {}, assetID);

@@ -4,7 +4,7 @@
 #include "core/platform/FileIO.h"
 #include "core/common/Json.h"
 #include "core/common/Log.h"
-#include "index/IsoDate.h"
+#include "core/time/IsoDate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -57,7 +57,7 @@ void DatabaseHealthLog::setDirectoryOverride(std::optional<std::filesystem::path
 }
 
 std::string DatabaseHealthLog::encodeLine(const Event& event) {
-    nlohmann::json j = {{"at", formatIsoSeconds(event.at)}, {"event", event.event},
+    nlohmann::json j = {{"at", core::formatIsoDate(event.at)}, {"event", event.event},
                         {"dbPath", event.dbPath},           {"code", event.code},
                         {"detail", event.detail},           {"context", event.context}};
     return core::json::encode(j) + "\n";
@@ -73,7 +73,7 @@ std::optional<DatabaseHealthLog::Event> DatabaseHealthLog::decodeLine(std::strin
     const auto code = j["code"].get<std::int64_t>();
     if (code < std::numeric_limits<std::int32_t>::min() || code > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    const auto at = parseIsoSeconds(j["at"].get<std::string>());
+    const auto at = core::parseIsoDateTime(j["at"].get<std::string>());
     if (!at) return std::nullopt;
     return Event{*at,
                  j["event"].get<std::string>(),

@@ -1,5 +1,6 @@
 // The `log_fields` table: upsert, suggestion guard, tombstones, reads and the sidecar's bulk apply.
 #include "index/Database.h"
+#include "core/time/UnixTime.h"
 
 #include <sqlite3.h>
 
@@ -23,9 +24,6 @@ constexpr std::string_view kUpsertSQL =
 constexpr std::string_view kRowColumns = "SELECT key, value, is_array, source, confidence, confirmed, "
                                          "deleted, updated_at, profile_id FROM log_fields";
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 LogField rowField(const Statement& row) {
     LogField field;
@@ -60,7 +58,7 @@ LogField Database::freshLogField(LogValue value, LogSource source, std::optional
     field.confidence = confidence;
     field.confirmed = confirmed;
     field.deleted = false;
-    field.updatedAt = core::unixTime(wallSeconds());
+    field.updatedAt = core::unixTime(core::unixSeconds());
     field.profileID = profileID;
     return field;
 }
@@ -163,7 +161,7 @@ void Database::confirmLogField(std::string_view key, const core::AssetID& assetI
     sqlite3* db = handle_.get();
     Statement statement =
         prepare(db, "UPDATE log_fields SET confirmed = 1, updated_at = ? WHERE asset_id = ? AND key = ?");
-    statement.bindDouble(1, wallSeconds());
+    statement.bindDouble(1, core::unixSeconds());
     statement.bindText(2, assetID.rawValue());
     statement.bindText(3, key);
     statement.stepDone();
@@ -174,7 +172,7 @@ void Database::deleteLogField(std::string_view key, const core::AssetID& assetID
     std::lock_guard guard(mutex_);
     if (!handle_) return;
     sqlite3* db = handle_.get();
-    writeLogFieldLocked(db, assetID, key, tombstone(wallSeconds()));
+    writeLogFieldLocked(db, assetID, key, tombstone(core::unixSeconds()));
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
 }
 
@@ -184,7 +182,7 @@ void Database::clearAllLogFields(const core::AssetID& assetID) {
     sqlite3* db = handle_.get();
     const auto live = liveLogFieldsLocked(db, assetID);
     if (live.empty()) return;
-    const LogField row = tombstone(wallSeconds());
+    const LogField row = tombstone(core::unixSeconds());
     for (const auto& entry : live)
         writeLogFieldLocked(db, assetID, entry.first, row);
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);

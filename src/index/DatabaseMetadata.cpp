@@ -21,7 +21,7 @@ std::string quotedIdentifier(std::string_view name) {
 } // namespace
 
 double Database::nowSeconds() const {
-    return std::chrono::duration<double>(now().time_since_epoch()).count();
+    return core::unixSeconds(now());
 }
 
 void Database::setMetadataUpdatedAt(double seconds, const core::AssetID& id) {

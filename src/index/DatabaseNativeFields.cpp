@@ -1,6 +1,7 @@
 // Native user fields of a clip (review flag, rating, colour label, notes, reframe), their provenance,
 // and the clip's tags.
 #include "index/Database.h"
+#include "core/time/UnixTime.h"
 
 #include "core/common/Text.h"
 #include "index/Transaction.h"
@@ -17,9 +18,6 @@
 namespace quillon::index {
 namespace {
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // The only columns the setters write; the statement text is built from this list, never from input.
 constexpr std::array<std::string_view, 6> kSettableColumns{"review_flag", "rating",  "color_label",
@@ -64,7 +62,7 @@ void Database::appendTagsLocked(sqlite3* db, const std::vector<std::string>& tag
                                 const core::AssetID& assetID, TagSource source) {
     Statement statement =
         prepare(db, "INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
-    const double appliedAt = wallSeconds();
+    const double appliedAt = core::unixSeconds();
     for (const auto& tag : tags) {
         if (tag.empty()) continue;
         statement.reset();
@@ -125,7 +123,7 @@ void Database::setAssetIntFieldLocked(sqlite3* db, std::string_view column, std:
         statement.bindInt64(index++, *value);
     else
         statement.bindNull(index++);
-    if (NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, wallSeconds());
+    if (NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, core::unixSeconds());
     statement.bindText(index, assetID.rawValue());
     statement.stepDone();
 }
@@ -139,7 +137,7 @@ void Database::setAssetTextFieldLocked(sqlite3* db, std::string_view column,
         statement.bindText(index++, *value);
     else
         statement.bindNull(index++);
-    if (NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, wallSeconds());
+    if (NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, core::unixSeconds());
     statement.bindText(index, assetID.rawValue());
     statement.stepDone();
 }
@@ -172,7 +170,7 @@ void Database::setNativeIntLocked(sqlite3* db, std::string_view column, std::opt
                                   sidecar::LogSource source, bool confirmed, const core::AssetID& assetID) {
     setAssetIntFieldLocked(db, column, value, assetID);
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
-    recordNativeProvenanceLocked(db, column, source, confirmed, wallSeconds(), assetID);
+    recordNativeProvenanceLocked(db, column, source, confirmed, core::unixSeconds(), assetID);
 }
 
 void Database::setNativeTextLocked(sqlite3* db, std::string_view column,
@@ -180,7 +178,7 @@ void Database::setNativeTextLocked(sqlite3* db, std::string_view column,
                                    bool confirmed, const core::AssetID& assetID) {
     setAssetTextFieldLocked(db, column, value, assetID);
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
-    recordNativeProvenanceLocked(db, column, source, confirmed, wallSeconds(), assetID);
+    recordNativeProvenanceLocked(db, column, source, confirmed, core::unixSeconds(), assetID);
 }
 
 void Database::setReviewFlag(std::optional<std::int64_t> flag, sidecar::LogSource source, bool confirmed,
@@ -231,7 +229,7 @@ void Database::setNotesLocked(sqlite3* db, const std::optional<std::string>& not
     }
     setAssetTextFieldLocked(db, "notes", value, assetID);
     setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
-    recordNativeProvenanceLocked(db, "notes", source, confirmed, wallSeconds(), assetID);
+    recordNativeProvenanceLocked(db, "notes", source, confirmed, core::unixSeconds(), assetID);
 }
 
 void Database::setNotes(const std::optional<std::string>& notes, sidecar::LogSource source, bool confirmed,
@@ -256,10 +254,10 @@ void Database::setUserKeywordsLocked(sqlite3* db, const std::vector<std::string>
         Transaction transaction(db);
         deleteTagsLocked(db, TagSource::user, assetID);
         if (!cleaned.empty()) appendTagsLocked(db, cleaned, assetID, TagSource::user);
-        stampNativeScalarClockLocked(db, "tags", wallSeconds(), assetID);
+        stampNativeScalarClockLocked(db, "tags", core::unixSeconds(), assetID);
         transaction.commit();
     }
-    recordNativeProvenanceLocked(db, "tags", source, confirmed, wallSeconds(), assetID);
+    recordNativeProvenanceLocked(db, "tags", source, confirmed, core::unixSeconds(), assetID);
 }
 
 void Database::setUserKeywords(const std::vector<std::string>& keywords, sidecar::LogSource source,

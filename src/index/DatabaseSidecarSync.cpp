@@ -1,5 +1,6 @@
 // The clip's XMP sidecar built from the index and applied back to it; tag reads by source.
 #include "index/Database.h"
+#include "core/time/UnixTime.h"
 
 #include "core/palette/DefaultLogSelectorProfiles.h"
 #include "core/platform/FileError.h"
@@ -29,9 +30,6 @@ namespace {
 namespace SP = core::StandardProperty;
 using sidecar::XMPDocument;
 
-double wallClockSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // A base-10 integer: an optional sign, then only digits, within the 64-bit range; spaces and tabs
 // around it are ignored.
@@ -240,7 +238,7 @@ void Database::applyXMPLocked(sqlite3* db, const XMPDocument& document, const co
         bindTextOrNull(update, 5, document.captureDevice);
         update.bindOptionalDouble(
             6, document.captureDate ? std::optional(core::unixSeconds(*document.captureDate)) : std::nullopt);
-        update.bindDouble(7, wallClockSeconds());
+        update.bindDouble(7, core::unixSeconds());
         bindInt64OrNull(
             update, 8, document.reviewFlag && *document.reviewFlag != 0 ? document.reviewFlag : std::nullopt);
         bindTextOrNull(update, 9, document.logOverride);
@@ -258,7 +256,7 @@ void Database::applyXMPLocked(sqlite3* db, const XMPDocument& document, const co
     }
     Statement insert =
         prepare(db, "INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
-    const double appliedAt = wallClockSeconds();
+    const double appliedAt = core::unixSeconds();
     for (const auto& subject : document.subjects) {
         insert.reset();
         insert.bindText(1, assetID.rawValue());

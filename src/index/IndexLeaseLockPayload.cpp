@@ -1,7 +1,7 @@
 #include "index/IndexLeaseLockPayload.h"
 
 #include "core/common/Json.h"
-#include "index/IsoDate.h"
+#include "core/time/IsoDate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +14,8 @@ std::string IndexLeaseLockPayload::encode() const {
         nlohmann::json j = {{"hostID", hostID},
                             {"hostName", hostName},
                             {"pid", pid},
-                            {"acquiredAt", formatIsoSeconds(acquiredAt)},
-                            {"heartbeatAt", formatIsoSeconds(heartbeatAt)}};
+                            {"acquiredAt", core::formatIsoDate(acquiredAt)},
+                            {"heartbeatAt", core::formatIsoDate(heartbeatAt)}};
         if (leaseToken) j["leaseToken"] = *leaseToken;
         return core::json::encodePretty(j);
     } catch (const std::exception&) {
@@ -38,8 +38,8 @@ std::optional<IndexLeaseLockPayload> IndexLeaseLockPayload::decode(std::string_v
         if (!j["leaseToken"].is_string()) return std::nullopt;
         token = j["leaseToken"].get<std::string>();
     }
-    const auto acquired = parseIsoSeconds(j["acquiredAt"].get<std::string>());
-    const auto heartbeat = parseIsoSeconds(j["heartbeatAt"].get<std::string>());
+    const auto acquired = core::parseIsoDateTime(j["acquiredAt"].get<std::string>());
+    const auto heartbeat = core::parseIsoDateTime(j["heartbeatAt"].get<std::string>());
     if (!acquired || !heartbeat) return std::nullopt;
     return IndexLeaseLockPayload{j["hostID"].get<std::string>(),
                                  j["hostName"].get<std::string>(),

@@ -1,5 +1,7 @@
 #include "index/IndexLeaseLogic.h"
 
+#include "core/time/UnixTime.h"
+
 #include <algorithm>
 
 namespace quillon::index::IndexLeaseLogic {
@@ -32,9 +34,7 @@ bool isStale(std::optional<Clock::time_point> modificationDate,
         std::max(modificationDate.value_or(distantPast), claimedHeartbeat.value_or(distantPast));
     if (latest == distantPast) return true;
     // In double seconds: a date far from now cannot overflow the clock's integer ticks.
-    const auto seconds = [](Clock::time_point t) {
-        return std::chrono::duration<double>(t.time_since_epoch()).count();
-    };
+    const auto seconds = [](Clock::time_point t) { return core::unixSeconds(t); };
     return seconds(now) - seconds(latest) > static_cast<double>(ttl.count());
 }
 

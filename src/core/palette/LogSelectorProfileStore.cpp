@@ -1,4 +1,5 @@
 #include "core/palette/LogSelectorProfileStore.h"
+#include "core/time/UnixTime.h"
 
 #include "core/platform/AppPaths.h"
 #include "core/palette/DefaultLogSelectorProfiles.h"
@@ -62,9 +63,6 @@ void report(std::vector<LogSelectorProfileStore::LoadIssue>* issues, const fs::p
     report(issues, file, (e.keyPath().empty() ? std::string("document") : e.keyPath()) + ": " + e.fault());
 }
 
-double secondsSince1970() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -163,7 +161,7 @@ fs::path LogSelectorProfileStore::save(const LogSelectorProfile& profile, bool s
     if (profile.isBuiltin) throw LogSelectorProfileStoreError::cannotMutateBuiltin(profile.name);
     ensureDirectory();
     LogSelectorProfile copy = profile;
-    if (stampUpdatedAt) copy.updatedAt = secondsSince1970();
+    if (stampUpdatedAt) copy.updatedAt = unixSeconds();
     const fs::path target = fileURL(profile.id);
     copy.write(target);
     return target;

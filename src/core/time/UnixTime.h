@@ -12,6 +12,13 @@ using UnixTime = std::chrono::time_point<std::chrono::system_clock, std::chrono:
 inline double unixSeconds(UnixTime time) {
     return time.time_since_epoch().count();
 }
+// Seconds since 1970 of a clock reading, and of now.
+inline double unixSeconds(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+inline double unixSeconds() {
+    return unixSeconds(std::chrono::system_clock::now());
+}
 inline UnixTime unixTime(double seconds) {
     return UnixTime(std::chrono::duration<double>(seconds));
 }

@@ -1,7 +1,7 @@
 #include "sidecar/format/Assertion.h"
 
 #include "core/common/DecodingError.h"
-#include "sidecar/format/detail/IsoDate.h"
+#include "core/time/IsoDate.h"
 #include "sidecar/format/detail/JsonRead.h"
 
 #include <nlohmann/json.hpp>
@@ -97,7 +97,7 @@ std::optional<std::string> Assertion::prettyHostname(std::string_view machineInf
 }
 
 std::string Assertion::rfc3339(core::UnixTime time) {
-    return detail::formatIsoDate(core::unixSeconds(time));
+    return core::formatIsoDate(core::unixSeconds(time));
 }
 
 void to_json(nlohmann::json& j, const Assertion::Value& value) {

@@ -2,7 +2,7 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/Json.h"
-#include "sidecar/format/detail/IsoDate.h"
+#include "core/time/IsoDate.h"
 
 #include <nlohmann/json.hpp>
 
@@ -230,7 +230,7 @@ core::UnixTime timestamp(const nlohmann::json& object, std::string_view key) {
     if (!v) return core::unixTime(0);
     if (const auto seconds = asDouble(*v)) return core::unixTime(*seconds);
     if (v->is_string()) {
-        if (const auto seconds = parseIsoDate(v->get_ref<const std::string&>()))
+        if (const auto seconds = core::parseIsoDate(v->get_ref<const std::string&>()))
             return core::unixTime(*seconds);
     }
     return core::unixTime(0);

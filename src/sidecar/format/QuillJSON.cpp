@@ -3,7 +3,7 @@
 #include "core/common/DecodingError.h"
 #include "core/common/Json.h"
 #include "core/common/QuillonVersion.h"
-#include "sidecar/format/detail/IsoDate.h"
+#include "core/time/IsoDate.h"
 #include "sidecar/format/detail/JsonRead.h"
 #include "sidecar/format/detail/Lenient.h"
 
@@ -45,11 +45,11 @@ std::optional<nlohmann::json> QuillJSON::parse(std::string_view text) {
 }
 
 std::string QuillJSON::formatDate(core::UnixTime time) {
-    return detail::formatIsoDate(core::unixSeconds(time));
+    return core::formatIsoDate(core::unixSeconds(time));
 }
 
 std::optional<core::UnixTime> QuillJSON::parseDate(std::string_view text) {
-    const auto seconds = detail::parseIsoDate(text);
+    const auto seconds = core::parseIsoDate(text);
     if (!seconds) return std::nullopt;
     return core::unixTime(*seconds);
 }

@@ -3,7 +3,7 @@
 #include "core/platform/FileIO.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/Text.h"
-#include "sidecar/format/detail/IsoDate.h"
+#include "core/time/IsoDate.h"
 
 #include <expat.h>
 
@@ -138,7 +138,7 @@ struct ParserFree {
 } // namespace
 
 std::optional<core::UnixTime> XMPReader::parseISO8601(std::string_view text) {
-    if (auto seconds = detail::parseIsoDate(text)) return core::unixTime(*seconds);
+    if (auto seconds = core::parseIsoDate(text)) return core::unixTime(*seconds);
     return std::nullopt;
 }
 

@@ -3,7 +3,7 @@
 #include "core/platform/FileIO.h"
 #include "core/common/Text.h"
 #include "sidecar/format/MarkerExportText.h"
-#include "sidecar/format/detail/IsoDate.h"
+#include "core/time/IsoDate.h"
 
 #include <fmt/format.h>
 
@@ -104,7 +104,7 @@ std::string number(std::int64_t value) {
 }
 
 std::string date(core::UnixTime t) {
-    return detail::formatIsoDate(core::unixSeconds(t));
+    return core::formatIsoDate(core::unixSeconds(t));
 }
 
 class Lines {

@@ -1,13 +1,14 @@
-#include "sidecar/format/detail/IsoDate.h"
+#include "core/time/IsoDate.h"
 
 #include "core/common/NumberFormat.h"
+#include "core/time/UnixTime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fmt/format.h>
 
-namespace quillon::sidecar::detail {
+namespace quillon::core {
 
 namespace {
 
@@ -90,6 +91,20 @@ std::string formatIsoDate(double unixSeconds) {
                        rest / 60 % 60, rest % 60);
 }
 
+std::string formatIsoDate(std::chrono::system_clock::time_point time) {
+    return formatIsoDate(std::floor(unixSeconds(time)));
+}
+
+std::optional<std::chrono::system_clock::time_point> parseIsoDateTime(std::string_view text) {
+    const auto seconds = parseIsoDate(text);
+    // The clock's nanosecond ticks span the years 1678 to 2261.
+    constexpr double kEarliest = -9'214'560'000.0; // 1678-01-01T00:00:00Z
+    constexpr double kLatest = 9'214'646'400.0;    // 2262-01-01T00:00:00Z
+    if (!seconds || *seconds < kEarliest || *seconds >= kLatest) return std::nullopt;
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::sys_time<std::chrono::duration<double>>(std::chrono::duration<double>(*seconds)));
+}
+
 std::optional<double> parseIsoDate(std::string_view text) {
     std::size_t pos = 0;
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -112,7 +127,7 @@ std::optional<double> parseIsoDate(std::string_view text) {
         if (pos == start) return std::nullopt;
         // Digits past the seventeenth cannot change a double.
         const std::string_view kept = text.substr(start, std::min<std::size_t>(pos - start, 17));
-        fraction = core::number::parseDouble("0." + std::string(kept)).value_or(0.0);
+        fraction = number::parseDouble("0." + std::string(kept)).value_or(0.0);
     }
     std::int64_t offset = 0;
     if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z')) {
@@ -134,4 +149,4 @@ std::optional<double> parseIsoDate(std::string_view text) {
     return static_cast<double>(seconds) + fraction;
 }
 
-} // namespace quillon::sidecar::detail
+} // namespace quillon::core
