@@ -1,5 +1,6 @@
 #include "core/scan/AssetScanner.h"
 #include "core/concurrency/BoundedDirectoryRead.h"
+#include "core/platform/UniqueFd.h"
 #include "core/scan/DirectoryFrontier.h"
 #include "core/scan/ScanFailureBox.h"
 #include "core/scan/SidecarPresenceBox.h"
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -402,6 +405,158 @@ TEST(AssetScanner, FoldersDeeperThanAPathCanNameAreCatalogued) {
     EXPECT_EQ(result.assets[0].id().rawValue(), expected);
     EXPECT_EQ(result.totalBytes, 3);
     EXPECT_TRUE(result.incompleteReads.empty());
+}
+
+// Lowers this process's limit on open descriptors so that just `headroom` more can be opened, for the
+// life of the object.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int headroom) {
+        std::set<int> open;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            open.insert(std::stoi(entry.path().filename().native()));
+        rlim_t limit = 0;
+        for (int free = 0; free < headroom; ++limit)
+            if (!open.contains(static_cast<int>(limit))) ++free;
+        rlimit lowered{};
+        active_ = ::getrlimit(RLIMIT_NOFILE, &saved_) == 0 && limit <= saved_.rlim_max;
+        lowered.rlim_cur = limit;
+        lowered.rlim_max = saved_.rlim_max;
+        active_ = active_ && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() {
+        if (active_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    bool active_ = false;
+};
+
+// Removes everything below an open folder through descriptors, so depth is no limit.
+void removeBelow(int dirFd) {
+    DIR* d = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        const int sub = ::openat(dirFd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+            removeBelow(sub);
+            ::close(sub);
+        }
+        ::unlinkat(dirFd, e->d_name, sub >= 0 ? AT_REMOVEDIR : 0);
+    }
+    ::closedir(d);
+}
+
+// Empties a folder, however deep its tree, when it goes.
+class EmptiedOnExit {
+public:
+    explicit EmptiedOnExit(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~EmptiedOnExit() {
+        if (fd_) removeBelow(fd_.get());
+    }
+    EmptiedOnExit(const EmptiedOnExit&) = delete;
+    EmptiedOnExit& operator=(const EmptiedOnExit&) = delete;
+
+private:
+    UniqueFd fd_;
+};
+
+// A chain of folders `depth` deep, each named with `nameLength` characters; beside every link of the
+// chain lie two folders holding one file each, one listed before the link and one after, so that in
+// either walk order folders wait beside every link. Built through descriptors; returns the expected
+// ids, or nothing on a failure.
+std::set<std::string> makeComb(const fs::path& root, int depth, std::size_t nameLength) {
+    std::set<std::string> ids;
+    UniqueFd at(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string path = real(root);
+    for (int level = 0; at && level < depth; ++level) {
+        for (const char c : {'a', 'b', 'c'})
+            if (::mkdirat(at.get(), (std::string(nameLength - 1, 'n') + c).c_str(), 0755) != 0) return {};
+        std::vector<std::string> names;
+        if (DIR* d = ::fdopendir(::fcntl(at.get(), F_DUPFD_CLOEXEC, 0))) {
+            while (const dirent* e = ::readdir(d))
+                if (e->d_name[0] == 'n') names.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        if (names.size() != 3) return {};
+        for (const auto& side : {names[0], names[2]}) {
+            const UniqueFd file(
+                ::openat(at.get(), (side + "/c.mov").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            if (!file) return {};
+            ids.insert(path + "/" + side + "/c.mov");
+        }
+        at = UniqueFd(::openat(at.get(), names[1].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        path += "/" + names[1];
+    }
+    return at ? ids : std::set<std::string>{};
+}
+
+TEST(AssetScanner, OpenFoldersStayFewHoweverWideOrDeepTheTree) {
+    struct Shape {
+        const char* name;
+        std::function<std::set<std::string>(const fs::path&)> build;
+        bool beyondPathMax;
+    };
+    const Shape shapes[] = {
+        {"hundreds of folders side by side, each with a subfolder",
+         [](const fs::path& root) {
+             std::set<std::string> ids;
+             for (int i = 0; i < 300; ++i) {
+                 writeFile(root / ("w" + std::to_string(i)) / "s" / "c.mov");
+                 ids.insert(real(root) + "/w" + std::to_string(i) + "/s/c.mov");
+             }
+             return ids;
+         },
+         false},
+        {"a deep chain with folders waiting beside it",
+         [](const fs::path& root) { return makeComb(root, 150, 2); }, false},
+        {"the same, longer than a path can name",
+         [](const fs::path& root) { return makeComb(root, 150, 40); }, true},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TempDir dir;
+        const EmptiedOnExit emptied(dir.path());
+        const auto expected = shape.build(dir.path());
+        ASSERT_FALSE(expected.empty());
+        if (shape.beyondPathMax) {
+            const auto longest =
+                std::max_element(expected.begin(), expected.end(),
+                                 [](const auto& a, const auto& b) { return a.size() < b.size(); });
+            ASSERT_GT(longest->size(), static_cast<std::size_t>(PATH_MAX));
+        }
+
+        // Far fewer descriptors than the tree has folders side by side or levels deep. One worker
+        // leaves folders waiting beside the chain; many take them at once.
+        for (const std::int64_t workers : {1, 16}) {
+            Collect c;
+            std::vector<MediaAsset> streamed;
+            {
+                DescriptorLimit limit(64);
+                ASSERT_TRUE(limit.active());
+                auto stream = AssetScanner::scanStreaming(dir.path(), c.options(false, workers));
+                streamed = drain(stream);
+            }
+            EXPECT_EQ(streamed.size(), expected.size()) << "workers " << workers;
+            EXPECT_EQ(idsOf(streamed), expected) << "workers " << workers;
+            EXPECT_TRUE(c.failures.snapshot().empty()) << "workers " << workers;
+        }
+        ScanResult blocking;
+        {
+            DescriptorLimit limit(64);
+            ASSERT_TRUE(limit.active());
+            blocking = AssetScanner::scan(dir.path(), ScanOptions(false, false, 1));
+        }
+        EXPECT_EQ(idsOf(blocking.assets), expected);
+        EXPECT_TRUE(blocking.incompleteReads.empty());
+    }
 }
 
 // A nested tree with files at every level, for walks that must agree.

@@ -208,23 +208,38 @@ std::string resolveRoot(const std::filesystem::path& root) {
 struct Skipped {};
 using Event = std::variant<MediaAsset, Directory, Skipped>;
 
+// Opens a folder of the walk without following a symbolic link in its last component. A path too long
+// for the system opens from its deepest ancestor that is not, one name at a time, each step refusing a
+// link; at most two descriptors are open at once.
+UniqueFd openFolder(const std::string& path) {
+    constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (path.size() < PATH_MAX) return UniqueFd(::open(path.c_str(), kOpenFlags));
+    const std::size_t split = path.rfind('/', PATH_MAX - 1);
+    if (split == std::string::npos) return UniqueFd();
+    UniqueFd at(::open(split == 0 ? "/" : path.substr(0, split).c_str(), kOpenFlags));
+    std::size_t begin = split + 1;
+    while (at && begin < path.size()) {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        const std::string name = path.substr(begin, end - begin);
+        at = UniqueFd(::openat(at.get(), name.c_str(), kOpenFlags));
+        begin = end + 1;
+    }
+    return at;
+}
+
 // Lists one folder and reads each entry: every file of a media kind costs one statx, other entries
 // none (the listing's file type says enough). Findings go to the visitor in listing order:
 //   record(MediaAsset&&), subdirectory(Directory&&), skipped(), sidecar(path), failure(ScanReadFailure)
 template <class Visitor>
-void readDirectory(Directory dir, const ScanOptions& options, ScanReadFailure::Kind listingFailure,
+void readDirectory(const Directory& dir, const ScanOptions& options, ScanReadFailure::Kind listingFailure,
                    const std::stop_token& stop, Visitor& visit) {
-    // A folder opens relative to the open folder it lies in, so its depth and path length are no limit.
-    constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    const auto self = std::make_shared<const UniqueFd>(
-        dir.parent ? ::openat(dir.parent->get(), dir.name.c_str(), kOpenFlags)
-                   : ::open(dir.path.c_str(), kOpenFlags));
-    dir.parent.reset(); // the folders above need not stay open while this one is read
-    if (!self->valid()) {
+    // Only the folder being read is open: queued folders hold their path, not a descriptor.
+    UniqueFd self = openFolder(dir.path);
+    if (!self) {
         visit.failure(ScanReadFailure{dir.path, listingFailure});
         return;
     }
-    const int dirFd = self->get();
+    const int dirFd = self.get();
     struct statx own {};
     if (::statx(dirFd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_INO, &own) != 0) {
         visit.failure(ScanReadFailure{dir.path, listingFailure});
@@ -239,14 +254,12 @@ void readDirectory(Directory dir, const ScanOptions& options, ScanReadFailure::K
     const auto lineage =
         std::make_shared<const DirectoryLineage>(DirectoryLineage{device, own.stx_ino, dir.lineage});
 
-    // The listing reads through its own descriptor; `self` stays open for the subfolders found here.
-    UniqueFd listingFd(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
-    DirHandle handle(listingFd ? ::fdopendir(listingFd.get()) : nullptr);
+    DirHandle handle(::fdopendir(dirFd));
     if (!handle) {
         visit.failure(ScanReadFailure{dir.path, listingFailure});
         return;
     }
-    listingFd.release();
+    self.release(); // the listing owns it now
 
     unsigned sinceCheck = 0;
     while (true) {
@@ -305,7 +318,7 @@ void readDirectory(Directory dir, const ScanOptions& options, ScanReadFailure::K
         }
         if (type == DT_DIR) {
             if (options.ignoredDirectoryNames.contains(std::string(name))) continue;
-            visit.subdirectory(Directory{childPath(dir.path, name), lineage, self, std::string(name)});
+            visit.subdirectory(Directory{childPath(dir.path, name), lineage});
             continue;
         }
         // Symbolic links, devices, sockets and the like.
@@ -336,14 +349,12 @@ void runWorker(const std::shared_ptr<detail::ScanWalk>& walk, detail::ScanOutbox
         auto dir = frontier.next(stop);
         if (!dir) break;
         StreamVisitor visit(*walk, outbox);
-        const std::string path = dir->path;
         try {
-            readDirectory(std::move(*dir), walk->options, ScanReadFailure::Kind::directoryListing, stop,
-                          visit);
+            readDirectory(*dir, walk->options, ScanReadFailure::Kind::directoryListing, stop, visit);
             outbox.flush(walk->channel);
         } catch (const std::exception& e) {
             // Out of memory or the like: the folder counts as read so the other workers can finish.
-            log::error("[scan] reading {} failed: {}", text::sanitizeUtf8(path), e.what());
+            log::error("[scan] reading {} failed: {}", text::sanitizeUtf8(dir->path), e.what());
         }
         frontier.settle(std::move(visit.discovered));
     }
@@ -430,9 +441,9 @@ ScanResult AssetScanner::scan(const std::filesystem::path& root, const ScanOptio
         } else if (std::holds_alternative<Skipped>(event)) {
             ++result.skipped;
         } else {
-            Directory dir = std::move(std::get<Directory>(event));
+            const Directory dir = std::move(std::get<Directory>(event));
             BlockingVisitor visit(result, options);
-            readDirectory(std::move(dir), options, ScanReadFailure::Kind::directoryListing, noStop, visit);
+            readDirectory(dir, options, ScanReadFailure::Kind::directoryListing, noStop, visit);
             stack.push_back(Frame{std::move(visit.events)}); // `frame` is not used past this point
         }
     }

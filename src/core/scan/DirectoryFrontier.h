@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/platform/UniqueFd.h"
-
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -34,10 +32,6 @@ public:
     struct Directory {
         std::string path;
         std::shared_ptr<const DirectoryLineage> lineage; // the folders above it; empty for the root
-        // The open folder it lies in and its name there, so that it opens at any depth; empty for the
-        // root, which opens by `path`.
-        std::shared_ptr<const UniqueFd> parent = nullptr;
-        std::string name = {};
     };
 
     explicit DirectoryFrontier(std::vector<Directory> initial);
