@@ -85,13 +85,13 @@ function(quillon_sanitizer_test_options target deps)
   if(NOT deps MATCHES "quillon_app|Qt6::")
     target_link_options(${target} PRIVATE -no-pie)
   endif()
-  # GCC 12 at -O1 with AddressSanitizer warns maybe-uninitialized inside libstdc++'s <regex> (a false positive in
-  # the header's std::function moves); the sources that use <regex> go without that warning.
+  # GCC 12 at -O1 with AddressSanitizer warns maybe-uninitialized inside libstdc++ (false positives in <regex>'s
+  # std::function moves and in std::stop_source's constructor); the sources that use them go without that warning.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
-      file(STRINGS "${source}" uses_regex REGEX "^#include <regex>")
-      if(uses_regex)
+      file(STRINGS "${source}" uses_quirk REGEX "^#include <regex>|std::stop_source")
+      if(uses_quirk)
         set_property(SOURCE "${source}" APPEND PROPERTY COMPILE_OPTIONS -Wno-maybe-uninitialized)
       endif()
     endforeach()
