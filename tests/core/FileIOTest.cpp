@@ -1,6 +1,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/FileIO.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,22 @@ TEST(FileIO, ReadTellsAbsentFromUnreadable) {
         EXPECT_EQ(e.errorNumber(), ENOENT);
     }
     EXPECT_THROW(core::readFileIfExists(dir.path()), core::FileError) << "a folder is not an absent file";
+    const fs::path loop = dir / "loop";
+    fs::create_symlink(loop.filename(), loop);
+    EXPECT_THROW(core::readFileIfExists(loop), core::FileError) << "a looping link is not an absent file";
     const fs::path locked = dir / "locked";
     core::atomicWriteFile(locked, "secret");
+    test::handToNobody(dir.path());
     ::chmod(locked.c_str(), 0);
-    if (::access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
-    EXPECT_THROW(core::readFileIfExists(locked), core::FileError);
+    EXPECT_EQ(test::asNobody([&]() -> std::string {
+                  try {
+                      core::readFileIfExists(locked);
+                      return "an unreadable file was read";
+                  } catch (const core::FileError& e) {
+                      return e.errorNumber() == EACCES ? "" : "not EACCES: " + std::to_string(e.errorNumber());
+                  }
+              }),
+              "");
 }
 
 TEST(FileIO, MoveNoReplaceNeverReplaces) {

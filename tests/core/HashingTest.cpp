@@ -5,6 +5,7 @@
 #include "core/media/XXHash.h"
 #include "core/media/XXHash64.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -307,11 +308,18 @@ TEST(MediaFingerprint, ErrorsNameTheFile) {
                              MediaFingerprinter::FingerprintError::Kind::unreadable, bad));
         }
     }
-    if (::geteuid() != 0) {
-        writeFile(dir / "locked.mov", "data");
-        fs::permissions(dir / "locked.mov", fs::perms::none);
-        EXPECT_THROW(MediaFingerprinter::fingerprint(dir / "locked.mov"), core::FileError);
-    }
+    writeFile(dir / "locked.mov", "data");
+    test::handToNobody(dir.path());
+    fs::permissions(dir / "locked.mov", fs::perms::none);
+    EXPECT_EQ(test::asNobody([&]() -> std::string {
+                  try {
+                      MediaFingerprinter::fingerprint(dir / "locked.mov");
+                      return "an unreadable file was fingerprinted";
+                  } catch (const core::FileError&) {
+                      return "";
+                  }
+              }),
+              "");
 }
 
 TEST(MediaFingerprint, StrategyRawValues) {

@@ -6,6 +6,7 @@
 #include "core/projects/ProjectHome.h"
 #include "core/projects/ProjectWriteLocks.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 using namespace quillon::core;
 using quillon::test::ScopedXdg;
 using quillon::test::TempDir;
+using quillon::test::asNobody;
+using quillon::test::handToNobody;
 
 namespace {
 
@@ -268,21 +271,37 @@ TEST_F(StoreFixture, IdsThatCannotNameAFileAreRefused) {
     EXPECT_EQ(store.read("...")->name, "dots");
 }
 
+namespace {
+
+// Upserts in a child without root's rights; "" when the upsert threw a FileError.
+std::string upsertRefused(ProjectStore& store, const ClipProject& p) {
+    return asNobody([&]() -> std::string {
+        try {
+            store.upsert(p);
+            return "upsert succeeded";
+        } catch (const FileError&) {
+            return "";
+        }
+    });
+}
+
+} // namespace
+
 TEST_F(StoreFixture, UpsertThrowsWhenTheFileCannotBeRead) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     put("p.json", body("p", "keep me"));
     const std::string before = readFile(folder / "p.json");
+    handToNobody(dir.path());
     fs::permissions(folder / "p.json", fs::perms::none);
-    EXPECT_THROW(store.upsert(project("p", "overwrite?", 99)), FileError);
+    EXPECT_EQ(upsertRefused(store, project("p", "overwrite?", 99)), "");
     fs::permissions(folder / "p.json", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readFile(folder / "p.json"), before);
 }
 
 TEST_F(StoreFixture, UpsertNeverOverwritesAForeignFileItCannotMoveAside) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     put("b.json", body("a", "project a"));
+    handToNobody(dir.path());
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(store.upsert(project("b", "project b")), FileError);
+    EXPECT_EQ(upsertRefused(store, project("b", "project b")), "");
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_EQ(ClipProject::read(folder / "b.json")->id, "a");
 }

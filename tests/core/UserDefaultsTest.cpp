@@ -3,6 +3,7 @@
 #include "core/common/Json.h"
 #include "core/common/Log.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -293,18 +294,25 @@ TEST_F(UserDefaultsFile, SecondSetAsideNeverReplacesTheFirst) {
 TEST_F(UserDefaultsFile, UnreadableFileIsSetAsideNotOverwritten) {
     const std::string original = R"({"Quillon.kept": 1})";
     core::atomicWriteFile(file(), original);
+    test::handToNobody(dir.path());
     fs::permissions(file(), fs::perms::none);
-    if (::access(file().c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
-    LogCapture log;
-    auto d = UserDefaults::openFile(file());
-    const auto problem = d->loadProblem();
-    ASSERT_TRUE(problem);
-    EXPECT_NE(problem->reason.find("unreadable"), std::string::npos) << problem->reason;
-    ASSERT_FALSE(problem->setAsideAs.empty());
-    EXPECT_EQ(log.errors().size(), 1u);
-    d->setInteger("Quillon.new", 2);
-    fs::permissions(problem->setAsideAs, fs::perms::owner_read);
-    EXPECT_EQ(core::readFile(problem->setAsideAs), original);
+    EXPECT_EQ(test::asNobody([&]() -> std::string {
+                  LogCapture log;
+                  auto d = UserDefaults::openFile(file());
+                  const auto problem = d->loadProblem();
+                  if (!problem) return "no load problem";
+                  if (problem->reason.find("unreadable") == std::string::npos) return "reason: " + problem->reason;
+                  if (problem->setAsideAs.empty()) return "not set aside";
+                  if (log.errors().size() != 1) return "errors logged: " + std::to_string(log.errors().size());
+                  d->setInteger("Quillon.new", 2);
+                  return "";
+              }),
+              "");
+    const auto names = folderEntries(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    const fs::path setAside = dir / (names[0] == "defaults.json" ? names[1] : names[0]);
+    fs::permissions(setAside, fs::perms::owner_read);
+    EXPECT_EQ(core::readFile(setAside), original);
     EXPECT_EQ(UserDefaults::openFile(file())->integer("Quillon.new"), 2);
 }
 
