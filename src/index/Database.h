@@ -121,6 +121,13 @@ public:
         // A statement on the open connection, from the connection's statement cache.
         Statement prepare(std::string_view sql) { return database_.prepare(connection(sql), sql); }
         Clock::time_point now() const { return database_.now(); }
+        // For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds
+        // `leading` then the chunk's ids, and hands every row to `row`. Any failure throws.
+        void forEachIdChunk(std::string_view head, std::string_view tail, const std::vector<std::string>& leading,
+                            const std::vector<std::string>& ids, std::size_t chunkSize,
+                            const std::function<void(Statement&)>& row) {
+            database_.forEachIdChunkLocked(connection(head), head, tail, leading, ids, chunkSize, row);
+        }
 
     private:
         Database& database_;
@@ -436,39 +443,6 @@ public:
     std::vector<core::MulticamStack> allMulticamStacks();
     // True when a stack row was deleted; its members go with it.
     bool deleteMulticamStack(const std::string& id);
-    // --- project members cache (`project_members`) -------------------------------------------------
-    struct ProjectMemberRef {
-        std::string contentKey;
-        std::optional<std::string> pathHint;
-        core::UnixTime updatedAt{};
-        bool operator==(const ProjectMemberRef&) const = default;
-    };
-    struct ProjectMemberSummary {
-        std::string projectID;
-        std::int64_t memberCount = 0;
-        std::optional<std::string> samplePathHint;
-        bool operator==(const ProjectMemberSummary&) const = default;
-    };
-    // One reference per content key of the project's live pins (the latest updatedAt wins, the first on
-    // a tie), sorted by content key; empty for a deleted project.
-    static std::vector<ProjectMemberRef> projectMemberRefs(const core::ClipProject& project);
-    // Replaces the project's cached rows in one transaction (all or none); the id is lower-cased. Two
-    // references with one content key fail the call. Does nothing when closed.
-    void upsertProjectMembers(const std::string& projectID, const std::vector<ProjectMemberRef>& members);
-    // Does nothing when closed.
-    void deleteProjectMembers(const std::string& projectID);
-    // The reads answer empty when closed. Content keys compare exactly; project ids are lower-cased.
-    std::vector<std::string> projectIDs(const std::string& forContentKey);
-    std::vector<std::string> contentKeys(const std::string& inProject);
-    std::vector<std::string> contentKeys(const std::set<std::string>& inProjects);
-    std::vector<ProjectMemberRef> projectMembers(const std::string& projectID);
-    // Largest projects first.
-    std::vector<ProjectMemberSummary> projectIDsWithCachedMembers();
-    // Whether this file has an `assets` table. Never throws; false when closed.
-    bool carriesAssetIndex();
-    // Consecutive slices of `size` (at least 1) elements, the last holding the rest.
-    static std::vector<std::vector<std::string>> chunked(const std::vector<std::string>& values,
-                                                         std::size_t size);
 
     // --- recycle-bin items (`bin_items`) -------------------------------------------------------------
     struct BinItemRow {
@@ -1618,8 +1592,6 @@ private:
     std::optional<core::MulticamStack> multicamStackLocked(sqlite3* db, const std::string& id);
     std::vector<core::MulticamStack::Member> stackMembers(sqlite3* db, const std::string& stackID);
     std::vector<core::MulticamStack> multicamStacksLocked(sqlite3* db, const std::vector<std::string>& ids);
-    // Prepares `sql`, binds the texts to 1, 2, ..., steps once to done (stepFailed otherwise).
-    void execBoundProjectMembers(sqlite3* db, std::string_view sql, const std::vector<std::string>& bindText);
     // The row of one path; none when there is no row. A failed prepare or step throws, so a write that
     // depends on the answer never runs on a guess.
     std::optional<BinItemRow> binRowLocked(sqlite3* db, const std::string& originalPath);
