@@ -121,10 +121,27 @@ public:
         // A statement on the open connection, from the connection's statement cache.
         Statement prepare(std::string_view sql) { return database_.prepare(connection(sql), sql); }
         Clock::time_point now() const { return database_.now(); }
+        // First column of the first row; none when there is no row.
+        std::optional<std::int64_t> queryInt(std::string_view sql) {
+            return database_.queryIntOn(connection(sql), sql);
+        }
+        // For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds
+        // `leading` then the chunk's ids, and hands every row to `row`. Any failure throws.
+        void forEachIdChunk(std::string_view head, std::string_view tail, const std::vector<std::string>& leading,
+                            const std::vector<std::string>& ids, std::size_t chunkSize,
+                            const std::function<void(Statement&)>& row) {
+            database_.forEachIdChunkLocked(connection(head), head, tail, leading, ids, chunkSize, row);
+        }
 
     private:
+        friend class Database;
+        // For code that already holds the mutex under the older convention (a lock guard and a bare
+        // connection): neither takes nor releases the lock.
+        struct Held {};
+        Access(Database& database, Held) : database_(database), lock_(database.mutex_, std::defer_lock) {}
+
         Database& database_;
-        std::lock_guard<std::mutex> lock_;
+        std::unique_lock<std::mutex> lock_;
     };
 
     // Opens and configures the connection (write-ahead log, foreign keys, 64 MiB cache, 256 MiB memory
@@ -436,89 +453,7 @@ public:
     std::vector<core::MulticamStack> allMulticamStacks();
     // True when a stack row was deleted; its members go with it.
     bool deleteMulticamStack(const std::string& id);
-    // --- project members cache (`project_members`) -------------------------------------------------
-    struct ProjectMemberRef {
-        std::string contentKey;
-        std::optional<std::string> pathHint;
-        core::UnixTime updatedAt{};
-        bool operator==(const ProjectMemberRef&) const = default;
-    };
-    struct ProjectMemberSummary {
-        std::string projectID;
-        std::int64_t memberCount = 0;
-        std::optional<std::string> samplePathHint;
-        bool operator==(const ProjectMemberSummary&) const = default;
-    };
-    // One reference per content key of the project's live pins (the latest updatedAt wins, the first on
-    // a tie), sorted by content key; empty for a deleted project.
-    static std::vector<ProjectMemberRef> projectMemberRefs(const core::ClipProject& project);
-    // Replaces the project's cached rows in one transaction (all or none); the id is lower-cased. Two
-    // references with one content key fail the call. Does nothing when closed.
-    void upsertProjectMembers(const std::string& projectID, const std::vector<ProjectMemberRef>& members);
-    // Does nothing when closed.
-    void deleteProjectMembers(const std::string& projectID);
-    // The reads answer empty when closed. Content keys compare exactly; project ids are lower-cased.
-    std::vector<std::string> projectIDs(const std::string& forContentKey);
-    std::vector<std::string> contentKeys(const std::string& inProject);
-    std::vector<std::string> contentKeys(const std::set<std::string>& inProjects);
-    std::vector<ProjectMemberRef> projectMembers(const std::string& projectID);
-    // Largest projects first.
-    std::vector<ProjectMemberSummary> projectIDsWithCachedMembers();
-    // Whether this file has an `assets` table. Never throws; false when closed.
-    bool carriesAssetIndex();
-    // Consecutive slices of `size` (at least 1) elements, the last holding the rest.
-    static std::vector<std::vector<std::string>> chunked(const std::vector<std::string>& values,
-                                                         std::size_t size);
 
-    // --- recycle-bin items (`bin_items`) -------------------------------------------------------------
-    struct BinItemRow {
-        std::string originalPath;
-        std::optional<std::string> contentKey;
-        std::optional<std::int64_t> sizeBytes;
-        std::optional<double> mtime;
-        std::string filename;
-        std::string tier;
-        std::optional<std::string> stagedPath;
-        double binnedAt = 0;
-        std::optional<double> purgedAt;
-        std::optional<std::string> reason;
-        std::string device;
-        std::optional<std::string> note;
-        std::optional<std::string> volumeRoot;
-        std::optional<double> restoredAt;
-        // An unknown tier text reads as binned.
-        core::BinItem item() const;
-        bool operator==(const BinItemRow&) const = default;
-    };
-    // Inserts or updates the row of the item's path and returns it as stored. A repeated bin keeps the
-    // bin time; a later bin of a restored row makes it live again; an empty volume root keeps the stored
-    // one. Throws when closed.
-    BinItemRow upsertBinItem(const core::BinItem& item);
-    // All in one transaction; the number written.
-    std::int64_t upsertBinItems(const std::vector<core::BinItem>& items);
-    std::optional<BinItemRow> binItemRow(const std::string& originalPath);
-    // Records a file action's outcome on the row of its path (the index clock when `at` is none); none
-    // when closed or without a row.
-    std::optional<BinItemRow> applyBinOutcome(const core::BinFileOutcome& outcome, std::optional<double> at);
-    // True when a row was deleted; a failed step answers false. Throws when closed.
-    bool deleteBinItem(const std::string& originalPath);
-    // Live rows of the given tiers, or every row for none or an empty list; newest bin first.
-    std::vector<BinItemRow> binItems(const std::optional<std::vector<core::BinTier>>& tiers);
-    std::set<std::string> binnedPaths();
-    // The purged row of the content key with the latest purge time.
-    std::optional<BinItemRow> purgeReceipt(const std::string& forContentKey);
-    std::int64_t binItemCount();
-    // Sets the restore tombstone unless the row is purged; true when a row changed, false for a failed
-    // step or when closed.
-    bool markBinItemRestored(const std::string& originalPath, double at);
-    // The clip's bin state for its sidecar; none for no row or a purged row.
-    std::optional<sidecar::BinState> binStateForSidecar(const core::AssetID& assetID);
-    // Applies a sidecar's bin state when it is newer than the row's latest event (bin or restore);
-    // inside the caller's transaction. Throws on any failed read or write.
-    void applyBinStateLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::BinState& bin);
-    // What binning the clip would take out of the library. Never throws; a failed count reads as none.
-    core::BinReferenceReport binReferenceReport(const core::AssetID& assetID,
-                                                const std::vector<std::string>& projectNames);
     // Log fields: one `log_fields` row per clip and field key with its value, source, confidence,
     // confirmation, tombstone flag (`deleted`), wall-clock `updated_at` and the palette that wrote it.
     // A list is stored as LogValue::dbText(), the one encoder of that text: assetsWithLogField compares
@@ -1479,7 +1414,6 @@ private:
     std::map<std::string, std::vector<sidecar::SubjectSpan>>
     confirmedSubjectSpansForSidecarLocked(sqlite3* db, const core::AssetID& assetID, bool includeUnconfirmed);
     std::vector<sidecar::ClipProjectRef> fetchClipProjectRefs(sqlite3* db, const core::AssetID& assetID);
-    std::optional<sidecar::BinState> sidecarBinStateLocked(sqlite3* db, const core::AssetID& assetID);
     std::optional<std::vector<sidecar::Assertion>> buildAssertionsLocked(sqlite3* db,
                                                                          const core::AssetID& assetID);
     // Writers of the apply, inside its transaction; each throws on failure unless it says otherwise.
@@ -1618,15 +1552,6 @@ private:
     std::optional<core::MulticamStack> multicamStackLocked(sqlite3* db, const std::string& id);
     std::vector<core::MulticamStack::Member> stackMembers(sqlite3* db, const std::string& stackID);
     std::vector<core::MulticamStack> multicamStacksLocked(sqlite3* db, const std::vector<std::string>& ids);
-    // Prepares `sql`, binds the texts to 1, 2, ..., steps once to done (stepFailed otherwise).
-    void execBoundProjectMembers(sqlite3* db, std::string_view sql, const std::vector<std::string>& bindText);
-    // The row of one path; none when there is no row. A failed prepare or step throws, so a write that
-    // depends on the answer never runs on a guess.
-    std::optional<BinItemRow> binRowLocked(sqlite3* db, const std::string& originalPath);
-    BinItemRow upsertBinItemLocked(sqlite3* db, const core::BinItem& item);
-    // Throws when the statement fails.
-    bool markBinItemRestoredLocked(sqlite3* db, const std::string& originalPath, double at);
-    std::vector<BinItemRow> binItemsLocked(sqlite3* db, const std::vector<core::BinTier>& tiers);
     // Log fields, tags and native fields (mutex held). The guarded write answers whether the row was
     // written.
     bool writeGuardedLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,

@@ -8,6 +8,7 @@
 #include "index/IndexReadHealth.h"
 #include "index/Transaction.h"
 #include "index/WholeSeconds.h"
+#include "index/tables/library/DatabaseBinItems.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/merge/SidecarMerge.h"
@@ -709,7 +710,10 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
     if (user.derivations) applyDerivationEdgesLocked(db, *user.derivations, authoritative);
     if (user.provenance) applySidecarNativeProvenanceLocked(db, *user.provenance, assetID);
     if (user.projects) seedConfirmedSubjectSpansLocked(db, assetID, *user.projects, nowSeconds());
-    if (user.bin) applyBinStateLocked(db, assetID, *user.bin);
+    if (user.bin) {
+        Access access(*this, Access::Held{});
+        DatabaseBinItems::applyBinState(access, assetID, *user.bin);
+    }
 }
 
 // --- the apply --------------------------------------------------------------------------------------

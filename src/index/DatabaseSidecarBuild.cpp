@@ -4,6 +4,7 @@
 #include "core/suggestions/ReasoningBatch.h"
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/library/DatabaseBinItems.h"
 #include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
@@ -339,20 +340,6 @@ std::vector<sidecar::ClipProjectRef> Database::fetchClipProjectRefs(sqlite3* db,
     return out;
 }
 
-std::optional<sidecar::BinState> Database::sidecarBinStateLocked(sqlite3* db, const core::AssetID& assetID) {
-    const auto row = binRowLocked(db, assetID.rawValue());
-    if (!row || row->tier == core::toString(core::BinTier::purged)) return std::nullopt;
-    const core::BinItem item = row->item();
-    sidecar::BinState state;
-    state.binned = item.isLive();
-    state.tier = item.tier == core::BinTier::staged ? "staged" : "binned";
-    state.stagedPath = row->stagedPath;
-    state.reason = row->reason;
-    state.device = row->device;
-    state.updatedAt = core::unixTime(state.binned ? row->binnedAt : row->restoredAt.value_or(row->binnedAt));
-    return state;
-}
-
 std::optional<std::vector<sidecar::Assertion>> Database::buildAssertionsLocked(sqlite3* db,
                                                                                const core::AssetID& assetID) {
     const std::string& author = sidecar::Assertion::localAuthorIdentity();
@@ -500,7 +487,10 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
         user.provenance.reset();
     }
     user.projects = unlessEmpty(fetchClipProjectRefs(db, assetID));
-    user.bin = sidecarBinStateLocked(db, assetID);
+    {
+        Access access(*this, Access::Held{});
+        user.bin = DatabaseBinItems::sidecarBinState(access, assetID);
+    }
     user.fieldClocks = unlessEmpty(std::move(clocks));
     if (user != sidecar::UserBlock{}) document.user = std::move(user);
 

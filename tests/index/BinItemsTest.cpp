@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/tables/library/DatabaseBinItems.h"
 
 #include "index/IndexTestSupport.h"
 #include "index/Transaction.h"
@@ -12,7 +13,7 @@ namespace quillon::index {
 namespace {
 
 using core::BinTier;
-using Row = Database::BinItemRow;
+using Row = DatabaseBinItems::BinItemRow;
 
 const std::string kDash = " \xE2\x80\x94 ";
 
@@ -51,16 +52,15 @@ protected:
         db->runMigrations();
     }
     Row row(const std::string& path) {
-        auto found = db->binItemRow(path);
+        auto found = bin().binItemRow(path);
         if (!found) throw std::runtime_error("no row for " + path);
         return *found;
     }
     void applySidecar(const std::string& path, const sidecar::BinState& state) {
-        db->withConnection([&](sqlite3* handle) {
-            Transaction transaction(handle);
-            db->applyBinStateLocked(handle, core::AssetID(path), state);
-            transaction.commit();
-        });
+        Database::Access access(*db);
+        Transaction transaction(access.connection("applySidecar"));
+        DatabaseBinItems::applyBinState(access, core::AssetID(path), state);
+        transaction.commit();
     }
     static sidecar::BinState state(bool binned, double at, std::string tier = "binned") {
         sidecar::BinState out;
@@ -69,6 +69,8 @@ protected:
         out.updatedAt = core::unixTime(at);
         return out;
     }
+
+    DatabaseBinItems bin() { return DatabaseBinItems(*db); }
 
     std::shared_ptr<Database> db;
 };
@@ -90,11 +92,11 @@ TEST_F(BinItemsFixture, BinTimesFollowTheBinAndRestoreEvents) {
     };
     for (const auto& c : cases) {
         const std::string path = std::string("/v/") + c.name + ".mov";
-        db->upsertBinItem(item(path, 100, BinTier::binned, "first"));
+        bin().upsertBinItem(item(path, 100, BinTier::binned, "first"));
         if (c.restoreAt) {
-            ASSERT_TRUE(db->markBinItemRestored(path, *c.restoreAt)) << c.name;
+            ASSERT_TRUE(bin().markBinItemRestored(path, *c.restoreAt)) << c.name;
         }
-        const Row stored = db->upsertBinItem(item(path, c.rebinAt, BinTier::binned, "second"));
+        const Row stored = bin().upsertBinItem(item(path, c.rebinAt, BinTier::binned, "second"));
         EXPECT_EQ(stored.binnedAt, c.binnedAt) << c.name;
         EXPECT_EQ(stored.restoredAt, c.restoredAt) << c.name;
         EXPECT_EQ(stored.reason, "second") << c.name; // the other fields always take the new values
@@ -103,11 +105,11 @@ TEST_F(BinItemsFixture, BinTimesFollowTheBinAndRestoreEvents) {
 }
 
 TEST_F(BinItemsFixture, AnEmptyVolumeRootKeepsTheRecordedOne) {
-    db->upsertBinItem(item("/v/a.mov", 1, BinTier::binned, {}, "/media/u/Card"));
-    EXPECT_EQ(db->upsertBinItem(item("/v/a.mov", 1)).volumeRoot, "/media/u/Card");
-    EXPECT_EQ(db->upsertBinItem(item("/v/a.mov", 1, BinTier::binned, {}, "/media/u/Other")).volumeRoot,
+    bin().upsertBinItem(item("/v/a.mov", 1, BinTier::binned, {}, "/media/u/Card"));
+    EXPECT_EQ(bin().upsertBinItem(item("/v/a.mov", 1)).volumeRoot, "/media/u/Card");
+    EXPECT_EQ(bin().upsertBinItem(item("/v/a.mov", 1, BinTier::binned, {}, "/media/u/Other")).volumeRoot,
               "/media/u/Other");
-    EXPECT_EQ(db->upsertBinItem(item("/v/b.mov", 1)).volumeRoot, std::nullopt);
+    EXPECT_EQ(bin().upsertBinItem(item("/v/b.mov", 1)).volumeRoot, std::nullopt);
 }
 
 TEST_F(BinItemsFixture, RowReadsBackAsTheItemItWasWrittenFrom) {
@@ -115,7 +117,7 @@ TEST_F(BinItemsFixture, RowReadsBackAsTheItemItWasWrittenFrom) {
     full.stagedPath = "/media/u/Card/_DELETE/c.mov";
     full.purgedAt = 12;
     full.note = "n";
-    EXPECT_EQ(db->upsertBinItem(full).item(), full);
+    EXPECT_EQ(bin().upsertBinItem(full).item(), full);
     EXPECT_EQ(full.identity.filename, "c.mov");
 
     db->exec("INSERT INTO bin_items (original_path, filename, tier, binned_at, device) "
@@ -124,10 +126,10 @@ TEST_F(BinItemsFixture, RowReadsBackAsTheItemItWasWrittenFrom) {
 }
 
 TEST_F(BinItemsFixture, ListsFilterLiveRowsByTierAndCountEverything) {
-    db->upsertBinItems({item("/v/old.mov", 10), item("/v/b.mov", 30), item("/v/a.mov", 30),
-                        item("/v/staged.mov", 20, BinTier::staged),
-                        item("/v/purged.mov", 40, BinTier::purged), item("/v/restored.mov", 50)});
-    db->markBinItemRestored("/v/restored.mov", 60);
+    bin().upsertBinItems({item("/v/old.mov", 10), item("/v/b.mov", 30), item("/v/a.mov", 30),
+                          item("/v/staged.mov", 20, BinTier::staged),
+                          item("/v/purged.mov", 40, BinTier::purged), item("/v/restored.mov", 50)});
+    bin().markBinItemRestored("/v/restored.mov", 60);
 
     const auto paths = [](const std::vector<Row>& rows) {
         std::vector<std::string> out;
@@ -135,24 +137,24 @@ TEST_F(BinItemsFixture, ListsFilterLiveRowsByTierAndCountEverything) {
             out.push_back(r.originalPath);
         return out;
     };
-    EXPECT_EQ(paths(db->binItems(std::vector<BinTier>{BinTier::binned})),
+    EXPECT_EQ(paths(bin().binItems(std::vector<BinTier>{BinTier::binned})),
               (std::vector<std::string>{"/v/a.mov", "/v/b.mov", "/v/old.mov"}));
-    EXPECT_EQ(paths(db->binItems(std::nullopt)),
+    EXPECT_EQ(paths(bin().binItems(std::nullopt)),
               (std::vector<std::string>{"/v/restored.mov", "/v/purged.mov", "/v/a.mov", "/v/b.mov",
                                         "/v/staged.mov", "/v/old.mov"}));
-    EXPECT_EQ(db->binItems(std::vector<BinTier>{}).size(), 6u);
-    EXPECT_EQ(db->binnedPaths(),
+    EXPECT_EQ(bin().binItems(std::vector<BinTier>{}).size(), 6u);
+    EXPECT_EQ(bin().binnedPaths(),
               (std::set<std::string>{"/v/a.mov", "/v/b.mov", "/v/old.mov", "/v/staged.mov"}));
-    EXPECT_EQ(db->binItemCount(), 6);
+    EXPECT_EQ(bin().binItemCount(), 6);
 }
 
 TEST_F(BinItemsFixture, UpsertBinItemsIsAllOrNone) {
     db->setDebugForcedStepErrorsForTesting({0, 0, SQLITE_IOERR}); // upsert, read back, then the second upsert
-    EXPECT_THROW(db->upsertBinItems({item("/v/a.mov", 1), item("/v/b.mov", 2)}), DatabaseError);
+    EXPECT_THROW(bin().upsertBinItems({item("/v/a.mov", 1), item("/v/b.mov", 2)}), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({});
-    EXPECT_EQ(db->binItemCount(), 0);
-    EXPECT_EQ(db->upsertBinItems({}), 0);
-    EXPECT_EQ(db->upsertBinItems({item("/v/a.mov", 1), item("/v/b.mov", 2)}), 2);
+    EXPECT_EQ(bin().binItemCount(), 0);
+    EXPECT_EQ(bin().upsertBinItems({}), 0);
+    EXPECT_EQ(bin().upsertBinItems({item("/v/a.mov", 1), item("/v/b.mov", 2)}), 2);
 }
 
 TEST_F(BinItemsFixture, SuccessfulOutcomesMoveTheTierAndWordTheNote) {
@@ -160,14 +162,14 @@ TEST_F(BinItemsFixture, SuccessfulOutcomesMoveTheTierAndWordTheNote) {
     core::BinFileOutcome stage =
         outcome(item(path, 1).identity, core::BinFileAction::stage, true, "/v/_DELETE/c.mov");
     stage.residue = {"x", "y"};
-    db->upsertBinItem(item(path, 1));
-    Row after = *db->applyBinOutcome(stage, 5.0);
+    bin().upsertBinItem(item(path, 1));
+    Row after = *bin().applyBinOutcome(stage, 5.0);
     EXPECT_EQ(after.tier, "staged");
     EXPECT_EQ(after.stagedPath, "/v/_DELETE/c.mov");
     EXPECT_EQ(after.note, "cleanup incomplete" + kDash + "x; y");
 
     core::BinFileOutcome purge = outcome(item(path, 1).identity, core::BinFileAction::purge, true);
-    after = *db->applyBinOutcome(purge, std::nullopt);
+    after = *bin().applyBinOutcome(purge, std::nullopt);
     EXPECT_EQ(after.tier, "purged");
     EXPECT_EQ(after.purgedAt, kClock);
     EXPECT_EQ(after.stagedPath, std::nullopt);
@@ -175,33 +177,33 @@ TEST_F(BinItemsFixture, SuccessfulOutcomesMoveTheTierAndWordTheNote) {
     EXPECT_EQ(after.binnedAt, 1);
 
     EXPECT_EQ(
-        db->applyBinOutcome(
+        bin().applyBinOutcome(
             outcome(core::BinIdentity("/v/none.mov", {}, {}, {}, {}), core::BinFileAction::purge, true), 1.0),
         std::nullopt);
-    EXPECT_EQ(db->binItemCount(), 1);
+    EXPECT_EQ(bin().binItemCount(), 1);
 }
 
 TEST_F(BinItemsFixture, ARestoreUnderANewNameMovesTheRow) {
-    db->upsertBinItem(item("/v/c.mov", 7, BinTier::staged));
+    bin().upsertBinItem(item("/v/c.mov", 7, BinTier::staged));
     core::BinFileOutcome restore =
         outcome(item("/v/c.mov", 7).identity, core::BinFileAction::restore, true, "/v/c 2.mov");
-    const Row moved = *db->applyBinOutcome(restore, 9.0);
+    const Row moved = *bin().applyBinOutcome(restore, 9.0);
     EXPECT_EQ(moved.originalPath, "/v/c 2.mov");
     EXPECT_EQ(moved.filename, "c 2.mov");
     EXPECT_EQ(moved.tier, "binned");
     EXPECT_EQ(moved.contentKey, "ck-/v/c.mov");
     EXPECT_EQ(moved.note, "restored as c 2.mov" + kDash + "the original name was taken");
-    EXPECT_EQ(db->binItemRow("/v/c.mov"), std::nullopt);
+    EXPECT_EQ(bin().binItemRow("/v/c.mov"), std::nullopt);
 
     // The delete and the new row stand together: a failed write keeps the old row.
-    db->upsertBinItem(item("/v/d.mov", 7, BinTier::staged));
+    bin().upsertBinItem(item("/v/d.mov", 7, BinTier::staged));
     restore.identity = item("/v/d.mov", 7).identity;
     restore.resultingPath = "/v/d 2.mov";
     db->setDebugForcedStepErrorsForTesting({0, 0, SQLITE_FULL}); // row read, delete, then the upsert
-    EXPECT_THROW(db->applyBinOutcome(restore, 9.0), DatabaseError);
+    EXPECT_THROW(bin().applyBinOutcome(restore, 9.0), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({});
     EXPECT_EQ(row("/v/d.mov").tier, "staged");
-    EXPECT_EQ(db->binItemRow("/v/d 2.mov"), std::nullopt);
+    EXPECT_EQ(bin().binItemRow("/v/d 2.mov"), std::nullopt);
 }
 
 TEST_F(BinItemsFixture, AFailedOutcomeOnlyChangesTheNote) {
@@ -226,13 +228,13 @@ TEST_F(BinItemsFixture, AFailedOutcomeOnlyChangesTheNote) {
     for (const auto& c : cases) {
         core::BinItem staged = item(path, 3, BinTier::staged);
         staged.stagedPath = "/v/_DELETE/c.mov";
-        db->upsertBinItem(staged);
+        bin().upsertBinItem(staged);
         core::BinFileOutcome failed =
             outcome(staged.identity, core::BinFileAction::restore, false, "/elsewhere.mov");
         failed.blocked = c.blocked;
         failed.error = c.error;
         failed.note = c.note;
-        const Row after = *db->applyBinOutcome(failed, 4.0);
+        const Row after = *bin().applyBinOutcome(failed, 4.0);
         EXPECT_EQ(after.note, c.expected) << c.name;
         staged.note = c.expected;
         EXPECT_EQ(after.item(), staged) << c.name;
@@ -240,39 +242,40 @@ TEST_F(BinItemsFixture, AFailedOutcomeOnlyChangesTheNote) {
 }
 
 TEST_F(BinItemsFixture, ARowReadThatFailsStopsTheWrite) {
-    db->upsertBinItem(item("/v/c.mov", 1));
+    bin().upsertBinItem(item("/v/c.mov", 1));
     const Row before = row("/v/c.mov");
     db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
-    EXPECT_THROW(db->applyBinOutcome(outcome(before.item().identity, core::BinFileAction::purge, true), 2.0),
-                 DatabaseError);
+    EXPECT_THROW(
+        bin().applyBinOutcome(outcome(before.item().identity, core::BinFileAction::purge, true), 2.0),
+        DatabaseError);
 
     // A purged receipt must not be overwritten because its row could not be read.
     core::BinFileOutcome purge = outcome(before.item().identity, core::BinFileAction::purge, true);
-    db->applyBinOutcome(purge, 2.0);
+    bin().applyBinOutcome(purge, 2.0);
     const Row receipt = row("/v/c.mov");
     db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
     EXPECT_THROW(applySidecar("/v/c.mov", state(true, 500)), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
-    EXPECT_THROW(db->binStateForSidecar(core::AssetID("/v/c.mov")), DatabaseError);
+    EXPECT_THROW(bin().binStateForSidecar(core::AssetID("/v/c.mov")), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({});
     EXPECT_EQ(row("/v/c.mov"), receipt);
 }
 
 TEST_F(BinItemsFixture, RestoreTombstonesSparePurgedRows) {
-    db->upsertBinItem(item("/v/a.mov", 1, BinTier::purged));
-    EXPECT_FALSE(db->markBinItemRestored("/v/a.mov", 5));
+    bin().upsertBinItem(item("/v/a.mov", 1, BinTier::purged));
+    EXPECT_FALSE(bin().markBinItemRestored("/v/a.mov", 5));
     EXPECT_EQ(row("/v/a.mov").restoredAt, std::nullopt);
-    EXPECT_FALSE(db->markBinItemRestored("/v/none.mov", 5));
+    EXPECT_FALSE(bin().markBinItemRestored("/v/none.mov", 5));
 
-    db->upsertBinItem(item("/v/b.mov", 1));
+    bin().upsertBinItem(item("/v/b.mov", 1));
     db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
-    EXPECT_FALSE(db->markBinItemRestored("/v/b.mov", 5));
+    EXPECT_FALSE(bin().markBinItemRestored("/v/b.mov", 5));
     db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
-    EXPECT_FALSE(db->deleteBinItem("/v/b.mov"));
+    EXPECT_FALSE(bin().deleteBinItem("/v/b.mov"));
     db->setDebugForcedStepErrorsForTesting({});
     EXPECT_EQ(row("/v/b.mov").restoredAt, std::nullopt);
-    EXPECT_TRUE(db->deleteBinItem("/v/b.mov"));
-    EXPECT_FALSE(db->deleteBinItem("/v/b.mov"));
+    EXPECT_TRUE(bin().deleteBinItem("/v/b.mov"));
+    EXPECT_FALSE(bin().deleteBinItem("/v/b.mov"));
 }
 
 TEST_F(BinItemsFixture, PurgeReceiptIsTheLatestPurgeOfTheContent) {
@@ -281,28 +284,28 @@ TEST_F(BinItemsFixture, PurgeReceiptIsTheLatestPurgeOfTheContent) {
         core::BinItem purged = item(path, 1, BinTier::purged);
         purged.identity.contentKey = "same";
         purged.purgedAt = purgedAt;
-        db->upsertBinItem(purged);
+        bin().upsertBinItem(purged);
     }
     core::BinItem live = item("/v/d.mov", 1);
     live.identity.contentKey = "same";
-    db->upsertBinItem(live);
-    EXPECT_EQ(db->purgeReceipt("same")->originalPath, "/v/b.mov");
-    EXPECT_EQ(db->purgeReceipt("other"), std::nullopt);
-    EXPECT_EQ(db->purgeReceipt(""), std::nullopt);
+    bin().upsertBinItem(live);
+    EXPECT_EQ(bin().purgeReceipt("same")->originalPath, "/v/b.mov");
+    EXPECT_EQ(bin().purgeReceipt("other"), std::nullopt);
+    EXPECT_EQ(bin().purgeReceipt(""), std::nullopt);
 }
 
 TEST_F(BinItemsFixture, SidecarStateTellsTheNewerEvent) {
     core::BinItem staged = item("/v/s.mov", 100, BinTier::staged, "dup");
     staged.stagedPath = "/v/_DELETE/s.mov";
-    db->upsertBinItems({item("/v/r.mov", 100), staged, item("/v/p.mov", 100, BinTier::purged)});
-    db->markBinItemRestored("/v/r.mov", 150);
+    bin().upsertBinItems({item("/v/r.mov", 100), staged, item("/v/p.mov", 100, BinTier::purged)});
+    bin().markBinItemRestored("/v/r.mov", 150);
 
-    const auto restored = db->binStateForSidecar(core::AssetID("/v/r.mov"));
+    const auto restored = bin().binStateForSidecar(core::AssetID("/v/r.mov"));
     ASSERT_TRUE(restored);
     EXPECT_FALSE(restored->binned);
     EXPECT_EQ(core::unixSeconds(restored->updatedAt), 150);
 
-    const auto live = db->binStateForSidecar(core::AssetID("/v/s.mov"));
+    const auto live = bin().binStateForSidecar(core::AssetID("/v/s.mov"));
     ASSERT_TRUE(live);
     EXPECT_TRUE(live->binned);
     EXPECT_EQ(live->tier, "staged");
@@ -311,8 +314,8 @@ TEST_F(BinItemsFixture, SidecarStateTellsTheNewerEvent) {
     EXPECT_EQ(live->device, "desk");
     EXPECT_EQ(core::unixSeconds(live->updatedAt), 100);
 
-    EXPECT_EQ(db->binStateForSidecar(core::AssetID("/v/p.mov")), std::nullopt);
-    EXPECT_EQ(db->binStateForSidecar(core::AssetID("/v/none.mov")), std::nullopt);
+    EXPECT_EQ(bin().binStateForSidecar(core::AssetID("/v/p.mov")), std::nullopt);
+    EXPECT_EQ(bin().binStateForSidecar(core::AssetID("/v/none.mov")), std::nullopt);
 }
 
 // The row is binned at 100 and restored at 150 (a tombstone) or only binned at 100 (live).
@@ -336,8 +339,8 @@ TEST_F(BinItemsFixture, ASidecarStateAppliesOnlyWhenNewerThanTheRowsLatestEvent)
     };
     for (const auto& c : cases) {
         const std::string path = std::string("/v/") + c.name + ".mov";
-        db->upsertBinItem(item(path, 100, BinTier::binned, {}, "/media/u/Card"));
-        if (c.tombstone) db->markBinItemRestored(path, 150);
+        bin().upsertBinItem(item(path, 100, BinTier::binned, {}, "/media/u/Card"));
+        if (c.tombstone) bin().markBinItemRestored(path, 150);
         applySidecar(path, state(c.binned, c.at));
         const Row after = row(path);
         EXPECT_EQ(after.binnedAt, c.binnedAt) << c.name;
@@ -358,7 +361,7 @@ TEST_F(BinItemsFixture, ASidecarBinOfAClipWithoutARowRecordsItsPath) {
                           std::nullopt}));
 
     applySidecar("/v/dir/m.mov", state(false, 42));
-    EXPECT_EQ(db->binItemRow("/v/dir/m.mov"), std::nullopt);
+    EXPECT_EQ(bin().binItemRow("/v/dir/m.mov"), std::nullopt);
 }
 
 TEST_F(BinItemsFixture, ReferenceReportCountsWhatRefersToTheClip) {
@@ -377,11 +380,11 @@ TEST_F(BinItemsFixture, ReferenceReportCountsWhatRefersToTheClip) {
             VALUES ('/v/c.mov', 'en', 'm', 0, 1, 't');
         INSERT INTO ai_reasoning (asset_id, profile_id, status, created_at) VALUES ('/v/c.mov', 'p', 'ok', 0);
     )sql");
-    const core::BinReferenceReport report = db->binReferenceReport(core::AssetID("/v/c.mov"), {"Shoot"});
+    const core::BinReferenceReport report = bin().binReferenceReport(core::AssetID("/v/c.mov"), {"Shoot"});
     EXPECT_EQ(report,
               (core::BinReferenceReport{{"Shoot"}, 1, 1, 2, 1, true, true, 1, 4, std::nullopt, 4096}));
 
-    const auto bare = db->binReferenceReport(core::AssetID("/v/other.mov"), {});
+    const auto bare = bin().binReferenceReport(core::AssetID("/v/other.mov"), {});
     EXPECT_EQ(bare.confirmedSubjects, 1);
     EXPECT_FALSE(bare.hasNotes);
     EXPECT_EQ(bare.rating, std::nullopt);
@@ -389,7 +392,7 @@ TEST_F(BinItemsFixture, ReferenceReportCountsWhatRefersToTheClip) {
     db->close();
     core::BinReferenceReport namesOnly;
     namesOnly.projectNames = {"Shoot"};
-    EXPECT_EQ(db->binReferenceReport(core::AssetID("/v/c.mov"), {"Shoot"}), namesOnly);
+    EXPECT_EQ(bin().binReferenceReport(core::AssetID("/v/c.mov"), {"Shoot"}), namesOnly);
 }
 
 TEST(BinItemsClosed, ThrowingOperationsNameThemselves) {
@@ -401,9 +404,9 @@ TEST(BinItemsClosed, ThrowingOperationsNameThemselves) {
         std::string name;
     };
     const std::vector<Case> cases{
-        {[&] { db->upsertBinItem(item("/v/a.mov", 1)); }, "upsertBinItem"},
-        {[&] { db->deleteBinItem("/v/a.mov"); }, "deleteBinItem"},
-        {[&] { db->upsertBinItems({item("/v/a.mov", 1)}); }, "BEGIN"},
+        {[&] { DatabaseBinItems(*db).upsertBinItem(item("/v/a.mov", 1)); }, "upsertBinItem"},
+        {[&] { DatabaseBinItems(*db).deleteBinItem("/v/a.mov"); }, "deleteBinItem"},
+        {[&] { DatabaseBinItems(*db).upsertBinItems({item("/v/a.mov", 1)}); }, "BEGIN"},
     };
     for (const auto& c : cases) {
         try {
@@ -415,13 +418,13 @@ TEST(BinItemsClosed, ThrowingOperationsNameThemselves) {
             EXPECT_EQ(error.sql(), c.name);
         }
     }
-    EXPECT_EQ(db->upsertBinItems({}), 0);
-    EXPECT_FALSE(db->markBinItemRestored("/v/a.mov", 1));
+    EXPECT_EQ(DatabaseBinItems(*db).upsertBinItems({}), 0);
+    EXPECT_FALSE(DatabaseBinItems(*db).markBinItemRestored("/v/a.mov", 1));
     EXPECT_EQ(
-        db->applyBinOutcome(
+        DatabaseBinItems(*db).applyBinOutcome(
             outcome(core::BinIdentity("/v/a.mov", {}, {}, {}, {}), core::BinFileAction::purge, true), 1.0),
         std::nullopt);
-    EXPECT_TRUE(db->binItems(std::nullopt).empty());
+    EXPECT_TRUE(DatabaseBinItems(*db).binItems(std::nullopt).empty());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // The project members cache (`project_members`) and the small helpers beside it.
+#include "index/tables/library/DatabaseProjectMembers.h"
+
 #include "index/Database.h"
 
 #include "core/common/Text.h"
@@ -12,7 +14,8 @@
 
 namespace quillon::index {
 
-std::vector<Database::ProjectMemberRef> Database::projectMemberRefs(const core::ClipProject& project) {
+std::vector<DatabaseProjectMembers::ProjectMemberRef>
+DatabaseProjectMembers::projectMemberRefs(const core::ClipProject& project) {
     if (project.deleted) return {};
     std::vector<ProjectMemberRef> kept;
     std::unordered_map<std::string, std::size_t> slotOfKey;
@@ -34,26 +37,31 @@ std::vector<Database::ProjectMemberRef> Database::projectMemberRefs(const core::
     return kept;
 }
 
-void Database::execBoundProjectMembers(sqlite3* db, std::string_view sql,
-                                       const std::vector<std::string>& bindText) {
-    Statement statement = prepare(db, sql);
+namespace {
+
+// Prepares `sql`, binds the texts to 1, 2, ..., steps once to done (stepFailed otherwise).
+void execBoundProjectMembers(Database::Access& access, std::string_view sql,
+                             const std::vector<std::string>& bindText) {
+    Statement statement = access.prepare(sql);
     for (std::size_t i = 0; i < bindText.size(); ++i)
         statement.bindText(static_cast<int>(i + 1), bindText[i]);
     statement.stepDone();
 }
 
-void Database::upsertProjectMembers(const std::string& projectID,
-                                    const std::vector<ProjectMemberRef>& members) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return;
-    sqlite3* db = handle_.get();
+} // namespace
+
+void DatabaseProjectMembers::upsertProjectMembers(const std::string& projectID,
+                                                  const std::vector<ProjectMemberRef>& members) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
+    sqlite3* db = access.connection("upsertProjectMembers");
     const std::string id = core::text::lowercased(projectID);
     Transaction transaction(db);
-    execBoundProjectMembers(db, "DELETE FROM project_members WHERE project_id = ?", {id});
+    execBoundProjectMembers(access, "DELETE FROM project_members WHERE project_id = ?", {id});
     if (!members.empty()) {
         // No conflict clause: a repeated content key fails the whole replacement.
-        Statement insert = prepare(db, "INSERT INTO project_members (project_id, content_key, path_hint, "
-                                       "updated_at) VALUES (?, ?, ?, ?)");
+        Statement insert = access.prepare("INSERT INTO project_members (project_id, content_key, path_hint, "
+                                          "updated_at) VALUES (?, ?, ?, ?)");
         for (const auto& member : members) {
             insert.reset();
             sqlite3_clear_bindings(insert.get());
@@ -70,19 +78,18 @@ void Database::upsertProjectMembers(const std::string& projectID,
     transaction.commit();
 }
 
-void Database::deleteProjectMembers(const std::string& projectID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return;
-    execBoundProjectMembers(handle_.get(), "DELETE FROM project_members WHERE project_id = ?",
+void DatabaseProjectMembers::deleteProjectMembers(const std::string& projectID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
+    execBoundProjectMembers(access, "DELETE FROM project_members WHERE project_id = ?",
                             {core::text::lowercased(projectID)});
 }
 
-std::vector<std::string> Database::projectIDs(const std::string& forContentKey) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    Statement statement =
-        prepare(handle_.get(),
-                "SELECT project_id FROM project_members WHERE content_key = ? ORDER BY project_id ASC");
+std::vector<std::string> DatabaseProjectMembers::projectIDs(const std::string& forContentKey) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    Statement statement = access.prepare(
+        "SELECT project_id FROM project_members WHERE content_key = ? ORDER BY project_id ASC");
     statement.bindText(1, forContentKey);
     std::vector<std::string> out;
     while (statement.step())
@@ -90,33 +97,32 @@ std::vector<std::string> Database::projectIDs(const std::string& forContentKey) 
     return out;
 }
 
-std::vector<std::string> Database::contentKeys(const std::string& inProject) {
+std::vector<std::string> DatabaseProjectMembers::contentKeys(const std::string& inProject) {
     return contentKeys(std::set<std::string>{inProject});
 }
 
-std::vector<std::string> Database::contentKeys(const std::set<std::string>& inProjects) {
-    std::lock_guard guard(mutex_);
-    if (!handle_ || inProjects.empty()) return {};
-    sqlite3* db = handle_.get();
+std::vector<std::string> DatabaseProjectMembers::contentKeys(const std::set<std::string>& inProjects) {
+    Database::Access access(database_);
+    if (!access.isOpen() || inProjects.empty()) return {};
     std::set<std::string> lowered;
     for (const auto& id : inProjects)
         lowered.insert(core::text::lowercased(id));
     std::set<std::string> keys;
-    forEachIdChunkLocked(db, "SELECT DISTINCT content_key FROM project_members WHERE project_id IN (",
-                         ") ORDER BY content_key", {},
-                         std::vector<std::string>(lowered.begin(), lowered.end()), kChunkSize,
-                         [&](Statement& statement) {
-                             if (!statement.isNull(0)) keys.insert(statement.text(0));
-                         });
+    access.forEachIdChunk("SELECT DISTINCT content_key FROM project_members WHERE project_id IN (",
+                          ") ORDER BY content_key", {},
+                          std::vector<std::string>(lowered.begin(), lowered.end()), Database::kChunkSize,
+                          [&](Statement& statement) {
+                              if (!statement.isNull(0)) keys.insert(statement.text(0));
+                          });
     return {keys.begin(), keys.end()};
 }
 
-std::vector<Database::ProjectMemberRef> Database::projectMembers(const std::string& projectID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    Statement statement =
-        prepare(handle_.get(), "SELECT content_key, path_hint, updated_at FROM project_members "
-                               "WHERE project_id = ? ORDER BY content_key ASC");
+std::vector<DatabaseProjectMembers::ProjectMemberRef>
+DatabaseProjectMembers::projectMembers(const std::string& projectID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    Statement statement = access.prepare("SELECT content_key, path_hint, updated_at FROM project_members "
+                                         "WHERE project_id = ? ORDER BY content_key ASC");
     statement.bindText(1, core::text::lowercased(projectID));
     std::vector<ProjectMemberRef> out;
     while (statement.step()) {
@@ -127,12 +133,13 @@ std::vector<Database::ProjectMemberRef> Database::projectMembers(const std::stri
     return out;
 }
 
-std::vector<Database::ProjectMemberSummary> Database::projectIDsWithCachedMembers() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
+std::vector<DatabaseProjectMembers::ProjectMemberSummary>
+DatabaseProjectMembers::projectIDsWithCachedMembers() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     Statement statement =
-        prepare(handle_.get(), "SELECT project_id, COUNT(*) AS n, MIN(path_hint) FROM project_members "
-                               "GROUP BY project_id ORDER BY n DESC");
+        access.prepare("SELECT project_id, COUNT(*) AS n, MIN(path_hint) FROM project_members "
+                       "GROUP BY project_id ORDER BY n DESC");
     std::vector<ProjectMemberSummary> out;
     while (statement.step())
         if (!statement.isNull(0))
@@ -140,12 +147,12 @@ std::vector<Database::ProjectMemberSummary> Database::projectIDsWithCachedMember
     return out;
 }
 
-bool Database::carriesAssetIndex() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return false;
+bool DatabaseProjectMembers::carriesAssetIndex() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
     try {
         Statement statement =
-            prepare(handle_.get(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1");
+            access.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1");
         statement.bindText(1, "assets");
         return statement.step();
     } catch (const DatabaseError&) {
@@ -153,8 +160,8 @@ bool Database::carriesAssetIndex() {
     }
 }
 
-std::vector<std::vector<std::string>> Database::chunked(const std::vector<std::string>& values,
-                                                        std::size_t size) {
+std::vector<std::vector<std::string>> DatabaseProjectMembers::chunked(const std::vector<std::string>& values,
+                                                                      std::size_t size) {
     if (size == 0) throw std::invalid_argument("chunk size must be at least 1");
     std::vector<std::vector<std::string>> out;
     for (std::size_t start = 0; start < values.size(); start += size)

@@ -1,5 +1,5 @@
 // Recycle-bin items (`bin_items`): the bin registry's rows and each clip's bin state in its index.
-#include "index/Database.h"
+#include "index/tables/library/DatabaseBinItems.h"
 
 #include "index/Transaction.h"
 
@@ -34,9 +34,9 @@ constexpr std::string_view kUpsertSQL =
 
 constexpr std::string_view kLiveCondition = "(restored_at IS NULL OR restored_at < binned_at)";
 
-std::optional<Database::BinItemRow> rowFrom(const Statement& row) {
+std::optional<DatabaseBinItems::BinItemRow> rowFrom(const Statement& row) {
     if (row.isNull(0)) return std::nullopt;
-    Database::BinItemRow out;
+    DatabaseBinItems::BinItemRow out;
     out.originalPath = row.text(0);
     out.contentKey = row.optionalText(1);
     out.sizeBytes = row.optionalInt64(2);
@@ -66,31 +66,20 @@ core::BinTier tierFromText(std::string_view text) {
     return core::binTierFromString(text).value_or(core::BinTier::binned);
 }
 
-} // namespace
+using BinItemRow = DatabaseBinItems::BinItemRow;
 
-core::BinItem Database::BinItemRow::item() const {
-    return core::BinItem{core::BinIdentity(originalPath, contentKey, sizeBytes, mtime, filename),
-                         tierFromText(tier),
-                         binnedAt,
-                         reason,
-                         device,
-                         stagedPath,
-                         purgedAt,
-                         note,
-                         volumeRoot,
-                         restoredAt};
-}
-
-std::optional<Database::BinItemRow> Database::binRowLocked(sqlite3* db, const std::string& originalPath) {
-    Statement statement = prepare(db, std::string(kSelectRow) + " WHERE original_path = ? LIMIT 1");
+// The row of one path; none when there is no row. A failed prepare or step throws, so a write that
+// depends on the answer never runs on a guess.
+std::optional<BinItemRow> binRow(Database::Access& access, const std::string& originalPath) {
+    Statement statement = access.prepare(std::string(kSelectRow) + " WHERE original_path = ? LIMIT 1");
     statement.bindText(1, originalPath);
     if (!statement.step()) return std::nullopt;
     return rowFrom(statement);
 }
 
-Database::BinItemRow Database::upsertBinItemLocked(sqlite3* db, const core::BinItem& item) {
+BinItemRow upsertBinItemRow(Database::Access& access, const core::BinItem& item) {
     {
-        Statement statement = prepare(db, kUpsertSQL);
+        Statement statement = access.prepare(kUpsertSQL);
         statement.bindText(1, item.identity.path);
         bindOptionalText(statement, 2, item.identity.contentKey);
         if (item.identity.sizeBytes)
@@ -109,42 +98,87 @@ Database::BinItemRow Database::upsertBinItemLocked(sqlite3* db, const core::BinI
         statement.bindText(13, item.volumeRoot.value_or(std::string()));
         statement.stepDone();
     }
-    auto row = binRowLocked(db, item.identity.path);
+    auto row = binRow(access, item.identity.path);
     if (!row) throw DatabaseError::noDataForRow();
     return std::move(*row);
 }
 
-Database::BinItemRow Database::upsertBinItem(const core::BinItem& item) {
-    std::lock_guard guard(mutex_);
-    return upsertBinItemLocked(openHandle("upsertBinItem"), item);
+// Throws when the statement fails.
+bool markRestored(Database::Access& access, const std::string& originalPath, double at) {
+    Statement statement =
+        access.prepare("UPDATE bin_items SET restored_at = ? WHERE original_path = ? AND tier != 'purged'");
+    statement.bindDouble(1, at);
+    statement.bindText(2, originalPath);
+    statement.stepDone();
+    return sqlite3_changes(access.connection("markBinItemRestored")) > 0;
 }
 
-std::int64_t Database::upsertBinItems(const std::vector<core::BinItem>& items) {
-    std::lock_guard guard(mutex_);
+std::vector<BinItemRow> liveRows(Database::Access& access, const std::vector<core::BinTier>& tiers) {
+    std::string sql(kSelectRow);
+    if (!tiers.empty()) {
+        sql += " WHERE tier IN (";
+        for (std::size_t i = 0; i < tiers.size(); ++i)
+            sql += i == 0 ? "?" : ", ?";
+        sql += ") AND ";
+        sql += kLiveCondition;
+    }
+    sql += " ORDER BY binned_at DESC, original_path ASC";
+    Statement statement = access.prepare(sql);
+    for (std::size_t i = 0; i < tiers.size(); ++i)
+        statement.bindText(static_cast<int>(i + 1), core::toString(tiers[i]));
+    std::vector<BinItemRow> out;
+    while (statement.step())
+        if (auto row = rowFrom(statement)) out.push_back(std::move(*row));
+    return out;
+}
+
+} // namespace
+
+core::BinItem DatabaseBinItems::BinItemRow::item() const {
+    return core::BinItem{core::BinIdentity(originalPath, contentKey, sizeBytes, mtime, filename),
+                         tierFromText(tier),
+                         binnedAt,
+                         reason,
+                         device,
+                         stagedPath,
+                         purgedAt,
+                         note,
+                         volumeRoot,
+                         restoredAt};
+}
+
+DatabaseBinItems::BinItemRow DatabaseBinItems::upsertBinItem(const core::BinItem& item) {
+    Database::Access access(database_);
+    access.connection("upsertBinItem");
+    return upsertBinItemRow(access, item);
+}
+
+std::int64_t DatabaseBinItems::upsertBinItems(const std::vector<core::BinItem>& items) {
+    Database::Access access(database_);
     if (items.empty()) return 0;
-    sqlite3* db = openHandle("BEGIN");
+    sqlite3* db = access.connection("BEGIN");
     Transaction transaction(db);
     for (const auto& item : items)
-        upsertBinItemLocked(db, item);
+        upsertBinItemRow(access, item);
     transaction.commit();
     return static_cast<std::int64_t>(items.size());
 }
 
-std::optional<Database::BinItemRow> Database::binItemRow(const std::string& originalPath) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return binRowLocked(handle_.get(), originalPath);
+std::optional<DatabaseBinItems::BinItemRow> DatabaseBinItems::binItemRow(const std::string& originalPath) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return binRow(access, originalPath);
 }
 
-std::optional<Database::BinItemRow> Database::applyBinOutcome(const core::BinFileOutcome& outcome,
-                                                              std::optional<double> at) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    sqlite3* db = handle_.get();
-    const auto row = binRowLocked(db, outcome.identity.path);
+std::optional<DatabaseBinItems::BinItemRow>
+DatabaseBinItems::applyBinOutcome(const core::BinFileOutcome& outcome, std::optional<double> at) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    sqlite3* db = access.connection("applyBinOutcome");
+    const auto row = binRow(access, outcome.identity.path);
     if (!row) return std::nullopt;
     core::BinItem item = row->item();
-    const double actionTime = at ? *at : nowSeconds();
+    const double actionTime = at ? *at : database_.nowSeconds();
 
     if (!outcome.succeeded) {
         if (outcome.error)
@@ -155,7 +189,7 @@ std::optional<Database::BinItemRow> Database::applyBinOutcome(const core::BinFil
             item.note = outcome.note;
         else
             item.note = "Failed for an unreported reason";
-        return upsertBinItemLocked(db, item);
+        return upsertBinItemRow(access, item);
     }
 
     switch (outcome.action) {
@@ -178,10 +212,10 @@ std::optional<Database::BinItemRow> Database::applyBinOutcome(const core::BinFil
                                               item.identity.sizeBytes, item.identity.mtime, std::nullopt);
             item.note = "restored as " + item.identity.filename + " \xE2\x80\x94 the original name was taken";
             Transaction transaction(db);
-            Statement remove = prepare(db, "DELETE FROM bin_items WHERE original_path = ?");
+            Statement remove = access.prepare("DELETE FROM bin_items WHERE original_path = ?");
             remove.bindText(1, row->originalPath);
             remove.stepDone();
-            BinItemRow moved = upsertBinItemLocked(db, item);
+            BinItemRow moved = upsertBinItemRow(access, item);
             transaction.commit();
             return moved;
         }
@@ -195,13 +229,13 @@ std::optional<Database::BinItemRow> Database::applyBinOutcome(const core::BinFil
     } else {
         item.note = outcome.note;
     }
-    return upsertBinItemLocked(db, item);
+    return upsertBinItemRow(access, item);
 }
 
-bool Database::deleteBinItem(const std::string& originalPath) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("deleteBinItem");
-    Statement statement = prepare(db, "DELETE FROM bin_items WHERE original_path = ?");
+bool DatabaseBinItems::deleteBinItem(const std::string& originalPath) {
+    Database::Access access(database_);
+    sqlite3* db = access.connection("deleteBinItem");
+    Statement statement = access.prepare("DELETE FROM bin_items WHERE original_path = ?");
     statement.bindText(1, originalPath);
     try {
         statement.stepDone();
@@ -212,88 +246,75 @@ bool Database::deleteBinItem(const std::string& originalPath) {
     return sqlite3_changes(db) > 0;
 }
 
-std::vector<Database::BinItemRow> Database::binItemsLocked(sqlite3* db,
-                                                           const std::vector<core::BinTier>& tiers) {
-    std::string sql(kSelectRow);
-    if (!tiers.empty()) {
-        sql += " WHERE tier IN (";
-        for (std::size_t i = 0; i < tiers.size(); ++i)
-            sql += i == 0 ? "?" : ", ?";
-        sql += ") AND ";
-        sql += kLiveCondition;
-    }
-    sql += " ORDER BY binned_at DESC, original_path ASC";
-    Statement statement = prepare(db, sql);
-    for (std::size_t i = 0; i < tiers.size(); ++i)
-        statement.bindText(static_cast<int>(i + 1), core::toString(tiers[i]));
-    std::vector<BinItemRow> out;
-    while (statement.step())
-        if (auto row = rowFrom(statement)) out.push_back(std::move(*row));
-    return out;
+std::vector<DatabaseBinItems::BinItemRow>
+DatabaseBinItems::binItems(const std::optional<std::vector<core::BinTier>>& tiers) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return liveRows(access, tiers.value_or(std::vector<core::BinTier>{}));
 }
 
-std::vector<Database::BinItemRow> Database::binItems(const std::optional<std::vector<core::BinTier>>& tiers) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    return binItemsLocked(handle_.get(), tiers.value_or(std::vector<core::BinTier>{}));
-}
-
-std::set<std::string> Database::binnedPaths() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
+std::set<std::string> DatabaseBinItems::binnedPaths() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     std::set<std::string> out;
-    for (auto& row : binItemsLocked(handle_.get(), {core::BinTier::binned, core::BinTier::staged}))
+    for (auto& row : liveRows(access, {core::BinTier::binned, core::BinTier::staged}))
         out.insert(std::move(row.originalPath));
     return out;
 }
 
-std::optional<Database::BinItemRow> Database::purgeReceipt(const std::string& forContentKey) {
-    std::lock_guard guard(mutex_);
-    if (!handle_ || forContentKey.empty()) return std::nullopt;
-    Statement statement = prepare(
-        handle_.get(), std::string(kSelectRow) +
-                           " WHERE content_key = ? AND tier = 'purged' ORDER BY purged_at DESC LIMIT 1");
+std::optional<DatabaseBinItems::BinItemRow> DatabaseBinItems::purgeReceipt(const std::string& forContentKey) {
+    Database::Access access(database_);
+    if (!access.isOpen() || forContentKey.empty()) return std::nullopt;
+    Statement statement =
+        access.prepare(std::string(kSelectRow) +
+                       " WHERE content_key = ? AND tier = 'purged' ORDER BY purged_at DESC LIMIT 1");
     statement.bindText(1, forContentKey);
     if (!statement.step()) return std::nullopt;
     return rowFrom(statement);
 }
 
-std::int64_t Database::binItemCount() {
-    std::lock_guard guard(mutex_);
-    constexpr std::string_view sql = "SELECT COUNT(*) FROM bin_items";
-    return queryIntOn(openHandle(sql), sql).value_or(0);
+std::int64_t DatabaseBinItems::binItemCount() {
+    Database::Access access(database_);
+    return access.queryInt("SELECT COUNT(*) FROM bin_items").value_or(0);
 }
 
-bool Database::markBinItemRestoredLocked(sqlite3* db, const std::string& originalPath, double at) {
-    Statement statement =
-        prepare(db, "UPDATE bin_items SET restored_at = ? WHERE original_path = ? AND tier != 'purged'");
-    statement.bindDouble(1, at);
-    statement.bindText(2, originalPath);
-    statement.stepDone();
-    return sqlite3_changes(db) > 0;
-}
-
-bool Database::markBinItemRestored(const std::string& originalPath, double at) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return false;
+bool DatabaseBinItems::markBinItemRestored(const std::string& originalPath, double at) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
     try {
-        return markBinItemRestoredLocked(handle_.get(), originalPath, at);
+        return markRestored(access, originalPath, at);
     } catch (const DatabaseError& error) {
         if (error.kind() != DatabaseError::Kind::stepFailed) throw;
         return false;
     }
 }
 
-std::optional<sidecar::BinState> Database::binStateForSidecar(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return sidecarBinStateLocked(handle_.get(), assetID);
+std::optional<sidecar::BinState> DatabaseBinItems::binStateForSidecar(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return sidecarBinState(access, assetID);
 }
 
-void Database::applyBinStateLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::BinState& bin) {
+std::optional<sidecar::BinState> DatabaseBinItems::sidecarBinState(Database::Access& access,
+                                                                   const core::AssetID& assetID) {
+    const auto row = binRow(access, assetID.rawValue());
+    if (!row || row->tier == core::toString(core::BinTier::purged)) return std::nullopt;
+    const core::BinItem item = row->item();
+    sidecar::BinState state;
+    state.binned = item.isLive();
+    state.tier = item.tier == core::BinTier::staged ? "staged" : "binned";
+    state.stagedPath = row->stagedPath;
+    state.reason = row->reason;
+    state.device = row->device;
+    state.updatedAt = core::unixTime(state.binned ? row->binnedAt : row->restoredAt.value_or(row->binnedAt));
+    return state;
+}
+
+void DatabaseBinItems::applyBinState(Database::Access& access, const core::AssetID& assetID,
+                                     const sidecar::BinState& bin) {
     const double at = core::unixSeconds(bin.updatedAt);
     const std::string& path = assetID.rawValue();
-    const auto row = binRowLocked(db, path);
+    const auto row = binRow(access, path);
     if (row) {
         if (row->tier == core::toString(core::BinTier::purged)) return;
         // The row's latest event is its restore when it is a tombstone, else its bin: an older sidecar
@@ -315,23 +336,22 @@ void Database::applyBinStateLocked(sqlite3* db, const core::AssetID& assetID, co
             item.note = row->note;
             item.volumeRoot = row->volumeRoot;
         }
-        upsertBinItemLocked(db, item);
+        upsertBinItemRow(access, item);
     } else if (row) {
-        markBinItemRestoredLocked(db, path, at);
+        markRestored(access, path, at);
     }
 }
 
-core::BinReferenceReport Database::binReferenceReport(const core::AssetID& assetID,
-                                                      const std::vector<std::string>& projectNames) {
+core::BinReferenceReport DatabaseBinItems::binReferenceReport(const core::AssetID& assetID,
+                                                              const std::vector<std::string>& projectNames) {
     core::BinReferenceReport report;
     report.projectNames = projectNames;
-    std::lock_guard guard(mutex_);
-    if (!handle_) return report;
-    sqlite3* db = handle_.get();
+    Database::Access access(database_);
+    if (!access.isOpen()) return report;
     // One value of the clip's rows; none when the statement fails or gives no row or NULL.
     const auto value = [&](std::string_view sql) -> std::optional<std::int64_t> {
         try {
-            Statement statement = prepare(db, sql);
+            Statement statement = access.prepare(sql);
             statement.bindText(1, assetID.rawValue());
             if (!statement.step()) return std::nullopt;
             return statement.optionalInt64(0);
