@@ -1,5 +1,5 @@
-#include "core/common/AssetID.h"
 #include "core/common/Error.h"
+#include "core/common/AssetID.h"
 #include "core/concurrency/CancellationError.h"
 #include "core/media/MediaFingerprinter.h"
 #include "core/palette/LogSelectorProfile.h"
@@ -15,18 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <optional>
 #include <stop_token>
 #include <string>
-#include <vector>
 
 namespace quillon::core {
 namespace {
-
-using test::CaughtError;
-using test::caughtError;
 
 // Each core error type, thrown by a real failing call, is caught by one catch of core::Error with its
 // domain, its kind and the description it has always had.
@@ -42,33 +36,35 @@ TEST(CoreError, EveryCoreFailureIsCaughtAsOneErrorWithDomainKindAndText) {
     ClipProject notFinite(ClipProject::Init{.id = "p1", .name = "n"});
     notFinite.suggestedTierThreshold = std::numeric_limits<double>::infinity();
 
-    struct Case {
-        const char* name;
-        std::function<void()> fail;
-        CaughtError expected;
-    };
-    const std::vector<Case> cases{
-        {"DecodingError", [] { identity::ClipRef::decode("key@9-2"); },
+    test::expectEachCaught({
+        {"DecodingError",
+         [] { identity::ClipRef::decode("key@9-2"); },
          {"QuillonIdentity.Decoding", 0, "not a clip reference: key@9-2"}},
-        {"FileError", [&] { readFile(absent); },
+        {"FileError",
+         [&] { readFile(absent); },
          {"QuillonCore.File", 0, "open " + absent + ": No such file or directory"}},
-        {"CancellationError", [&] { ProcessRunner::run("/bin/sleep", {"5"}, stopped.get_token()); },
+        {"CancellationError",
+         [&] { ProcessRunner::run("/bin/sleep", {"5"}, stopped.get_token()); },
          {"QuillonCore.Cancellation", 0, "cancelled"}},
-        {"ProjectError invalidID", [&] { ProjectStore(dir.path()).upsert(unnamed); },
+        {"ProjectError invalidID",
+         [&] { ProjectStore(dir.path()).upsert(unnamed); },
          {"QuillonCore.Project", 0, "project id \"../x\" cannot name a project file"}},
-        {"ProjectError notEncodable", [&] { ClipProject::encode(notFinite); },
+        {"ProjectError notEncodable",
+         [&] { ClipProject::encode(notFinite); },
          {"QuillonCore.Project", 1, "project p1 holds a number that is not finite"}},
-        {"FingerprintError", [&] { MediaFingerprinter::fingerprint(absent); },
+        {"FingerprintError",
+         [&] { MediaFingerprinter::fingerprint(absent); },
          {"QuillonCore.Fingerprint", 0, "the size of " + absent + " could not be read"}},
-        {"ProfileDocumentError", [] { LogSelectorProfile::fromDocument("[]"); },
+        {"ProfileDocumentError",
+         [] { LogSelectorProfile::fromDocument("[]"); },
          {"QuillonCore.ProfileDocument", 0, "document: expected an object, found array"}},
         {"LogSelectorProfileStoreError",
-         [&] { LogSelectorProfileStore(dir.path() / "profiles", dir.path() / "bundles").save(builtin, false); },
+         [&] {
+             LogSelectorProfileStore(dir.path() / "profiles", dir.path() / "bundles").save(builtin, false);
+         },
          {"QuillonCore.LogSelectorProfileStore", 0,
           "cannot save over built-in profile 'Interview' \xE2\x80\x94 duplicate it first"}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(caughtError(c.fail), std::optional<CaughtError>(c.expected)) << c.name;
+    });
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "core/common/Error.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quillon::test {
 
@@ -28,6 +31,18 @@ inline std::optional<CaughtError> caughtError(const std::function<void()>& call)
         return CaughtError{std::string(e.domain()), e.kindCode(), e.what()};
     }
     return std::nullopt;
+}
+
+// A failing call and the error it must throw.
+struct ErrorCase {
+    const char* name;
+    std::function<void()> fail;
+    CaughtError expected;
+};
+
+inline void expectEachCaught(const std::vector<ErrorCase>& cases) {
+    for (const auto& c : cases)
+        EXPECT_EQ(caughtError(c.fail), std::optional<CaughtError>(c.expected)) << c.name;
 }
 
 } // namespace quillon::test

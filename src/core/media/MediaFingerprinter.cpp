@@ -42,7 +42,8 @@ MediaFingerprinter::FingerprintError::FingerprintError(Kind kind, std::filesyste
     : Error(kDomain, static_cast<int>(kind), "the size of " + url.string() + " could not be read"),
       kind_(kind), url_(std::move(url)) {}
 
-MediaFingerprinter::FingerprintError MediaFingerprinter::FingerprintError::unreadable(std::filesystem::path url) {
+MediaFingerprinter::FingerprintError
+MediaFingerprinter::FingerprintError::unreadable(std::filesystem::path url) {
     return FingerprintError(Kind::unreadable, std::move(url));
 }
 
@@ -69,8 +70,7 @@ std::optional<MediaFingerprint::Strategy> strategyFromString(std::string_view te
 MediaFingerprint MediaFingerprinter::fingerprint(const std::filesystem::path& file,
                                                  MediaFingerprint::Strategy strategy) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw FingerprintError::unreadable(file);
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw FingerprintError::unreadable(file);
     const std::int64_t size = st.st_size;
 
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));

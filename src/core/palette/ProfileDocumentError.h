@@ -15,7 +15,8 @@ class ProfileDocumentError : public Error {
 public:
     static constexpr std::string_view kDomain = "QuillonCore.ProfileDocument";
 
-    static ProfileDocumentError invalid(std::string keyPath, std::string fault, std::filesystem::path file = {});
+    static ProfileDocumentError invalid(std::string keyPath, std::string fault,
+                                        std::filesystem::path file = {});
 
     const std::string& keyPath() const { return keyPath_; }
     const std::string& fault() const { return fault_; }

@@ -71,8 +71,7 @@ std::optional<ClipProject> ProjectStore::read(std::string_view id) const {
 
 ClipProject ProjectStore::upsert(const ClipProject& project) const {
     const auto url = home_.url(project.id);
-    if (!url)
-        throw ProjectError::invalidID("project id \"" + project.id + "\" cannot name a project file");
+    if (!url) throw ProjectError::invalidID("project id \"" + project.id + "\" cannot name a project file");
     const auto guard = ProjectWriteLocks::shared().lock(*url);
 
     // A file that exists but cannot be read throws here: it is never taken for an absent one. Only a

@@ -33,17 +33,18 @@ struct OperationState final : SidecarIO::Operation {
 } // namespace
 
 SidecarIO::Failure::Failure(Kind kind, std::string volumeRoot)
-    : Error(kDomain, static_cast<int>(kind), [&] {
-          switch (kind) {
-          case Kind::volumeUnresponsive:
-              return "sidecar volume unresponsive: " + volumeRoot;
-          case Kind::laneCongested:
-              return "sidecar lane congested: " + volumeRoot;
-          case Kind::volumeUnreachable:
-              break;
-          }
-          return "sidecar volume unreachable: " + volumeRoot;
-      }()),
+    : Error(kDomain, static_cast<int>(kind),
+            [&] {
+                switch (kind) {
+                case Kind::volumeUnresponsive:
+                    return "sidecar volume unresponsive: " + volumeRoot;
+                case Kind::laneCongested:
+                    return "sidecar lane congested: " + volumeRoot;
+                case Kind::volumeUnreachable:
+                    break;
+                }
+                return "sidecar volume unreachable: " + volumeRoot;
+            }()),
       kind_(kind), volumeRoot_(std::move(volumeRoot)) {}
 
 SidecarIO::Failure SidecarIO::Failure::volumeUnresponsive(std::string volumeRoot) {
@@ -187,8 +188,7 @@ std::shared_ptr<void>
 SidecarIO::Engine::runErased(Op op, const std::filesystem::path& url,
                              std::function<std::shared_ptr<void>(const Operation&)> body) {
     const std::string root = volumeRoot(url);
-    if (isUnreachable(root, std::chrono::system_clock::now()))
-        throw Failure::volumeUnreachable(root);
+    if (isUnreachable(root, std::chrono::system_clock::now())) throw Failure::volumeUnreachable(root);
 
     Lane& lane = *lanes_[laneIndex(url.string())];
     auto state = std::make_shared<OperationState>();
