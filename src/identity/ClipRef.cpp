@@ -66,7 +66,7 @@ std::optional<ClipRef> ClipRef::fromRawValue(std::string_view text) {
 
 ClipRef ClipRef::decode(std::string_view text) {
     auto ref = fromRawValue(text);
-    if (!ref) throw DecodingError("not a clip reference: " + std::string(text));
+    if (!ref) throw DecodingError::dataCorrupted("not a clip reference: " + std::string(text));
     return std::move(*ref);
 }
 

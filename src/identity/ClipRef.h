@@ -72,7 +72,7 @@ template <class Json> void to_json(Json& j, ClipAnalysisPass pass) {
 template <class Json> void from_json(const Json& j, ClipAnalysisPass& pass) {
     const auto text = j.template get<std::string>();
     const auto parsed = clipAnalysisPassFromString(text);
-    if (!parsed) throw DecodingError("not a clip analysis pass: " + text);
+    if (!parsed) throw DecodingError::dataCorrupted("not a clip analysis pass: " + text);
     pass = *parsed;
 }
 

@@ -1,14 +1,21 @@
 #pragma once
 
-#include <stdexcept>
+#include "identity/Error.h"
+
 #include <string>
+#include <string_view>
 
 namespace quillon::identity {
 
-// A stored value that does not read as the type it should be (a data-corrupted decoding error).
-class DecodingError : public std::runtime_error {
+// A stored value that does not read as the type it should be. Domain "QuillonIdentity.Decoding", no kinds.
+class DecodingError : public Error {
 public:
-    explicit DecodingError(const std::string& description) : std::runtime_error(description) {}
+    static constexpr std::string_view kDomain = "QuillonIdentity.Decoding";
+
+    static DecodingError dataCorrupted(const std::string& description) { return DecodingError(description); }
+
+private:
+    explicit DecodingError(const std::string& description) : Error(kDomain, 0, description) {}
 };
 
 } // namespace quillon::identity

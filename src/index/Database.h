@@ -77,8 +77,14 @@ class IndexLease;
 // ingest manifest, the recycle-bin registry or a private in-memory database), and the only way to
 // read or write it. Thread-safe: every operation holds the one mutex for its whole run, so statements
 // on one file never interleave; call it from a worker thread, never the main thread (writes can wait
-// out the 5 s busy timeout). A closed index answers its throwing operations with
-// execFailed(-1, "db closed", <operation or statement>).
+// out the 5 s busy timeout).
+//
+// Failure policy (a declaration that answers otherwise says so): a closed index throws
+// execFailed(-1, "db closed", <operation or statement>); a failed statement throws its DatabaseError, and
+// so does every read whose answer decides a write (newest-wins clocks, merges, sidecar builds), so nothing
+// is written from a guess; a read whose answer is only shown returns what it has (empty, none, 0) and
+// records the degraded read in IndexReadHealth under its site name. A write that throws inside a
+// transaction leaves the rows as they were.
 class Database {
 public:
     using Clock = std::chrono::system_clock;

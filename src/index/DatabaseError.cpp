@@ -14,7 +14,7 @@ std::string coded(const char* what, std::int32_t code, const std::string& messag
 } // namespace
 
 DatabaseError::DatabaseError(Kind kind, std::string text)
-    : std::runtime_error(std::move(text)), kind_(kind) {}
+    : Error(kDomain, static_cast<int>(kind), text), kind_(kind) {}
 
 DatabaseError DatabaseError::openFailed(std::int32_t code, std::string message) {
     DatabaseError e(Kind::openFailed, coded("open", code, message));

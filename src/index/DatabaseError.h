@@ -1,16 +1,20 @@
 #pragma once
 
+#include "core/common/Error.h"
+
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quillon::index {
 
 // The error of every index operation: one kind with the fields that kind carries. what() is the
-// description text.
-class DatabaseError : public std::runtime_error {
+// description text. Domain "QuillonIndex.Database", kind: Kind.
+class DatabaseError : public core::Error {
 public:
+    static constexpr std::string_view kDomain = "QuillonIndex.Database";
+
     enum class Kind {
         openFailed,
         execFailed,

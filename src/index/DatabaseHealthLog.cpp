@@ -21,7 +21,7 @@ namespace {
 // serialised by the log's mutex, other processes by the kernel) never interleave within a line.
 void appendLine(const std::filesystem::path& file, const std::string& line) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) throw core::FileError("open for append", file, errno);
+    if (fd < 0) throw core::FileError::failed("open for append", file, errno);
     std::size_t written = 0;
     int error = 0;
     while (written < line.size()) {
@@ -34,7 +34,7 @@ void appendLine(const std::filesystem::path& file, const std::string& line) {
         written += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (error != 0) throw core::FileError("append", file, error);
+    if (error != 0) throw core::FileError::failed("append", file, error);
 }
 
 } // namespace

@@ -776,9 +776,9 @@ sidecar::QuillJSON Database::readSidecarDocument(const std::filesystem::path& ur
     }
     switch (outcome.kind) {
     case sidecar::SidecarFileIO::ReadOutcome::Kind::absent:
-        throw core::FileError("read sidecar", url, ENOENT);
+        throw core::FileError::failed("read sidecar", url, ENOENT);
     case sidecar::SidecarFileIO::ReadOutcome::Kind::failed:
-        throw core::FileError("read sidecar (" + outcome.failure + ")", url, EIO);
+        throw core::FileError::failed("read sidecar (" + outcome.failure + ")", url, EIO);
     case sidecar::SidecarFileIO::ReadOutcome::Kind::bytes:
         break;
     }
@@ -829,7 +829,7 @@ void Database::exportQuillJSON(const core::AssetID& assetID, const std::filesyst
         break;
     case sidecar::SidecarFileIO::ReadOutcome::Kind::failed:
         // Rewriting now would drop the file's foreign keys and assertions.
-        throw core::FileError("read sidecar (" + existing.failure + ")", url, EIO);
+        throw core::FileError::failed("read sidecar (" + existing.failure + ")", url, EIO);
     }
     sidecar::SidecarFileIO::atomicWrite(QuillJSON::encodePreservingUnknownKeys(document, existingBytes), url);
 }

@@ -32,7 +32,7 @@ std::optional<std::string> readBaseline(const std::filesystem::path& url) {
     case SidecarFileIO::ReadOutcome::Kind::absent:
         return std::nullopt;
     case SidecarFileIO::ReadOutcome::Kind::failed:
-        throw core::FileError("read sidecar (" + outcome.failure + ")", url, EIO);
+        throw core::FileError::failed("read sidecar (" + outcome.failure + ")", url, EIO);
     case SidecarFileIO::ReadOutcome::Kind::bytes:
         break;
     }
@@ -84,7 +84,7 @@ SidecarWriteCAS::Outcome Database::writeSidecarsReportingCAS(const core::AssetID
     if (!writeJSON) return {};
 
     const auto jsonURL = sidecar::SidecarPaths::quillJSONURLForAssetID(assetID.rawValue(), fileURL);
-    if (!jsonURL) throw core::FileError("name the sidecar of " + assetID.rawValue(), fileURL, EINVAL);
+    if (!jsonURL) throw core::FileError::failed("name the sidecar of " + assetID.rawValue(), fileURL, EINVAL);
     const std::string path = jsonURL->string();
     sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {path});
 

@@ -92,7 +92,8 @@ sidecar::SidecarFollow::Result Database::followSidecars(const std::filesystem::p
                     return SidecarFollow::perform(
                         SidecarFollow::plan(from, to), [&operation](const std::filesystem::path& source,
                                                                     const std::filesystem::path& target) {
-                            if (operation.lost()) throw core::FileError("move sidecar", source, ETIMEDOUT);
+                            if (operation.lost())
+                                throw core::FileError::failed("move sidecar", source, ETIMEDOUT);
                             SidecarFollow::moveSafely(source, target);
                         });
                 });

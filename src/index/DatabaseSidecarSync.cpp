@@ -281,9 +281,9 @@ void Database::ingestSidecar(const std::filesystem::path& url, const core::Asset
     const auto outcome = sidecar::SidecarFileIO::read(url);
     switch (outcome.kind) {
     case sidecar::SidecarFileIO::ReadOutcome::Kind::absent:
-        throw core::FileError("read XMP sidecar", url, ENOENT);
+        throw core::FileError::failed("read XMP sidecar", url, ENOENT);
     case sidecar::SidecarFileIO::ReadOutcome::Kind::failed:
-        throw core::FileError("read XMP sidecar (" + outcome.failure + ")", url, EIO);
+        throw core::FileError::failed("read XMP sidecar (" + outcome.failure + ")", url, EIO);
     case sidecar::SidecarFileIO::ReadOutcome::Kind::bytes:
         break;
     }

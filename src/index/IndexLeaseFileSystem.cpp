@@ -28,7 +28,7 @@ void DiskIndexLeaseFileSystem::writeLock(std::string_view bytes, const std::file
 }
 
 void DiskIndexLeaseFileSystem::removeLock(const std::filesystem::path& url) {
-    if (::unlink(url.c_str()) != 0 && errno != ENOENT) throw core::FileError("remove", url, errno);
+    if (::unlink(url.c_str()) != 0 && errno != ENOENT) throw core::FileError::failed("remove", url, errno);
 }
 
 } // namespace quillon::index

@@ -5,7 +5,7 @@
 namespace quillon::index {
 
 MetadataError::MetadataError(Kind kind, std::string text)
-    : std::runtime_error(std::move(text)), kind_(kind) {}
+    : Error(kDomain, static_cast<int>(kind), text), kind_(kind) {}
 
 MetadataError MetadataError::invalidName(std::string name) {
     MetadataError e(Kind::invalidName, "invalid file name: \"" + name + "\"");

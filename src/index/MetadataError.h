@@ -1,15 +1,20 @@
 #pragma once
 
+#include "core/common/Error.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quillon::index {
 
 // The error of renaming a clip's media file. what() is the description text.
-class MetadataError : public std::runtime_error {
+// Domain "QuillonIndex.Metadata", kind: Kind.
+class MetadataError : public core::Error {
 public:
+    static constexpr std::string_view kDomain = "QuillonIndex.Metadata";
+
     enum class Kind { invalidName, renameTargetExists, nameTooLong };
 
     // `name` as the caller gave it: invalid file name: "<name>"

@@ -5,7 +5,8 @@
 namespace quillon::index {
 
 SidecarCASError::SidecarCASError(Kind kind, std::string path, int attempts, const std::string& description)
-    : std::runtime_error(description), kind_(kind), path_(std::move(path)), attempts_(attempts) {}
+    : Error(kDomain, static_cast<int>(kind), description), kind_(kind), path_(std::move(path)),
+      attempts_(attempts) {}
 
 SidecarCASError SidecarCASError::retriesExhausted(std::string path, int attempts) {
     const std::string description = "sidecar CAS: " + std::to_string(attempts) +

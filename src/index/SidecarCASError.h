@@ -1,13 +1,18 @@
 #pragma once
 
-#include <stdexcept>
+#include "core/common/Error.h"
+
 #include <string>
+#include <string_view>
 
 namespace quillon::index {
 
-// Why a compare-and-swap sidecar write gave up without writing.
-class SidecarCASError : public std::runtime_error {
+// Why a compare-and-swap sidecar write gave up without writing. Domain "QuillonIndex.SidecarCAS",
+// kind: Kind.
+class SidecarCASError : public core::Error {
 public:
+    static constexpr std::string_view kDomain = "QuillonIndex.SidecarCAS";
+
     enum class Kind {
         retriesExhausted, // every verify read found the file changed
         baselineVanished, // the verify read found nothing where a file had been read

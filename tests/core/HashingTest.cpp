@@ -304,8 +304,7 @@ TEST(MediaFingerprint, ErrorsNameTheFile) {
             MediaFingerprinter::fingerprint(bad);
             FAIL() << bad << " has no size";
         } catch (const MediaFingerprinter::FingerprintError& e) {
-            EXPECT_EQ(e, MediaFingerprinter::FingerprintError(
-                             MediaFingerprinter::FingerprintError::Kind::unreadable, bad));
+            EXPECT_EQ(e, MediaFingerprinter::FingerprintError::unreadable(bad));
         }
     }
     writeFile(dir / "locked.mov", "data");

@@ -37,7 +37,7 @@ TEST(IndexReadHealthTest, NotingRecordsWhatTheBodyThrewButNotCancellation) {
     ASSERT_EQ(health.recentFailures().size(), 1u);
     EXPECT_EQ(health.recentFailures()[0].site, "suggest.roster");
     EXPECT_EQ(health.recentFailures()[0].message, "sqlite step failed (5)");
-    EXPECT_EQ(health.noting("suggest.roster", []() -> int { throw core::CancellationError(); }),
+    EXPECT_EQ(health.noting("suggest.roster", []() -> int { throw core::CancellationError::cancelled(); }),
               std::nullopt);
     EXPECT_EQ(health.totalCount(), 1);
 }

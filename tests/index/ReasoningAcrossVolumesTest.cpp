@@ -205,7 +205,7 @@ TEST_F(ScopedReadsFixture, OpenerFailuresCountAsNoIndex) {
     const std::vector<Case> cases{
         {[] {}, {}},
         {[] { throw std::runtime_error("volume gone"); }, {"restorable.bucket"}},
-        {[] { throw core::CancellationError(); }, {}},
+        {[] { throw core::CancellationError::cancelled(); }, {}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         IndexReadHealth::shared().resetForTesting();

@@ -232,7 +232,7 @@ TEST_F(SidecarRenameTest, FailuresAtEachStage) {
         const fs::path media = makeClip(folder, "clip.mov");
         const auto before = testing::fileNames(folder);
         const auto failing = [](const fs::path& from, const fs::path&) {
-            throw core::FileError("move", from, EACCES);
+            throw core::FileError::failed("move", from, EACCES);
         };
         EXPECT_THROW(db->renameAssetFile(core::AssetID(media.string()), "new", media, failing),
                      core::FileError);
@@ -244,7 +244,7 @@ TEST_F(SidecarRenameTest, FailuresAtEachStage) {
         const fs::path folder = dir / "xmp-fails";
         const fs::path media = makeClip(folder, "clip.mov");
         const auto refuseXMP = [](const fs::path& from, const fs::path& to) {
-            if (from.extension() == ".xmp") throw core::FileError("move", from, EACCES);
+            if (from.extension() == ".xmp") throw core::FileError::failed("move", from, EACCES);
             sidecar::SidecarFollow::moveSafely(from, to);
         };
         EXPECT_EQ(db->renameAssetFile(core::AssetID(media.string()), "new", media, refuseXMP),

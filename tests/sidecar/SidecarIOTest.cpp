@@ -79,10 +79,11 @@ TEST(SidecarIO, EngineSettingsAndLanes) {
 TEST(SidecarIO, ValuesAndErrorsPassThrough) {
     auto e = engine(2, 5, 30);
     EXPECT_EQ(e->run(SidecarIO::Op::read, "/V/a", [](const SidecarIO::Operation&) { return 42; }), 42);
-    EXPECT_THROW(
-        e->run(SidecarIO::Op::write, "/V/a",
-               [](const SidecarIO::Operation&) -> void { throw core::FileError("write", "/V/a", EIO); }),
-        core::FileError);
+    EXPECT_THROW(e->run(SidecarIO::Op::write, "/V/a",
+                        [](const SidecarIO::Operation&) -> void {
+                            throw core::FileError::failed("write", "/V/a", EIO);
+                        }),
+                 core::FileError);
 }
 
 TEST(SidecarIO, AHungVolumeIsRefusedUntilItAnswersOrTheCooldownEnds) {
@@ -103,7 +104,7 @@ TEST(SidecarIO, AHungVolumeIsRefusedUntilItAnswersOrTheCooldownEnds) {
         });
     });
     ASSERT_TRUE(hung);
-    EXPECT_EQ(*hung, SidecarIO::Failure(Kind::volumeUnresponsive, "/Card"));
+    EXPECT_EQ(*hung, SidecarIO::Failure::volumeUnresponsive("/Card"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(e->lane(0).queueLabel(), "test-io.0.gen1");
 
@@ -112,7 +113,7 @@ TEST(SidecarIO, AHungVolumeIsRefusedUntilItAnswersOrTheCooldownEnds) {
     auto refused =
         failureOf([&] { e->run(SidecarIO::Op::exists, "/Card/other", [&](const auto&) { ran = true; }); });
     ASSERT_TRUE(refused);
-    EXPECT_EQ(*refused, SidecarIO::Failure(Kind::volumeUnreachable, "/Card"));
+    EXPECT_EQ(*refused, SidecarIO::Failure::volumeUnreachable("/Card"));
     EXPECT_FALSE(ran);
     EXPECT_EQ(e->run(SidecarIO::Op::read, "/Disk/x", [](const auto&) { return 7; }), 7);
 
@@ -154,7 +155,7 @@ TEST(SidecarIO, WorkQueuedBehindAHungCallIsCongestedAndNeverRuns) {
     auto second =
         failureOf([&] { e->run(SidecarIO::Op::write, "/B/2", [&](const auto&) { secondRan = true; }); });
     ASSERT_TRUE(second);
-    EXPECT_EQ(*second, SidecarIO::Failure(Kind::laneCongested, "/B"));
+    EXPECT_EQ(*second, SidecarIO::Failure::laneCongested("/B"));
     EXPECT_FALSE(e->isUnreachable("/B", std::chrono::system_clock::now()));
     auto firstFailure = first.get();
     ASSERT_TRUE(firstFailure);

@@ -12,20 +12,22 @@ namespace quillon::core::detail {
 namespace {
 
 [[noreturn]] void fail(const char* key, const char* what) {
-    throw DecodingError(std::string("\"") + key + "\" " + what);
+    throw DecodingError::dataCorrupted(std::string("\"") + key + "\" " + what);
 }
 
 } // namespace
 
 const nlohmann::json& requireMember(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) throw DecodingError(std::string("expected an object holding \"") + key + "\"");
+    if (!object.is_object())
+        throw DecodingError::dataCorrupted(std::string("expected an object holding \"") + key + "\"");
     const auto it = object.find(key);
     if (it == object.end()) fail(key, "is missing");
     return *it;
 }
 
 const nlohmann::json* optionalMember(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) throw DecodingError(std::string("expected an object holding \"") + key + "\"");
+    if (!object.is_object())
+        throw DecodingError::dataCorrupted(std::string("expected an object holding \"") + key + "\"");
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return nullptr;
     return &*it;

@@ -1,13 +1,21 @@
 #pragma once
 
-#include <stdexcept>
+#include "core/common/Error.h"
+
+#include <string_view>
 
 namespace quillon::core {
 
 // Thrown by a blocking operation whose stop token was triggered before it could finish.
-class CancellationError : public std::runtime_error {
+// Domain "QuillonCore.Cancellation", no kinds; what() is "cancelled".
+class CancellationError : public Error {
 public:
-    CancellationError() : std::runtime_error("cancelled") {}
+    static constexpr std::string_view kDomain = "QuillonCore.Cancellation";
+
+    static CancellationError cancelled() { return CancellationError(); }
+
+private:
+    CancellationError() : Error(kDomain, 0, "cancelled") {}
 };
 
 } // namespace quillon::core

@@ -16,10 +16,10 @@ void to_json(nlohmann::json& j, const SmartCollection& collection) {
 }
 
 void from_json(const nlohmann::json& j, SmartCollection& collection) {
-    if (!j.is_object()) throw DecodingError("saved collection: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("saved collection: not an object");
     const std::string id = detail::requiredText(j, "id");
     const auto uuid = Uuid::parse(id);
-    if (!uuid) throw DecodingError("saved collection: \"id\" is not a UUID");
+    if (!uuid) throw DecodingError::dataCorrupted("saved collection: \"id\" is not a UUID");
     collection.id = *uuid;
     collection.name = detail::requiredText(j, "name");
     collection.query = detail::requiredText(j, "query");

@@ -27,10 +27,10 @@ constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 // Feeds every byte of the file to `consume(data, size)` in order.
 template <class Consume> void readWholeFile(const std::filesystem::path& path, Consume&& consume) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw FileError("open", path, errno);
+    if (fd.get() < 0) throw FileError::failed("open", path, errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw FileError("stat", path, errno);
-    if (S_ISDIR(st.st_mode)) throw FileError("read", path, EISDIR);
+    if (::fstat(fd.get(), &st) != 0) throw FileError::failed("stat", path, errno);
+    if (S_ISDIR(st.st_mode)) throw FileError::failed("read", path, EISDIR);
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // Small files get a small buffer; the read still goes on to the end if the file has grown.
     const auto expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
@@ -40,7 +40,7 @@ template <class Consume> void readWholeFile(const std::filesystem::path& path, C
         const ssize_t n = ::read(fd.get(), buffer.get(), capacity);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("read", path, errno);
+            throw FileError::failed("read", path, errno);
         }
         if (n == 0) break;
         consume(buffer.get(), static_cast<std::size_t>(n));

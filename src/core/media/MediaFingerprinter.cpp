@@ -28,7 +28,7 @@ void appendWindow(int fd, const std::filesystem::path& path, std::int64_t offset
         if (n < 0) {
             if (errno == EINTR) continue;
             out.resize(start);
-            throw FileError("read", path, errno);
+            throw FileError::failed("read", path, errno);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -39,8 +39,13 @@ void appendWindow(int fd, const std::filesystem::path& path, std::int64_t offset
 } // namespace
 
 MediaFingerprinter::FingerprintError::FingerprintError(Kind kind, std::filesystem::path url)
-    : std::runtime_error("the size of " + url.string() + " could not be read"), kind_(kind),
-      url_(std::move(url)) {}
+    : Error(kDomain, static_cast<int>(kind), "the size of " + url.string() + " could not be read"),
+      kind_(kind), url_(std::move(url)) {}
+
+MediaFingerprinter::FingerprintError
+MediaFingerprinter::FingerprintError::unreadable(std::filesystem::path url) {
+    return FingerprintError(Kind::unreadable, std::move(url));
+}
 
 std::string MediaFingerprint::identityKey() const {
     return hash + ":" + std::to_string(size);
@@ -65,12 +70,11 @@ std::optional<MediaFingerprint::Strategy> strategyFromString(std::string_view te
 MediaFingerprint MediaFingerprinter::fingerprint(const std::filesystem::path& file,
                                                  MediaFingerprint::Strategy strategy) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw FingerprintError(FingerprintError::Kind::unreadable, file);
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw FingerprintError::unreadable(file);
     const std::int64_t size = st.st_size;
 
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw FileError("open", file, errno);
+    if (fd.get() < 0) throw FileError::failed("open", file, errno);
 
     std::string bytes;
     if (size <= wholeFileThreshold) {

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/common/Error.h"
 #include "core/media/MediaFingerprint.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
+#include <string_view>
 
 namespace quillon::core {
 
@@ -16,10 +17,12 @@ struct MediaFingerprinter {
     static constexpr std::int64_t sampleWindow = 16384;
     static constexpr std::int64_t firstMBWindow = 1048576;
 
-    class FingerprintError : public std::runtime_error {
+    // Domain "QuillonCore.Fingerprint", kind: Kind.
+    class FingerprintError : public Error {
     public:
+        static constexpr std::string_view kDomain = "QuillonCore.Fingerprint";
         enum class Kind { unreadable }; // the file's size could not be learned
-        FingerprintError(Kind kind, std::filesystem::path url);
+        static FingerprintError unreadable(std::filesystem::path url);
         Kind kind() const { return kind_; }
         const std::filesystem::path& url() const { return url_; }
         bool operator==(const FingerprintError& other) const {
@@ -27,6 +30,7 @@ struct MediaFingerprinter {
         }
 
     private:
+        FingerprintError(Kind kind, std::filesystem::path url);
         Kind kind_;
         std::filesystem::path url_;
     };

@@ -37,10 +37,10 @@ void to_json(nlohmann::json& j, MediaKind kind) {
 }
 
 void from_json(const nlohmann::json& j, MediaKind& kind) {
-    if (!j.is_string()) throw DecodingError("media kind is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("media kind is not a string");
     const auto& text = j.get_ref<const std::string&>();
     const auto parsed = mediaKindFromString(text);
-    if (!parsed) throw DecodingError("not a media kind: " + text);
+    if (!parsed) throw DecodingError::dataCorrupted("not a media kind: " + text);
     kind = *parsed;
 }
 

@@ -20,7 +20,7 @@ void to_json(nlohmann::json& j, const SlowMotionVerdict& verdict) {
 void from_json(const nlohmann::json& j, SlowMotionVerdict& verdict) {
     SlowMotionVerdict out;
     const nlohmann::json& flag = detail::requireMember(j, "isSlowMotion");
-    if (!flag.is_boolean()) throw DecodingError("\"isSlowMotion\" is not a Boolean");
+    if (!flag.is_boolean()) throw DecodingError::dataCorrupted("\"isSlowMotion\" is not a Boolean");
     out.isSlowMotion = flag.get<bool>();
     out.confidence = detail::readDouble(detail::requireMember(j, "confidence"), "confidence");
     out.reason = detail::readString(detail::requireMember(j, "reason"), "reason");

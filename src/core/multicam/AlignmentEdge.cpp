@@ -46,9 +46,9 @@ void to_json(nlohmann::json& j, AlignmentEdgeKind kind) {
 }
 
 void from_json(const nlohmann::json& j, AlignmentEdgeKind& kind) {
-    if (!j.is_string()) throw DecodingError("alignment edge kind is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("alignment edge kind is not a string");
     const auto parsed = alignmentEdgeKindFromString(j.get_ref<const std::string&>());
-    if (!parsed) throw DecodingError("not an alignment edge kind: " + j.get<std::string>());
+    if (!parsed) throw DecodingError::dataCorrupted("not an alignment edge kind: " + j.get<std::string>());
     kind = *parsed;
 }
 

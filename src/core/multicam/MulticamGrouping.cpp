@@ -190,7 +190,7 @@ void from_json(const nlohmann::json& j, CandidateGroup& g) {
     CandidateGroup out;
     out.id = readString(requireMember(j, "id"), "id");
     const auto& members = requireMember(j, "memberAssetIDs");
-    if (!members.is_array()) throw DecodingError("\"memberAssetIDs\" is not an array");
+    if (!members.is_array()) throw DecodingError::dataCorrupted("\"memberAssetIDs\" is not an array");
     for (const auto& m : members)
         out.memberAssetIDs.push_back(readString(m, "memberAssetIDs"));
     out.windowStart = readDate(requireMember(j, "windowStart"), "windowStart");

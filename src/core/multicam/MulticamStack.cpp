@@ -31,9 +31,9 @@ void to_json(nlohmann::json& j, MulticamSameMomentVerdict verdict) {
 }
 
 void from_json(const nlohmann::json& j, MulticamSameMomentVerdict& verdict) {
-    if (!j.is_string()) throw DecodingError("same-moment verdict is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("same-moment verdict is not a string");
     const auto parsed = multicamSameMomentVerdictFromString(j.get_ref<const std::string&>());
-    if (!parsed) throw DecodingError("not a same-moment verdict: " + j.get<std::string>());
+    if (!parsed) throw DecodingError::dataCorrupted("not a same-moment verdict: " + j.get<std::string>());
     verdict = *parsed;
 }
 
@@ -63,9 +63,9 @@ void to_json(nlohmann::json& j, MulticamStack::Provenance provenance) {
 }
 
 void from_json(const nlohmann::json& j, MulticamStack::Provenance& provenance) {
-    if (!j.is_string()) throw DecodingError("stack provenance is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("stack provenance is not a string");
     const auto parsed = multicamProvenanceFromString(j.get_ref<const std::string&>());
-    if (!parsed) throw DecodingError("not a stack provenance: " + j.get<std::string>());
+    if (!parsed) throw DecodingError::dataCorrupted("not a stack provenance: " + j.get<std::string>());
     provenance = *parsed;
 }
 
@@ -130,7 +130,7 @@ void from_json(const nlohmann::json& j, MulticamStack& s) {
     MulticamStack out;
     out.id = readString(requireMember(j, "id"), "id");
     const auto& members = requireMember(j, "members");
-    if (!members.is_array()) throw DecodingError("\"members\" is not an array");
+    if (!members.is_array()) throw DecodingError::dataCorrupted("\"members\" is not an array");
     for (const auto& m : members)
         out.members.push_back(m.get<MulticamStack::Member>());
     out.confidence = readDouble(requireMember(j, "confidence"), "confidence");

@@ -38,9 +38,9 @@ void to_json(nlohmann::json& j, TCClass tcClass) {
 }
 
 void from_json(const nlohmann::json& j, TCClass& tcClass) {
-    if (!j.is_string()) throw DecodingError("timecode class is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("timecode class is not a string");
     const auto parsed = tcClassFromString(j.get_ref<const std::string&>());
-    if (!parsed) throw DecodingError("not a timecode class: " + j.get<std::string>());
+    if (!parsed) throw DecodingError::dataCorrupted("not a timecode class: " + j.get<std::string>());
     tcClass = *parsed;
 }
 

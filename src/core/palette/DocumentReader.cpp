@@ -21,7 +21,7 @@ std::string indexPath(const std::string& path, std::size_t index) {
 }
 
 [[noreturn]] void fail(const std::string& path, std::string fault) {
-    throw ProfileDocumentError(path, std::move(fault));
+    throw ProfileDocumentError::invalid(path, std::move(fault));
 }
 
 void requireObject(const Json& v, const std::string& path) {

@@ -1,14 +1,18 @@
 #pragma once
 
-#include <stdexcept>
+#include "core/common/Error.h"
+
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quillon::core {
 
-// A refused profile-store operation.
-class LogSelectorProfileStoreError : public std::runtime_error {
+// A refused profile-store operation. Domain "QuillonCore.LogSelectorProfileStore", kind: Kind.
+class LogSelectorProfileStoreError : public Error {
 public:
+    static constexpr std::string_view kDomain = "QuillonCore.LogSelectorProfileStore";
+
     enum class Kind { cannotMutateBuiltin };
 
     // "cannot save over built-in profile 'NAME' — duplicate it first"
@@ -20,7 +24,8 @@ public:
 
 private:
     LogSelectorProfileStoreError(Kind kind, std::string profileName, const std::string& description)
-        : std::runtime_error(description), kind_(kind), profileName_(std::move(profileName)) {}
+        : Error(kDomain, static_cast<int>(kind), description), kind_(kind),
+          profileName_(std::move(profileName)) {}
 
     Kind kind_;
     std::string profileName_;

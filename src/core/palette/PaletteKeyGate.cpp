@@ -91,10 +91,10 @@ void to_json(nlohmann::json& j, PaletteKeyGate::Refusal refusal) {
 }
 
 void from_json(const nlohmann::json& j, PaletteKeyGate::Refusal& refusal) {
-    if (!j.is_string()) throw DecodingError("palette key refusal is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("palette key refusal is not a string");
     const auto raw = j.get<std::string>();
     auto parsed = paletteKeyRefusalFromString(raw);
-    if (!parsed) throw DecodingError("not a palette key refusal: " + raw);
+    if (!parsed) throw DecodingError::dataCorrupted("not a palette key refusal: " + raw);
     refusal = *parsed;
 }
 

@@ -84,7 +84,7 @@ std::optional<PresetAction> PresetBundle::action(std::string_view shortcut) cons
 PresetBundle PresetBundle::fromDocument(std::string_view bytes) {
     std::string error;
     const auto document = json::parse(bytes, json::kDefaultMaxDepth, &error);
-    if (!document) throw ProfileDocumentError("", "not a JSON document: " + error);
+    if (!document) throw ProfileDocumentError::invalid("", "not a JSON document: " + error);
     return decodeBundle(*document, "");
 }
 

@@ -319,7 +319,7 @@ void LogSelectorProfile::write(const std::filesystem::path& file) const {
 LogSelectorProfile LogSelectorProfile::fromDocument(std::string_view bytes) {
     std::string error;
     const auto document = json::parse(bytes, json::kDefaultMaxDepth, &error);
-    if (!document) throw ProfileDocumentError("", "not a JSON document: " + error);
+    if (!document) throw ProfileDocumentError::invalid("", "not a JSON document: " + error);
     return decodeProfile(*document, "");
 }
 

@@ -19,8 +19,13 @@ std::string describe(const std::string& keyPath, const std::string& fault,
 } // namespace
 
 ProfileDocumentError::ProfileDocumentError(std::string keyPath, std::string fault, std::filesystem::path file)
-    : std::runtime_error(describe(keyPath, fault, file)), keyPath_(std::move(keyPath)),
+    : Error(kDomain, 0, describe(keyPath, fault, file)), keyPath_(std::move(keyPath)),
       fault_(std::move(fault)), file_(std::move(file)) {}
+
+ProfileDocumentError ProfileDocumentError::invalid(std::string keyPath, std::string fault,
+                                                   std::filesystem::path file) {
+    return ProfileDocumentError(std::move(keyPath), std::move(fault), std::move(file));
+}
 
 ProfileDocumentError ProfileDocumentError::inFile(const std::filesystem::path& file) const {
     return ProfileDocumentError(keyPath_, fault_, file);

@@ -15,8 +15,12 @@
 namespace quillon::core {
 
 FileError::FileError(std::string operation, std::filesystem::path path, int errorNumber)
-    : std::runtime_error(operation + " " + path.string() + ": " + std::strerror(errorNumber)),
+    : Error(kDomain, 0, operation + " " + path.string() + ": " + std::strerror(errorNumber)),
       operation_(std::move(operation)), path_(std::move(path)), errorNumber_(errorNumber) {}
+
+FileError FileError::failed(std::string operation, std::filesystem::path path, int errorNumber) {
+    return FileError(std::move(operation), std::move(path), errorNumber);
+}
 
 namespace {
 
@@ -49,7 +53,7 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("write", path, errno);
+            throw FileError::failed("write", path, errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -71,12 +75,12 @@ void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes
     const std::filesystem::path temp =
         target.parent_path() / fitFileName("", target.filename().native(), tempSuffix);
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) throw FileError("create", temp, errno);
+    if (fd.get() < 0) throw FileError::failed("create", temp, errno);
     try {
         writeAll(fd.get(), bytes, temp);
-        if (::fsync(fd.get()) != 0) throw FileError("fsync", temp, errno);
-        if (::close(fd.release()) != 0) throw FileError("close", temp, errno);
-        if (::rename(temp.c_str(), target.c_str()) != 0) throw FileError("rename", target, errno);
+        if (::fsync(fd.get()) != 0) throw FileError::failed("fsync", temp, errno);
+        if (::close(fd.release()) != 0) throw FileError::failed("close", temp, errno);
+        if (::rename(temp.c_str(), target.c_str()) != 0) throw FileError::failed("rename", target, errno);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
@@ -88,11 +92,11 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw FileError("open", path, errno);
+        throw FileError::failed("open", path, errno);
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw FileError("stat", path, errno);
-    if (S_ISDIR(st.st_mode)) throw FileError("read", path, EISDIR);
+    if (::fstat(fd.get(), &st) != 0) throw FileError::failed("stat", path, errno);
+    if (S_ISDIR(st.st_mode)) throw FileError::failed("read", path, EISDIR);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
@@ -100,7 +104,7 @@ std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("read", path, errno);
+            throw FileError::failed("read", path, errno);
         }
         if (n == 0) break;
         out.append(buffer, static_cast<std::size_t>(n));
@@ -114,33 +118,33 @@ std::optional<std::string> readRegularFileIfExists(const std::filesystem::path& 
     if (ec) {
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
             return std::nullopt;
-        throw FileError("read", path, ec.value());
+        throw FileError::failed("read", path, ec.value());
     }
     if (!std::filesystem::exists(status)) return std::nullopt;
     if (!std::filesystem::is_regular_file(status))
-        throw FileError("read", path, std::filesystem::is_directory(status) ? EISDIR : EINVAL);
+        throw FileError::failed("read", path, std::filesystem::is_directory(status) ? EISDIR : EINVAL);
     return readFileIfExists(path);
 }
 
 std::string readFile(const std::filesystem::path& path) {
     auto bytes = readFileIfExists(path);
-    if (!bytes) throw FileError("open", path, ENOENT);
+    if (!bytes) throw FileError::failed("open", path, ENOENT);
     return std::move(*bytes);
 }
 
 void moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     const int err = errno;
-    if (err != EINVAL && err != ENOSYS) throw FileError("move", to, err);
+    if (err != EINVAL && err != ENOSYS) throw FileError::failed("move", to, err);
     // The file system has no RENAME_NOREPLACE: a hard link refuses an existing target just the same.
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) throw FileError("move", from, errno);
-    if (S_ISDIR(st.st_mode)) throw FileError("move", to, err);
-    if (::link(from.c_str(), to.c_str()) != 0) throw FileError("move", to, errno);
+    if (::lstat(from.c_str(), &st) != 0) throw FileError::failed("move", from, errno);
+    if (S_ISDIR(st.st_mode)) throw FileError::failed("move", to, err);
+    if (::link(from.c_str(), to.c_str()) != 0) throw FileError::failed("move", to, errno);
     if (::unlink(from.c_str()) != 0) {
         const int unlinkErr = errno;
         ::unlink(to.c_str());
-        throw FileError("move", from, unlinkErr);
+        throw FileError::failed("move", from, unlinkErr);
     }
 }
 

@@ -408,7 +408,7 @@ ProcessRunner::Result runBounded(const std::filesystem::path& executable,
                 if (trip) escalate(now);
             }
             if (endedAt) {
-                if (stop.stop_requested()) throw CancellationError();
+                if (stop.stop_requested()) throw CancellationError::cancelled();
                 // An escalated run does not wait for end of file; a normal one waits at most the grace.
                 if (escalatedAt || (!out.fd && !err.fd) || now >= *endedAt + grace) break;
             } else if (escalatedAt && now >= *escalatedAt + 2 * grace) {
@@ -476,7 +476,7 @@ ProcessRunner::Result runBounded(const std::filesystem::path& executable,
     // Take what is already in the pipes without waiting for end of file.
     out.drain(buffer, kFinalDrainLimit);
     err.drain(buffer, kFinalDrainLimit);
-    if (stop.stop_requested()) throw CancellationError();
+    if (stop.stop_requested()) throw CancellationError::cancelled();
     return ProcessRunner::Result{status, std::move(out.data), std::move(err.data), escalatedAt.has_value()};
 }
 

@@ -71,7 +71,7 @@ void to_json(nlohmann::json& j, const ProjectMember& m) {
 }
 
 void from_json(const nlohmann::json& j, ProjectMember& m) {
-    if (!j.is_object()) throw DecodingError("member: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("member: not an object");
     ProjectMember out;
     out.id = text::lowercased(detail::requiredText(j, "id"));
     out.assetContentKey = detail::strictText(j, "content_key");
@@ -99,7 +99,7 @@ void to_json(nlohmann::json& j, const ProjectBrief& b) {
 }
 
 void from_json(const nlohmann::json& j, ProjectBrief& b) {
-    if (!j.is_object()) throw DecodingError("brief: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("brief: not an object");
     ProjectBrief out;
     out.deliverableType = detail::lenientText(j, "deliverable_type");
     out.targetDurationSeconds = detail::lenientNumber(j, "target_duration_seconds");
@@ -162,7 +162,7 @@ void to_json(nlohmann::json& j, const ClipProject& p) {
 }
 
 void from_json(const nlohmann::json& j, ClipProject& p) {
-    if (!j.is_object()) throw DecodingError("project: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("project: not an object");
     ClipProject out;
     out.formatVersion = detail::lenientInteger(j, "format_version").value_or(1);
     out.id = text::lowercased(detail::requiredText(j, "id"));
@@ -194,8 +194,7 @@ void from_json(const nlohmann::json& j, ClipProject& p) {
 std::string ClipProject::encode(const ClipProject& project) {
     const nlohmann::json j = project;
     if (!detail::allNumbersFinite(j))
-        throw ProjectError(ProjectError::Kind::notEncodable,
-                           "project " + project.id + " holds a number that is not finite");
+        throw ProjectError::notEncodable("project " + project.id + " holds a number that is not finite");
     return json::encodePretty(j);
 }
 

@@ -45,7 +45,7 @@ void ClipProject::write(const fs::path& file) const {
     if (!folder.empty()) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) throw FileError("create directory", folder, ec.value());
+        if (ec) throw FileError::failed("create directory", folder, ec.value());
     }
     atomicWriteFile(file, encode(*this));
 }

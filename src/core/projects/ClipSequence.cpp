@@ -96,7 +96,7 @@ void to_json(nlohmann::json& j, const SequenceItem& item) {
 }
 
 void from_json(const nlohmann::json& j, SequenceItem& item) {
-    if (!j.is_object()) throw DecodingError("sequence item: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("sequence item: not an object");
     SequenceItem out;
     out.id = text::lowercased(detail::requiredText(j, "id"));
     if (auto segment = detail::strictText(j, "segment_id")) out.segmentID = text::lowercased(*segment);
@@ -128,7 +128,7 @@ void to_json(nlohmann::json& j, const ClipSequence& s) {
 }
 
 void from_json(const nlohmann::json& j, ClipSequence& s) {
-    if (!j.is_object()) throw DecodingError("sequence: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("sequence: not an object");
     ClipSequence out;
     out.id = text::lowercased(detail::requiredText(j, "id"));
     out.name = detail::requiredText(j, "name");

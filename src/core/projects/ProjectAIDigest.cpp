@@ -12,10 +12,11 @@ namespace {
 const nlohmann::json* objectList(const nlohmann::json& j, const char* key) {
     const nlohmann::json* v = detail::field(j, key);
     if (!v) return nullptr;
-    if (!v->is_array()) throw DecodingError(std::string("\"") + key + "\" is not a list");
+    if (!v->is_array()) throw DecodingError::dataCorrupted(std::string("\"") + key + "\" is not a list");
     for (const auto& e : *v)
         if (!e.is_object())
-            throw DecodingError(std::string("\"") + key + "\" holds a value that is not an object");
+            throw DecodingError::dataCorrupted(std::string("\"") + key +
+                                               "\" holds a value that is not an object");
     return v;
 }
 
@@ -51,7 +52,7 @@ void to_json(nlohmann::json& j, const ProjectAIDigest& d) {
 }
 
 void from_json(const nlohmann::json& j, ProjectAIDigest& d) {
-    if (!j.is_object()) throw DecodingError("AI digest: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("AI digest: not an object");
     ProjectAIDigest out;
     out.overview = detail::requiredText(j, "overview");
     if (const auto* list = objectList(j, "chapters")) {

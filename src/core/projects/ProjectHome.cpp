@@ -86,10 +86,10 @@ void to_json(nlohmann::json& j, const ProjectHome& home) {
 }
 
 void from_json(const nlohmann::json& j, ProjectHome& home) {
-    if (!j.is_string()) throw DecodingError("project home: not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("project home: not a string");
     const std::string key = j.get<std::string>();
     const auto parsed = ProjectHome::fromStorageKey(key);
-    if (!parsed) throw DecodingError("unknown project home " + key);
+    if (!parsed) throw DecodingError::dataCorrupted("unknown project home " + key);
     home = *parsed;
 }
 

@@ -71,16 +71,14 @@ std::optional<ClipProject> ProjectStore::read(std::string_view id) const {
 
 ClipProject ProjectStore::upsert(const ClipProject& project) const {
     const auto url = home_.url(project.id);
-    if (!url)
-        throw ProjectError(ProjectError::Kind::invalidID,
-                           "project id \"" + project.id + "\" cannot name a project file");
+    if (!url) throw ProjectError::invalidID("project id \"" + project.id + "\" cannot name a project file");
     const auto guard = ProjectWriteLocks::shared().lock(*url);
 
     // A file that exists but cannot be read throws here: it is never taken for an absent one. Only a
     // regular file is opened (a pipe would block).
     std::error_code ec;
     const auto status = fs::status(*url, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) throw FileError("read", *url, EINVAL);
+    if (fs::exists(status) && !fs::is_regular_file(status)) throw FileError::failed("read", *url, EINVAL);
     std::optional<ClipProject> existing;
     if (const auto bytes = readFileIfExists(*url)) {
         auto decoded = ClipProject::decode(*bytes);

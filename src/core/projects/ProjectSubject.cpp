@@ -119,7 +119,7 @@ void to_json(nlohmann::json& j, const ProjectSubjectAnchor& a) {
 }
 
 void from_json(const nlohmann::json& j, ProjectSubjectAnchor& a) {
-    if (!j.is_object()) throw DecodingError("anchor: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("anchor: not an object");
     ProjectSubjectAnchor out;
     out.id = text::lowercased(detail::requiredText(j, "id"));
     out.contentKey = detail::strictText(j, "content_key");
@@ -132,13 +132,15 @@ void from_json(const nlohmann::json& j, ProjectSubjectAnchor& a) {
     out.model = detail::strictText(j, "model").value_or(std::string());
     out.normVersion = detail::strictInteger(j, "norm_version").value_or(0);
     if (const auto* v = detail::field(j, "vector")) {
-        if (!v->is_array()) throw DecodingError("anchor: \"vector\" is not a list");
+        if (!v->is_array()) throw DecodingError::dataCorrupted("anchor: \"vector\" is not a list");
         out.vector.reserve(v->size());
         for (const auto& e : *v) {
-            if (!e.is_number()) throw DecodingError("anchor: \"vector\" holds a value that is not a number");
+            if (!e.is_number())
+                throw DecodingError::dataCorrupted("anchor: \"vector\" holds a value that is not a number");
             const double d = e.get<double>();
             if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
-                throw DecodingError("anchor: \"vector\" holds a number that is not a 32-bit float");
+                throw DecodingError::dataCorrupted(
+                    "anchor: \"vector\" holds a number that is not a 32-bit float");
             out.vector.push_back(static_cast<float>(d));
         }
     }
@@ -165,7 +167,7 @@ void to_json(nlohmann::json& j, const ProjectSubject& s) {
 }
 
 void from_json(const nlohmann::json& j, ProjectSubject& s) {
-    if (!j.is_object()) throw DecodingError("subject: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("subject: not an object");
     ProjectSubject out;
     out.id = text::lowercased(detail::requiredText(j, "id"));
     out.kind = detail::strictText(j, "kind").value_or("person");

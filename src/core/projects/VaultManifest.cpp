@@ -78,9 +78,9 @@ void to_json(Json& j, const VaultManifest::Roster::Entry& entry) {
 }
 
 void from_json(const Json& j, VaultManifest::Roster::Entry& entry) {
-    if (!j.is_object()) throw DecodingError("roster entry: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("roster entry: not an object");
     const auto number = detail::strictInteger(j, "number");
-    if (!number) throw DecodingError("roster entry: \"number\" is missing");
+    if (!number) throw DecodingError::dataCorrupted("roster entry: \"number\" is missing");
     VaultManifest::Roster::Entry out;
     out.number = *number;
     out.name = detail::requiredText(j, "name");
@@ -101,7 +101,7 @@ void to_json(Json& j, const VaultManifest::Roster& r) {
 }
 
 void from_json(const Json& j, VaultManifest::Roster& roster) {
-    if (!j.is_object()) throw DecodingError("roster: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("roster: not an object");
     VaultManifest::Roster out;
     out.id = detail::requiredText(j, "id");
     out.name = detail::requiredText(j, "name");
@@ -121,7 +121,7 @@ fs::path VaultManifest::url(const fs::path& root) {
 }
 
 VaultManifest VaultManifest::decode(const Json& object) {
-    if (!object.is_object()) throw DecodingError("vault manifest: not an object");
+    if (!object.is_object()) throw DecodingError::dataCorrupted("vault manifest: not an object");
     VaultManifest m;
     m.formatVersion = detail::lenientInteger(object, "format_version").value_or(1);
     m.updatedAt = detail::readUnixDate(object, "updated_at");
@@ -175,8 +175,7 @@ std::string VaultManifest::encode(const VaultManifest& m) {
         j["model_registry"][task] = engine;
     if (m.generator) j["generator"] = *m.generator;
     if (!detail::allNumbersFinite(j))
-        throw ProjectError(ProjectError::Kind::notEncodable,
-                           "vault manifest holds a number that is not finite");
+        throw ProjectError::notEncodable("vault manifest holds a number that is not finite");
     return json::encodePretty(j);
 }
 
@@ -185,7 +184,7 @@ void VaultManifest::write(const fs::path& file) const {
     if (!folder.empty()) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) throw FileError("create directory", folder, ec.value());
+        if (ec) throw FileError::failed("create directory", folder, ec.value());
     }
     const std::string bytes = encode(*this);
     // A file whose bytes cannot be read may hold other machines' entities and anchors: never replace it

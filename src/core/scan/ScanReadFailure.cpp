@@ -44,7 +44,7 @@ void to_json(nlohmann::ordered_json& j, const ScanReadFailure& failure) {
 void from_json(const nlohmann::json& j, ScanReadFailure& failure) {
     const auto kindText = j.at("kind").get<std::string>();
     const auto kind = scanReadFailureKindFromString(kindText);
-    if (!kind) throw DecodingError("not a read failure kind: " + kindText);
+    if (!kind) throw DecodingError::dataCorrupted("not a read failure kind: " + kindText);
     failure.path = j.at("path").get<std::string>();
     failure.kind = *kind;
 }

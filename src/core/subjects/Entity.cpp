@@ -174,7 +174,7 @@ void to_json(nlohmann::json& j, const Entity& e) {
 }
 
 void from_json(const nlohmann::json& j, Entity& e) {
-    if (!j.is_object()) throw DecodingError("entity: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("entity: not an object");
     Entity out;
     out.id = text::lowercased(detail::requiredText(j, "id"));
     if (auto kind = detail::strictText(j, "kind")) out.kind = std::move(*kind);

@@ -13,7 +13,7 @@ namespace quillon::core::detail {
 namespace {
 
 [[noreturn]] void wrongType(const char* key, const char* what) {
-    throw DecodingError(std::string("\"") + key + "\" is not " + what);
+    throw DecodingError::dataCorrupted(std::string("\"") + key + "\" is not " + what);
 }
 
 bool integralValue(const nlohmann::json& v, std::int64_t& out) {
@@ -44,7 +44,7 @@ UnixTime readUnixDate(const nlohmann::json& object, const char* key) {
 
 std::string requiredText(const nlohmann::json& object, const char* key) {
     const nlohmann::json* v = field(object, key);
-    if (!v) throw DecodingError(std::string("\"") + key + "\" is missing");
+    if (!v) throw DecodingError::dataCorrupted(std::string("\"") + key + "\" is missing");
     if (!v->is_string()) wrongType(key, "text");
     return v->get<std::string>();
 }

@@ -59,7 +59,7 @@ void to_json(nlohmann::json& j, const SubjectAnchor& a) {
 }
 
 void from_json(const nlohmann::json& j, SubjectAnchor& a) {
-    if (!j.is_object()) throw DecodingError("subject anchor: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("subject anchor: not an object");
     SubjectAnchor out;
     out.id = text::lowercased(detail::requiredText(j, "id"));
     out.entityID = text::lowercased(detail::requiredText(j, "entity_id"));

@@ -96,7 +96,7 @@ const nlohmann::json* member(const nlohmann::json& j, const char* key) {
 }
 
 [[noreturn]] void wrongType(const char* type, const char* key, const char* expected) {
-    throw DecodingError(std::string(type) + ": \"" + key + "\" is not " + expected);
+    throw DecodingError::dataCorrupted(std::string(type) + ": \"" + key + "\" is not " + expected);
 }
 
 std::optional<std::string> optionalText(const nlohmann::json& j, const char* type, const char* key) {
@@ -108,7 +108,7 @@ std::optional<std::string> optionalText(const nlohmann::json& j, const char* typ
 
 std::string requiredText(const nlohmann::json& j, const char* type, const char* key) {
     auto v = optionalText(j, type, key);
-    if (!v) throw DecodingError(std::string(type) + ": \"" + key + "\" is missing");
+    if (!v) throw DecodingError::dataCorrupted(std::string(type) + ": \"" + key + "\" is missing");
     return std::move(*v);
 }
 
@@ -150,7 +150,7 @@ void to_json(nlohmann::json& j, const LogOptionSpec& option) {
 }
 
 void from_json(const nlohmann::json& j, LogOptionSpec& option) {
-    if (!j.is_object()) throw DecodingError("log option: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("log option: not an object");
     LogOptionSpec out;
     out.value = requiredText(j, "log option", "value");
     out.detail = optionalText(j, "log option", "detail");
@@ -177,7 +177,7 @@ void to_json(nlohmann::json& j, const LogFieldSpec& fieldSpec) {
 
 void from_json(const nlohmann::json& j, LogFieldSpec& fieldSpec) {
     constexpr const char* type = "log field";
-    if (!j.is_object()) throw DecodingError("log field: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("log field: not an object");
     LogFieldSpec out;
     out.key = requiredText(j, type, "key");
     out.label = optionalText(j, type, "label").value_or("");

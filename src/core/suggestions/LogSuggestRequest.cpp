@@ -282,13 +282,13 @@ void to_json(nlohmann::json& j, const LogSuggestRequest& request) {
 }
 
 void from_json(const nlohmann::json& j, LogSuggestRequest& request) {
-    if (!j.is_object()) throw DecodingError("suggestion request: not an object");
+    if (!j.is_object()) throw DecodingError::dataCorrupted("suggestion request: not an object");
     const auto profileID = j.find("profileID");
     if (profileID == j.end() || !profileID->is_string())
-        throw DecodingError("suggestion request: \"profileID\" is missing or not text");
+        throw DecodingError::dataCorrupted("suggestion request: \"profileID\" is missing or not text");
     const auto fields = j.find("fields");
     if (fields == j.end() || !fields->is_array())
-        throw DecodingError("suggestion request: \"fields\" is missing or not a list");
+        throw DecodingError::dataCorrupted("suggestion request: \"fields\" is missing or not a list");
     LogSuggestRequest out;
     out.profileID = profileID->get<std::string>();
     for (const auto& item : *fields)

@@ -29,9 +29,9 @@ void to_json(nlohmann::json& j, BoundaryKind kind) {
 }
 
 void from_json(const nlohmann::json& j, BoundaryKind& kind) {
-    if (!j.is_string()) throw DecodingError("boundary kind is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("boundary kind is not a string");
     const auto parsed = boundaryKindFromString(j.get_ref<const std::string&>());
-    if (!parsed) throw DecodingError("not a boundary kind: " + j.get<std::string>());
+    if (!parsed) throw DecodingError::dataCorrupted("not a boundary kind: " + j.get<std::string>());
     kind = *parsed;
 }
 

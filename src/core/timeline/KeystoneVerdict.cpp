@@ -10,9 +10,10 @@ namespace quillon::core {
 namespace {
 
 template <typename E, typename Parse> E decodeEnum(const nlohmann::json& j, Parse parse, const char* what) {
-    if (!j.is_string()) throw DecodingError(std::string(what) + " is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted(std::string(what) + " is not a string");
     const auto parsed = parse(j.get_ref<const std::string&>());
-    if (!parsed) throw DecodingError(std::string("not a ") + what + ": " + j.get<std::string>());
+    if (!parsed)
+        throw DecodingError::dataCorrupted(std::string("not a ") + what + ": " + j.get<std::string>());
     return *parsed;
 }
 

@@ -41,9 +41,9 @@ void to_json(nlohmann::json& j, MarkerColor color) {
 }
 
 void from_json(const nlohmann::json& j, MarkerColor& color) {
-    if (!j.is_string()) throw DecodingError("marker colour is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("marker colour is not a string");
     const auto parsed = markerColorFromString(j.get_ref<const std::string&>());
-    if (!parsed) throw DecodingError("not a marker colour: " + j.get<std::string>());
+    if (!parsed) throw DecodingError::dataCorrupted("not a marker colour: " + j.get<std::string>());
     color = *parsed;
 }
 

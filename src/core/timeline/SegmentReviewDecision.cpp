@@ -31,9 +31,9 @@ void to_json(nlohmann::json& j, SegmentReviewVerdict verdict) {
 }
 
 void from_json(const nlohmann::json& j, SegmentReviewVerdict& verdict) {
-    if (!j.is_string()) throw DecodingError("segment review verdict is not a string");
+    if (!j.is_string()) throw DecodingError::dataCorrupted("segment review verdict is not a string");
     const auto parsed = segmentReviewVerdictFromString(j.get_ref<const std::string&>());
-    if (!parsed) throw DecodingError("not a segment review verdict: " + j.get<std::string>());
+    if (!parsed) throw DecodingError::dataCorrupted("not a segment review verdict: " + j.get<std::string>());
     verdict = *parsed;
 }
 

@@ -25,14 +25,14 @@ void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
     const std::filesystem::path companion = folder / ("._" + tempName);
     try {
         core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (fd.get() < 0) throw core::FileError("create", temp, errno);
+        if (fd.get() < 0) throw core::FileError::failed("create", temp, errno);
         try {
             core::writeAll(fd.get(), bytes, temp);
-            if (::fsync(fd.get()) != 0) throw core::FileError("fsync", temp, errno);
-            if (::close(fd.release()) != 0) throw core::FileError("close", temp, errno);
+            if (::fsync(fd.get()) != 0) throw core::FileError::failed("fsync", temp, errno);
+            if (::close(fd.release()) != 0) throw core::FileError::failed("close", temp, errno);
             // A write whose caller was already answered by the deadline must not land over newer content.
-            if (operation.lost()) throw core::FileError("rename", url, ETIMEDOUT);
-            if (::rename(temp.c_str(), url.c_str()) != 0) throw core::FileError("rename", url, errno);
+            if (operation.lost()) throw core::FileError::failed("rename", url, ETIMEDOUT);
+            if (::rename(temp.c_str(), url.c_str()) != 0) throw core::FileError::failed("rename", url, errno);
         } catch (...) {
             ::unlink(temp.c_str());
             throw;
@@ -52,7 +52,7 @@ void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
 SidecarFileIO::ReadOutcome readBody(const std::filesystem::path& url) {
     using Kind = SidecarFileIO::ReadOutcome::Kind;
     const auto failed = [&](const char* what, int error) {
-        return SidecarFileIO::ReadOutcome{Kind::failed, {}, core::FileError(what, url, error).what()};
+        return SidecarFileIO::ReadOutcome{Kind::failed, {}, core::FileError::failed(what, url, error).what()};
     };
     core::UniqueFd fd(::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {

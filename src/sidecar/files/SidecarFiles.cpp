@@ -18,7 +18,7 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw core::FileError("write", path, errno);
+            throw core::FileError::failed("write", path, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -32,10 +32,10 @@ void fsyncFolder(const std::filesystem::path& folder) {
 // Opens a regular file for reading without following a link or blocking on a FIFO.
 core::UniqueFd openRegular(const std::filesystem::path& path, struct stat& st) {
     core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (!fd) throw core::FileError("open", path, errno);
-    if (::fstat(fd.get(), &st) != 0) throw core::FileError("stat", path, errno);
-    if (S_ISDIR(st.st_mode)) throw core::FileError("read", path, EISDIR);
-    if (!S_ISREG(st.st_mode)) throw core::FileError("read", path, EINVAL);
+    if (!fd) throw core::FileError::failed("open", path, errno);
+    if (::fstat(fd.get(), &st) != 0) throw core::FileError::failed("stat", path, errno);
+    if (S_ISDIR(st.st_mode)) throw core::FileError::failed("read", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw core::FileError::failed("read", path, EINVAL);
     return fd;
 }
 
@@ -74,12 +74,13 @@ void SidecarFiles::replaceAtomically(const std::filesystem::path& target, std::s
     const std::filesystem::path temp =
         target.parent_path() / temporaryName(target.filename().string(), core::Uuid::random());
     core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!fd) throw core::FileError("create", temp, errno);
+    if (!fd) throw core::FileError::failed("create", temp, errno);
     try {
         writeAll(fd.get(), bytes, temp);
-        if (::fsync(fd.get()) != 0) throw core::FileError("fsync", temp, errno);
-        if (::close(fd.release()) != 0) throw core::FileError("close", temp, errno);
-        if (::rename(temp.c_str(), target.c_str()) != 0) throw core::FileError("rename", target, errno);
+        if (::fsync(fd.get()) != 0) throw core::FileError::failed("fsync", temp, errno);
+        if (::close(fd.release()) != 0) throw core::FileError::failed("close", temp, errno);
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            throw core::FileError::failed("rename", target, errno);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
@@ -91,7 +92,7 @@ std::string SidecarFiles::readRegularFile(const std::filesystem::path& path, std
     struct stat st {};
     const core::UniqueFd fd = openRegular(path, st);
     if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes)
-        throw core::FileError("read", path, EFBIG);
+        throw core::FileError::failed("read", path, EFBIG);
     std::string out;
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
@@ -99,10 +100,11 @@ std::string SidecarFiles::readRegularFile(const std::filesystem::path& path, std
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw core::FileError("read", path, errno);
+            throw core::FileError::failed("read", path, errno);
         }
         if (n == 0) break;
-        if (out.size() + static_cast<std::size_t>(n) > maxBytes) throw core::FileError("read", path, EFBIG);
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes)
+            throw core::FileError::failed("read", path, EFBIG);
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;
@@ -113,20 +115,20 @@ void SidecarFiles::copyExclusive(const std::filesystem::path& from, const std::f
     const core::UniqueFd source = openRegular(from, st);
     core::UniqueFd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                                  static_cast<mode_t>(st.st_mode & 0777)));
-    if (!target) throw core::FileError("create", to, errno);
+    if (!target) throw core::FileError::failed("create", to, errno);
     try {
         char buffer[1 << 16];
         for (;;) {
             const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                throw core::FileError("read", from, errno);
+                throw core::FileError::failed("read", from, errno);
             }
             if (n == 0) break;
             writeAll(target.get(), std::string_view(buffer, static_cast<std::size_t>(n)), to);
         }
-        if (::fsync(target.get()) != 0) throw core::FileError("fsync", to, errno);
-        if (::close(target.release()) != 0) throw core::FileError("close", to, errno);
+        if (::fsync(target.get()) != 0) throw core::FileError::failed("fsync", to, errno);
+        if (::close(target.release()) != 0) throw core::FileError::failed("close", to, errno);
     } catch (...) {
         ::unlink(to.c_str());
         throw;

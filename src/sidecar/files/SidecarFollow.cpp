@@ -119,7 +119,7 @@ SidecarFollow::Result SidecarFollow::copyAlongside(const std::filesystem::path& 
         try {
             std::error_code ec;
             std::filesystem::create_directories(m.to.parent_path(), ec);
-            if (ec) throw core::FileError("create folder", m.to.parent_path(), ec.value());
+            if (ec) throw core::FileError::failed("create folder", m.to.parent_path(), ec.value());
             SidecarFiles::copyExclusive(m.from, m.to);
             result.moved.push_back(nameOf(m.to));
         } catch (const std::exception& e) {
@@ -154,7 +154,7 @@ void SidecarFollow::moveSafely(const std::filesystem::path& from, const std::fil
         if (::unlink(from.c_str()) != 0) {
             const int err = errno;
             ::unlink(to.c_str());
-            throw core::FileError("move", from, err);
+            throw core::FileError::failed("move", from, err);
         }
     }
 }

@@ -33,18 +33,31 @@ struct OperationState final : SidecarIO::Operation {
 } // namespace
 
 SidecarIO::Failure::Failure(Kind kind, std::string volumeRoot)
-    : std::runtime_error([&] {
-          switch (kind) {
-          case Kind::volumeUnresponsive:
-              return "sidecar volume unresponsive: " + volumeRoot;
-          case Kind::laneCongested:
-              return "sidecar lane congested: " + volumeRoot;
-          case Kind::volumeUnreachable:
-              break;
-          }
-          return "sidecar volume unreachable: " + volumeRoot;
-      }()),
+    : Error(kDomain, static_cast<int>(kind),
+            [&] {
+                switch (kind) {
+                case Kind::volumeUnresponsive:
+                    return "sidecar volume unresponsive: " + volumeRoot;
+                case Kind::laneCongested:
+                    return "sidecar lane congested: " + volumeRoot;
+                case Kind::volumeUnreachable:
+                    break;
+                }
+                return "sidecar volume unreachable: " + volumeRoot;
+            }()),
       kind_(kind), volumeRoot_(std::move(volumeRoot)) {}
+
+SidecarIO::Failure SidecarIO::Failure::volumeUnresponsive(std::string volumeRoot) {
+    return Failure(Kind::volumeUnresponsive, std::move(volumeRoot));
+}
+
+SidecarIO::Failure SidecarIO::Failure::laneCongested(std::string volumeRoot) {
+    return Failure(Kind::laneCongested, std::move(volumeRoot));
+}
+
+SidecarIO::Failure SidecarIO::Failure::volumeUnreachable(std::string volumeRoot) {
+    return Failure(Kind::volumeUnreachable, std::move(volumeRoot));
+}
 
 class SidecarIO::Lane::Queue {
 public:
@@ -175,8 +188,7 @@ std::shared_ptr<void>
 SidecarIO::Engine::runErased(Op op, const std::filesystem::path& url,
                              std::function<std::shared_ptr<void>(const Operation&)> body) {
     const std::string root = volumeRoot(url);
-    if (isUnreachable(root, std::chrono::system_clock::now()))
-        throw Failure(Failure::Kind::volumeUnreachable, root);
+    if (isUnreachable(root, std::chrono::system_clock::now())) throw Failure::volumeUnreachable(root);
 
     Lane& lane = *lanes_[laneIndex(url.string())];
     auto state = std::make_shared<OperationState>();
@@ -240,9 +252,9 @@ SidecarIO::Engine::runErased(Op op, const std::filesystem::path& url,
                 }
                 core::log::warning("[sidecar-io] {} did not answer within {} s; volume {} refused for {} s",
                                    url.string(), operationTimeout_, root, unreachableCooldown_);
-                throw Failure(Failure::Kind::volumeUnresponsive, root);
+                throw Failure::volumeUnresponsive(root);
             }
-            throw Failure(Failure::Kind::laneCongested, root);
+            throw Failure::laneCongested(root);
         }
         lock.lock();
         state->answeredSignal.wait(lock, [&] { return state->answered; });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Error.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -11,8 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -31,10 +33,17 @@ struct SidecarIO {
         std::filesystem::path url;
     };
 
-    class Failure : public std::runtime_error {
+    // Domain "QuillonSidecar.IO", kind: Kind.
+    class Failure : public core::Error {
     public:
+        static constexpr std::string_view kDomain = "QuillonSidecar.IO";
         enum class Kind { volumeUnresponsive, laneCongested, volumeUnreachable };
-        Failure(Kind kind, std::string volumeRoot);
+        // "sidecar volume unresponsive: <root>": an operation outlived its timeout.
+        static Failure volumeUnresponsive(std::string volumeRoot);
+        // "sidecar lane congested: <root>": the timeout passed before the lane could start the operation.
+        static Failure laneCongested(std::string volumeRoot);
+        // "sidecar volume unreachable: <root>": refused during the cooldown after a hang.
+        static Failure volumeUnreachable(std::string volumeRoot);
         Kind kind() const { return kind_; }
         const std::string& volumeRoot() const { return volumeRoot_; }
         bool operator==(const Failure& other) const {
@@ -42,6 +51,7 @@ struct SidecarIO {
         }
 
     private:
+        Failure(Kind kind, std::string volumeRoot);
         Kind kind_;
         std::string volumeRoot_;
     };

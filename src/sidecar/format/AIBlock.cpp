@@ -13,7 +13,7 @@ namespace {
 template <class T> std::optional<std::vector<T>> strictList(const nlohmann::json& j, const char* key) {
     const nlohmann::json* v = detail::member(j, key);
     if (!v) return std::nullopt;
-    if (!v->is_array()) throw core::DecodingError(std::string(key) + ": expected an array");
+    if (!v->is_array()) throw core::DecodingError::dataCorrupted(std::string(key) + ": expected an array");
     std::vector<T> out;
     out.reserve(v->size());
     for (const auto& element : *v)
@@ -30,10 +30,11 @@ template <class T> std::optional<T> strictRecord(const nlohmann::json& j, const 
 std::optional<std::map<std::string, std::string>> providerSummary(const nlohmann::json& j) {
     const nlohmann::json* v = detail::member(j, "ai_provider_summary");
     if (!v) return std::nullopt;
-    if (!v->is_object()) throw core::DecodingError("ai_provider_summary: expected an object");
+    if (!v->is_object()) throw core::DecodingError::dataCorrupted("ai_provider_summary: expected an object");
     std::map<std::string, std::string> out;
     for (auto it = v->begin(); it != v->end(); ++it) {
-        if (!it->is_string()) throw core::DecodingError("ai_provider_summary: expected string values");
+        if (!it->is_string())
+            throw core::DecodingError::dataCorrupted("ai_provider_summary: expected string values");
         out.emplace(it.key(), it->get<std::string>());
     }
     return out;

@@ -20,12 +20,13 @@ namespace {
 
 std::vector<double> requiredNumberList(const nlohmann::json& j, const char* key) {
     const nlohmann::json* v = detail::member(j, key);
-    if (!v || !v->is_array()) throw core::DecodingError(std::string(key) + ": expected an array of numbers");
+    if (!v || !v->is_array())
+        throw core::DecodingError::dataCorrupted(std::string(key) + ": expected an array of numbers");
     std::vector<double> out;
     out.reserve(v->size());
     for (const auto& element : *v) {
         const auto n = detail::asDouble(element);
-        if (!n) throw core::DecodingError(std::string(key) + ": expected an array of numbers");
+        if (!n) throw core::DecodingError::dataCorrupted(std::string(key) + ": expected an array of numbers");
         out.push_back(*n);
     }
     return out;
@@ -89,7 +90,8 @@ void from_json(const nlohmann::json& j, Transcript& t) {
     t.language = detail::requiredString(j, "language");
     t.model = detail::requiredString(j, "model");
     const nlohmann::json* segments = detail::member(j, "segments");
-    if (!segments || !segments->is_array()) throw core::DecodingError("segments: expected an array");
+    if (!segments || !segments->is_array())
+        throw core::DecodingError::dataCorrupted("segments: expected an array");
     t.segments = segments->get<std::vector<Transcript::Segment>>();
 }
 

@@ -117,7 +117,7 @@ void from_json(const nlohmann::json& j, Assertion::Value& value) {
     else if (const auto n = detail::asDouble(j))
         value = Assertion::Value::number(*n);
     else
-        throw core::DecodingError("assertion value not string/number/bool");
+        throw core::DecodingError::dataCorrupted("assertion value not string/number/bool");
 }
 
 void to_json(nlohmann::json& j, const Assertion& a) {

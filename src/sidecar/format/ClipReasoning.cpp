@@ -47,7 +47,7 @@ void from_json(const nlohmann::json& j, ClipReasoning& reasoning) {
     ClipReasoning r;
     if (const nlohmann::json* fields = detail::member(j, "fields")) {
         auto map = detail::asStringListMap(*fields);
-        if (!map) throw core::DecodingError("fields: expected an object of string arrays");
+        if (!map) throw core::DecodingError::dataCorrupted("fields: expected an object of string arrays");
         r.fields = std::move(*map);
     }
     const auto firstOf = [&r](const char* key) -> std::optional<std::string> {

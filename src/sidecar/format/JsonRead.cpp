@@ -14,12 +14,12 @@ namespace quillon::sidecar::detail {
 namespace {
 
 [[noreturn]] void wrongType(std::string_view key, std::string_view expected) {
-    throw core::DecodingError(std::string(key) + ": expected " + std::string(expected));
+    throw core::DecodingError::dataCorrupted(std::string(key) + ": expected " + std::string(expected));
 }
 
 const nlohmann::json& present(const nlohmann::json& object, std::string_view key) {
     const nlohmann::json* v = member(object, key);
-    if (!v) throw core::DecodingError(std::string(key) + ": missing");
+    if (!v) throw core::DecodingError::dataCorrupted(std::string(key) + ": missing");
     return *v;
 }
 
@@ -99,7 +99,7 @@ std::vector<MemberText> objectMemberTexts(std::string_view text) {
 }
 
 void requireObject(const nlohmann::json& value, std::string_view what) {
-    if (!value.is_object()) throw core::DecodingError(std::string(what) + ": not an object");
+    if (!value.is_object()) throw core::DecodingError::dataCorrupted(std::string(what) + ": not an object");
 }
 
 const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
@@ -247,7 +247,7 @@ LogSource readSource(const nlohmann::json& object) {
     const auto text = optionalString(object, "source");
     if (!text) return LogSource::user;
     const auto source = logSourceFromString(*text);
-    if (!source) throw core::DecodingError("source: neither \"user\" nor \"ai\"");
+    if (!source) throw core::DecodingError::dataCorrupted("source: neither \"user\" nor \"ai\"");
     return *source;
 }
 

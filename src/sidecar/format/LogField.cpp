@@ -21,7 +21,7 @@ void to_json(nlohmann::json& j, const LogField& field) {
 void from_json(const nlohmann::json& j, LogField& field) {
     detail::requireObject(j, "log field");
     const nlohmann::json* value = detail::member(j, "value");
-    if (!value) throw core::DecodingError("LogValue is neither String nor [String]");
+    if (!value) throw core::DecodingError::dataCorrupted("LogValue is neither String nor [String]");
     LogField out;
     out.value = value->get<LogValue>();
     out.source = detail::readSource(j);

@@ -59,7 +59,7 @@ void from_json(const nlohmann::json& j, LogValue& value) {
         value = LogValue::strings(std::move(*list));
         return;
     }
-    throw core::DecodingError("LogValue is neither String nor [String]");
+    throw core::DecodingError::dataCorrupted("LogValue is neither String nor [String]");
 }
 
 } // namespace quillon::sidecar

@@ -57,7 +57,7 @@ std::optional<core::UnixTime> QuillJSON::parseDate(std::string_view text) {
 QuillJSON QuillJSON::decode(std::string_view bytes) {
     std::string why;
     const auto parsed = detail::parseJSON(bytes, kMaxDepth, &why);
-    if (!parsed) throw core::DecodingError("sidecar is not JSON: " + why);
+    if (!parsed) throw core::DecodingError::dataCorrupted("sidecar is not JSON: " + why);
     return parsed->get<QuillJSON>();
 }
 
@@ -168,10 +168,10 @@ void from_json(const nlohmann::json& j, QuillJSON& document) {
     const auto when = indexedAt && indexedAt->is_string()
                           ? QuillJSON::parseDate(indexedAt->get_ref<const std::string&>())
                           : std::nullopt;
-    if (!when) throw core::DecodingError("indexed_at: missing or not an ISO 8601 date");
+    if (!when) throw core::DecodingError::dataCorrupted("indexed_at: missing or not an ISO 8601 date");
     d.indexedAt = *when;
     const nlohmann::json* media = detail::member(j, "media");
-    if (!media) throw core::DecodingError("media: missing");
+    if (!media) throw core::DecodingError::dataCorrupted("media: missing");
     d.media = media->get<MediaBlock>();
     d.ai = lenientBlock<AIBlock>(j, "ai");
     d.user = lenientBlock<UserBlock>(j, "user");

@@ -150,7 +150,7 @@ XMPDocument XMPReader::parse(std::string_view data) {
     // No namespace processing: names arrive exactly as written. External entities are never loaded
     // (no handler is installed).
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-    if (!parser) throw XMPParseError("unknown");
+    if (!parser) throw XMPParseError::malformed("unknown");
     XMPParseDelegate delegate;
     XML_SetUserData(parser.get(), &delegate);
     XML_SetElementHandler(
@@ -180,7 +180,7 @@ XMPDocument XMPReader::parse(std::string_view data) {
     } while (ok);
     if (!ok) {
         const XML_LChar* description = XML_ErrorString(XML_GetErrorCode(parser.get()));
-        throw XMPParseError(description ? description : "unknown");
+        throw XMPParseError::malformed(description ? description : "unknown");
     }
     return delegate.build();
 }

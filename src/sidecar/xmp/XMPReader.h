@@ -1,21 +1,27 @@
 #pragma once
 
+#include "core/common/Error.h"
 #include "sidecar/xmp/XMPDocument.h"
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace quillon::sidecar {
 
-// A packet that is not well-formed XML. Domain "QuillSidecar.XMP", code 1.
-class XMPParseError : public std::runtime_error {
+// A packet that is not well-formed XML. Domain "QuillSidecar.XMP", kind 1.
+class XMPParseError : public core::Error {
 public:
+    static constexpr std::string_view kDomain = "QuillSidecar.XMP";
+    enum class Kind { malformed = 1 };
+
+    static XMPParseError malformed(const std::string& parserDescription) {
+        return XMPParseError(parserDescription);
+    }
+
+private:
     explicit XMPParseError(const std::string& parserDescription)
-        : std::runtime_error("Failed to parse XMP: " + parserDescription) {}
-    static constexpr std::string_view domain = "QuillSidecar.XMP";
-    static constexpr int code = 1;
+        : Error(kDomain, static_cast<int>(Kind::malformed), "Failed to parse XMP: " + parserDescription) {}
 };
 
 // Reads an XMP sidecar into an XMPDocument by the qualified element names as written (prefix included).

@@ -32,7 +32,7 @@ struct MemberText {
 // value spanning exactly the characters it was written with. Empty when the text is no object.
 std::vector<MemberText> objectMemberTexts(std::string_view text);
 
-// Throws DecodingError("<what>: not an object") unless the value is a JSON object.
+// Throws DecodingError::dataCorrupted("<what>: not an object") unless the value is a JSON object.
 void requireObject(const nlohmann::json& value, std::string_view what);
 
 // The member, or nullptr when it is missing or null.
