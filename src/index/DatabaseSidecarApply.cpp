@@ -8,6 +8,7 @@
 #include "index/IndexReadHealth.h"
 #include "index/Transaction.h"
 #include "index/WholeSeconds.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/merge/SidecarMerge.h"
@@ -704,7 +705,8 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
         writeText(Column::reframe, text);
     }
     if (user.fields) applyLogFieldsLocked(db, assetID, *user.fields, authoritative);
-    if (user.markers) applyMarkersLocked(db, assetID, *user.markers, authoritative);
+    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    if (user.markers) DatabaseMarkers::applyMarkers(held, assetID, *user.markers, authoritative);
     if (user.segments) applySegmentsLocked(db, assetID, *user.segments, authoritative);
     if (user.derivations) applyDerivationEdgesLocked(db, *user.derivations, authoritative);
     if (user.provenance) applySidecarNativeProvenanceLocked(db, *user.provenance, assetID);

@@ -4,6 +4,7 @@
 #include "core/suggestions/ReasoningBatch.h"
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
 #include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
@@ -488,7 +489,8 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
     // The user block, in reading order.
     user.tags = unlessEmpty(tagsRaw(db, assetID, "user"));
     user.fields = unlessEmpty(fetchLogFields(db, assetID));
-    user.markers = unlessEmpty(fetchMarkers(db, assetID));
+    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    user.markers = unlessEmpty(DatabaseMarkers::fetchMarkers(held, assetID));
     user.segments = unlessEmpty(fetchSegments(db, assetID));
     user.derivations = unlessEmpty(fetchDerivationEdgesForSidecar(db, assetID));
     try {
