@@ -9,6 +9,7 @@
 #include "index/Transaction.h"
 #include "index/WholeSeconds.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/merge/SidecarMerge.h"
@@ -707,7 +708,7 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
     if (user.fields) applyLogFieldsLocked(db, assetID, *user.fields, authoritative);
     Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
     if (user.markers) DatabaseMarkers::applyMarkers(held, assetID, *user.markers, authoritative);
-    if (user.segments) applySegmentsLocked(db, assetID, *user.segments, authoritative);
+    if (user.segments) DatabaseSegments::applySegments(held, assetID, *user.segments, authoritative);
     if (user.derivations) applyDerivationEdgesLocked(db, *user.derivations, authoritative);
     if (user.provenance) applySidecarNativeProvenanceLocked(db, *user.provenance, assetID);
     if (user.projects) seedConfirmedSubjectSpansLocked(db, assetID, *user.projects, nowSeconds());

@@ -5,6 +5,7 @@
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
@@ -491,7 +492,7 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
     user.fields = unlessEmpty(fetchLogFields(db, assetID));
     Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
     user.markers = unlessEmpty(DatabaseMarkers::fetchMarkers(held, assetID));
-    user.segments = unlessEmpty(fetchSegments(db, assetID));
+    user.segments = unlessEmpty(DatabaseSegments::fetchSegments(held, assetID));
     user.derivations = unlessEmpty(fetchDerivationEdgesForSidecar(db, assetID));
     try {
         std::map<std::string, sidecar::FieldProvenance> provenance;

@@ -6,6 +6,7 @@
 #include "index/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/xmp/XMPReader.h"
 #include "sidecar/xmp/XMPWriter.h"
 
@@ -129,7 +130,7 @@ TEST_F(SidecarSyncTest, MarkersAndSegmentsSortByTimeThenID) {
     DatabaseMarkers(*db).addMarker(marker("b", 5000), id);
     DatabaseMarkers(*db).addMarker(marker("c", 100), id);
     DatabaseMarkers(*db).addMarker(marker("gone", 50, true), id);
-    db->addSegment(segment("a", 5000), id);
+    DatabaseSegments(*db).addSegment(segment("a", 5000), id);
 
     const XMPDocument doc = db->buildXMP(id);
 
