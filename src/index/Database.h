@@ -131,20 +131,30 @@ public:
         std::optional<std::int64_t> queryInt(std::string_view sql) {
             return database_.queryIntOn(connection(sql), sql);
         }
-        // For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds
-        // `leading` then the chunk's ids, and hands every row to `row`. Any failure throws.
-        void forEachIdChunk(std::string_view head, std::string_view tail, const std::vector<std::string>& leading,
-                            const std::vector<std::string>& ids, std::size_t chunkSize,
-                            const std::function<void(Statement&)>& row) {
+        // Sets the clip's metadata_updated_at (seconds since 1970); never throws: the clock is advisory.
+        void setMetadataUpdatedAt(double seconds, const core::AssetID& id) noexcept {
+            database_.setMetadataUpdatedAtLocked(database_.handle_.get(), seconds, id);
+        }
+        // For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds `leading`
+        // then the chunk's ids, and hands every row to `row`. Any failure throws.
+        void forEachIdChunk(std::string_view head, std::string_view tail,
+                            const std::vector<std::string>& leading, const std::vector<std::string>& ids,
+                            std::size_t chunkSize, const std::function<void(Statement&)>& row) {
+            database_.forEachIdChunkLocked(connection(head), head, tail, leading, ids, chunkSize, row);
+        }
+        void forEachIdChunk(std::string_view head, std::string_view tail,
+                            const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
+                            std::size_t chunkSize, const std::function<void(Statement&)>& row) {
             database_.forEachIdChunkLocked(connection(head), head, tail, leading, ids, chunkSize, row);
         }
 
     private:
         friend class Database;
-        // For code that already holds the mutex under the older convention (a lock guard and a bare
-        // connection): neither takes nor releases the lock.
-        struct Held {};
-        Access(Database& database, Held) : database_(database), lock_(database.mutex_, std::defer_lock) {}
+        // For code that already holds the mutex (a Database member inside its own operation, or the older
+        // convention of a lock guard and a bare connection): neither takes nor releases the lock.
+        struct AlreadyHeld {};
+        Access(Database& database, AlreadyHeld)
+            : database_(database), lock_(database.mutex_, std::defer_lock) {}
 
         Database& database_;
         std::unique_lock<std::mutex> lock_;
@@ -233,89 +243,6 @@ public:
         static const std::map<std::string, std::string, std::less<>>& columns();
     };
 
-    // Markers: pins on a clip's timeline under a newest-wins clock in `updated_at`; a delete leaves a
-    // tombstone (`deleted` 1) so that it travels in the sidecar, and live reads skip those. Ids are
-    // written as given and read back lower-cased. Every successful add, update or delete stamps the
-    // clip's metadata_updated_at with now(). When closed: writers do nothing (false), readers answer
-    // empty.
-    struct MarkersWithClipInfo {
-        std::vector<sidecar::Marker> markers;
-        std::optional<std::int64_t> durationMs;
-        std::optional<double> fps;
-        bool operator==(const MarkersWithClipInfo&) const = default;
-    };
-    // Written as given (no clamping).
-    void addMarker(const sidecar::Marker& marker, const core::AssetID& assetID);
-    // False without writing when the stored row's clock is newer (an equal clock is written); a
-    // missing row is inserted.
-    bool updateMarker(const sidecar::Marker& marker, const core::AssetID& assetID);
-    // Tombstones the clip's marker whose id equals `id` lower-cased (updated_at = wall clock); nothing
-    // is written when there is none.
-    void deleteMarker(const std::string& id, const core::AssetID& assetID);
-    // Live markers of the clip by t_ms, then id. Never throws: a failed read is recorded in
-    // IndexReadHealth ("markers.forAsset") and answers with the markers read before it.
-    std::vector<sidecar::Marker> markers(const core::AssetID& assetID);
-    // Live markers of many clips (400 ids per statement); clips without any are absent.
-    std::unordered_map<core::AssetID, std::vector<sidecar::Marker>>
-    markers(const std::vector<core::AssetID>& assetIDs);
-    // Empty when the statement cannot be prepared.
-    std::unordered_map<core::AssetID, std::int64_t> markerCountsByAsset();
-    // Live markers of clips that have an `assets` row, with the clip's duration and frame rate. Never
-    // throws: a failed read is recorded in IndexReadHealth ("markers.withClipInfo") and answers with
-    // the rows read before it.
-    std::unordered_map<core::AssetID, MarkersWithClipInfo> liveMarkersWithClipInfo();
-    // Distinct non-empty authors of live markers, byte-wise order; empty when the statement cannot be
-    // prepared.
-    std::vector<std::string> markerAuthors();
-    // Connection-level primitives for code that holds the index (withConnection, or a Locked caller
-    // inside its own transaction). The upsert writes the marker as given, with no stamp.
-    void writeMarkerLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::Marker& marker);
-    // Every row of the clip, tombstones included, by t_ms, then id. Throws on any failure.
-    std::vector<sidecar::Marker> fetchMarkers(sqlite3* db, const core::AssetID& assetID);
-    // A sidecar's marker list. Authoritative: the clip's rows are replaced by the list (tombstones
-    // included). Merge: a marker whose id already has a row (live or tombstone) is skipped, the rest
-    // are written. Never stamps the clip; the first failure is thrown (the caller rolls back).
-    void applyMarkersLocked(sqlite3* db, const core::AssetID& assetID,
-                            const std::vector<sidecar::Marker>& markers, bool authoritative);
-    // Segments: named spans of a clip (out exclusive) under a newest-wins clock in `updated_at`; a delete
-    // leaves a tombstone (`deleted` 1) so that it travels in the sidecar, and live reads skip those.
-    // Ids are written as given and read back lower-cased. Every successful add, update or delete
-    // stamps the clip's metadata_updated_at with now(). When closed: writers do nothing (false),
-    // readers answer empty.
-    struct SegmentsWithClipInfo {
-        std::vector<sidecar::Segment> segments; // without fields and confidences
-        std::optional<std::int64_t> durationMs;
-        std::optional<double> fps;
-        bool operator==(const SegmentsWithClipInfo&) const = default;
-    };
-    // Swaps an inverted span; false without writing for a zero-length one.
-    bool addSegment(const sidecar::Segment& segment, const core::AssetID& assetID);
-    // As addSegment, and false without writing when the stored row's clock is newer (an equal clock
-    // is written); a missing row is inserted.
-    bool updateSegment(const sidecar::Segment& segment, const core::AssetID& assetID);
-    // Tombstones the clip's segment whose id equals `id` lower-cased (updated_at = wall clock);
-    // nothing is written when there is none.
-    void deleteSegment(const std::string& id, const core::AssetID& assetID);
-    // Live segments of the clip by t_in_ms, then id.
-    std::vector<sidecar::Segment> segments(const core::AssetID& assetID);
-    // Live segments of many clips (400 ids per statement); clips without any are absent.
-    std::unordered_map<core::AssetID, std::vector<sidecar::Segment>>
-    segments(const std::vector<core::AssetID>& assetIDs);
-    std::unordered_map<core::AssetID, std::int64_t> segmentCountsByAsset();
-    // Live segments of clips that have an `assets` row, with the clip's duration and frame rate.
-    std::unordered_map<core::AssetID, SegmentsWithClipInfo> liveSegmentsWithClipInfo();
-    // Distinct non-empty authors of live segments, byte-wise order.
-    std::vector<std::string> segmentAuthors();
-    // Connection-level primitives for code that holds the index (withConnection, or a Locked caller
-    // inside its own transaction). The upsert writes the segment as given: no normalisation, no stamp.
-    void writeSegmentLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::Segment& segment);
-    // Every row of the clip, tombstones included, by t_in_ms, then id. Throws on any failure.
-    std::vector<sidecar::Segment> fetchSegments(sqlite3* db, const core::AssetID& assetID);
-    // A sidecar's segment list. Authoritative: the clip's rows are replaced by the list (tombstones
-    // included). Merge: a segment whose id already has a row (live or tombstone) is skipped, the rest
-    // are written. Never stamps the clip; the first failure is thrown (the caller rolls back).
-    void applySegmentsLocked(sqlite3* db, const core::AssetID& assetID,
-                             const std::vector<sidecar::Segment>& segments, bool authoritative);
     // --- AI segment proposals and review decisions ---
     // What one applyProposedSegments call did with each proposal.
     struct ProposedSegmentWriteReport {
@@ -1507,16 +1434,6 @@ private:
     // resolveLookup for a jersey number written in decimal.
     std::vector<core::LookupHit> resolveJerseyLocked(sqlite3* db, const core::LookupTable& table,
                                                      std::int64_t number);
-    // The stored updated_at of (asset_id, id); none when there is no row. Throws when the read fails.
-    std::optional<double> markerClockLocked(sqlite3* db, const core::AssetID& assetID, const std::string& id);
-    // `fields` as compact JSON with sorted keys; none (NULL) for none or an empty map.
-    static std::optional<std::string>
-    segmentFieldsJSON(const std::optional<sidecar::Segment::Fields>& fields);
-    // None for NULL, empty text or text that is not an object of string arrays.
-    static std::optional<sidecar::Segment::Fields> segmentFields(const std::optional<std::string>& json);
-    // The stored updated_at of (asset_id, id); none when there is no row. Throws when the read fails.
-    std::optional<double> segmentClockLocked(sqlite3* db, const core::AssetID& assetID,
-                                             const std::string& id);
     // --- AI segment proposals and review decisions ---
     // The clip's decisions by lower-cased segment id. `strict`: a statement that cannot be prepared
     // throws too (the read decides writes); otherwise it gives an empty map.

@@ -2,6 +2,7 @@
 #include "index/Database.h"
 
 #include "index/Transaction.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 
 #include <sqlite3.h>
 
@@ -94,7 +95,8 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
     Transaction transaction(db);
 
     // The reads that decide every write; any failure of theirs is thrown.
-    const std::vector<Segment> rows = fetchSegments(db, assetID);
+    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    const std::vector<Segment> rows = DatabaseSegments::fetchSegments(held, assetID);
     const auto decisions = segmentReviewDecisionsLocked(db, assetID, true);
 
     std::map<std::string, Segment> working;
@@ -123,12 +125,12 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
             return;
         }
         candidate.updatedAt = now;
-        const auto stored = segmentClockLocked(db, assetID, candidate.id);
+        const auto stored = DatabaseSegments::segmentClock(held, assetID, candidate.id);
         if (stored && *stored > core::unixSeconds(candidate.updatedAt)) {
             ++report.refusedStale;
             return;
         }
-        writeSegmentLocked(db, assetID, candidate);
+        DatabaseSegments::writeSegment(held, assetID, candidate);
         ++counter;
         working.insert_or_assign(candidate.id, std::move(candidate));
     };
@@ -163,7 +165,7 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
         }
         if (!target) {
             Segment row = newRow(id, proposal, author, color, now);
-            writeSegmentLocked(db, assetID, row);
+            DatabaseSegments::writeSegment(held, assetID, row);
             ++report.inserted;
             working.insert_or_assign(id, std::move(row));
         } else if (target->source != LogSource::ai) {
@@ -181,7 +183,8 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
 std::vector<Segment> Database::aiProposedSegments(const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return {};
-    auto rows = fetchSegments(handle_.get(), assetID);
+    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    auto rows = DatabaseSegments::fetchSegments(held, assetID);
     std::erase_if(rows, [](const Segment& row) { return row.deleted || row.source != LogSource::ai; });
     return rows;
 }

@@ -9,6 +9,8 @@
 #include "index/Transaction.h"
 #include "index/WholeSeconds.h"
 #include "index/tables/library/DatabaseBinItems.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/merge/SidecarMerge.h"
@@ -705,13 +707,14 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
         writeText(Column::reframe, text);
     }
     if (user.fields) applyLogFieldsLocked(db, assetID, *user.fields, authoritative);
-    if (user.markers) applyMarkersLocked(db, assetID, *user.markers, authoritative);
-    if (user.segments) applySegmentsLocked(db, assetID, *user.segments, authoritative);
+    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    if (user.markers) DatabaseMarkers::applyMarkers(held, assetID, *user.markers, authoritative);
+    if (user.segments) DatabaseSegments::applySegments(held, assetID, *user.segments, authoritative);
     if (user.derivations) applyDerivationEdgesLocked(db, *user.derivations, authoritative);
     if (user.provenance) applySidecarNativeProvenanceLocked(db, *user.provenance, assetID);
     if (user.projects) seedConfirmedSubjectSpansLocked(db, assetID, *user.projects, nowSeconds());
     if (user.bin) {
-        Access access(*this, Access::Held{});
+        Access access(*this, Access::AlreadyHeld{});
         DatabaseBinItems::applyBinState(access, assetID, *user.bin);
     }
 }

@@ -5,6 +5,8 @@
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/tables/library/DatabaseBinItems.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
@@ -475,8 +477,9 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
     // The user block, in reading order.
     user.tags = unlessEmpty(tagsRaw(db, assetID, "user"));
     user.fields = unlessEmpty(fetchLogFields(db, assetID));
-    user.markers = unlessEmpty(fetchMarkers(db, assetID));
-    user.segments = unlessEmpty(fetchSegments(db, assetID));
+    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    user.markers = unlessEmpty(DatabaseMarkers::fetchMarkers(held, assetID));
+    user.segments = unlessEmpty(DatabaseSegments::fetchSegments(held, assetID));
     user.derivations = unlessEmpty(fetchDerivationEdgesForSidecar(db, assetID));
     try {
         std::map<std::string, sidecar::FieldProvenance> provenance;
@@ -488,7 +491,7 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
     }
     user.projects = unlessEmpty(fetchClipProjectRefs(db, assetID));
     {
-        Access access(*this, Access::Held{});
+        Access access(*this, Access::AlreadyHeld{});
         user.bin = DatabaseBinItems::sidecarBinState(access, assetID);
     }
     user.fieldClocks = unlessEmpty(std::move(clocks));

@@ -8,6 +8,8 @@
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/Transaction.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/files/SidecarIO.h"
@@ -175,8 +177,11 @@ XMPDocument Database::buildXMPLocked(sqlite3* db, const core::AssetID& assetID) 
             document.logOverride = std::move(logOverride);
     }
 
-    const auto markers = degradedRead("sidecarSync.markers", [&] { return fetchMarkers(db, assetID); });
-    const auto segments = degradedRead("sidecarSync.segments", [&] { return fetchSegments(db, assetID); });
+    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    const auto markers =
+        degradedRead("sidecarSync.markers", [&] { return DatabaseMarkers::fetchMarkers(held, assetID); });
+    const auto segments =
+        degradedRead("sidecarSync.segments", [&] { return DatabaseSegments::fetchSegments(held, assetID); });
     for (const auto& marker : markers)
         if (!marker.deleted) document.markers.push_back(marker.exportMarker());
     for (const auto& segment : segments)

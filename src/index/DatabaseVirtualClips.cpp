@@ -5,6 +5,7 @@
 #include "core/media/MediaKind.h"
 #include "identity/VirtualClipID.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/files/SidecarFollow.h"
 #include "sidecar/format/VirtualClipPromotion.h"
 
@@ -223,7 +224,8 @@ Database::rebuildVirtualClips(const core::AssetID& parent,
 
     // Every read decides what is written or deleted below, so each one throws before anything is
     // written: a failed read taken for "no rows" would delete every virtual clip of the parent.
-    const auto segmentRows = fetchSegments(db, parent);
+    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    const auto segmentRows = DatabaseSegments::fetchSegments(held, parent);
     std::optional<core::MediaAsset> parentAsset;
     {
         Statement statement =

@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -65,13 +66,13 @@ protected:
     }
 
     void seed(const std::vector<Segment>& rows) {
-        db->withConnection([&](sqlite3* c) {
-            for (const auto& r : rows)
-                db->writeSegmentLocked(c, asset, r);
-        });
+        Database::Access access(*db);
+        for (const auto& r : rows)
+            DatabaseSegments::writeSegment(access, asset, r);
     }
     std::vector<Segment> allRows() {
-        return db->withConnection([&](sqlite3* c) { return db->fetchSegments(c, asset); });
+        Database::Access access(*db);
+        return DatabaseSegments::fetchSegments(access, asset);
     }
     // The clip's metadata clock; 0 until something stamps it.
     std::int64_t stamp() { return db->metadataInt("metadata_updated_at", asset).value_or(-1); }

@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
 
 #include "index/IndexTestSupport.h"
 
@@ -59,8 +60,22 @@ protected:
     }
 
     std::vector<Marker> fetchAll(const core::AssetID& id) {
-        return db->withConnection([&](sqlite3* c) { return db->fetchMarkers(c, id); });
+        Database::Access access(*db);
+        return DatabaseMarkers::fetchMarkers(access, id);
     }
+
+    // Writes the row as given, no stamp.
+    void write(const core::AssetID& id, const Marker& m) {
+        Database::Access access(*db);
+        DatabaseMarkers::writeMarker(access, id, m);
+    }
+
+    void apply(const core::AssetID& id, const std::vector<Marker>& list, bool authoritative) {
+        Database::Access access(*db);
+        DatabaseMarkers::applyMarkers(access, id, list, authoritative);
+    }
+
+    DatabaseMarkers markers() { return DatabaseMarkers(*db); }
 
     core::AssetID a{"/v/a.mov"};
     core::AssetID b{"/v/b.mov"};
@@ -73,11 +88,11 @@ TEST_F(MarkersTest, AddStoresAsGivenAndReadsDecode) {
     m.source = LogSource::ai;
     m.comment = "note";
     m.author = "@kim";
-    db->addMarker(m, a);
+    markers().addMarker(m, a);
     db->exec("INSERT INTO markers (id, asset_id, t_ms, source, created_at, updated_at) "
              "VALUES ('x2', '/v/a.mov', 7, 'AI', 1, 2)");
 
-    const auto live = db->markers(a);
+    const auto live = markers().markers(a);
     ASSERT_EQ(live.size(), 2u);
     EXPECT_EQ(live[0].id, "abc-1"); // read back lower-cased
     EXPECT_EQ(live[0].tMs, -40);    // not clamped
@@ -115,10 +130,8 @@ TEST_F(MarkersTest, UpdateFollowsTheMarkersOwnClock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        if (c.stored)
-            db->withConnection(
-                [&](sqlite3* h) { db->writeMarkerLocked(h, a, marker("k", 1, *c.stored, "old")); });
-        EXPECT_EQ(db->updateMarker(marker("k", 2, c.incoming, "new"), a), c.written);
+        if (c.stored) write(a, marker("k", 1, *c.stored, "old"));
+        EXPECT_EQ(markers().updateMarker(marker("k", 2, c.incoming, "new"), a), c.written);
         const auto rows = fetchAll(a);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(*rows[0].name, c.written ? "new" : "old");
@@ -127,19 +140,19 @@ TEST_F(MarkersTest, UpdateFollowsTheMarkersOwnClock) {
 }
 
 TEST_F(MarkersTest, DeleteTombstonesTheMatchingRowOnly) {
-    db->addMarker(marker("m1", 10, 1), a);
-    db->addMarker(marker("m1", 10, 1), b);
-    db->addMarker(marker("UPPER", 20, 1), a); // stored under a non-lower-case id
+    markers().addMarker(marker("m1", 10, 1), a);
+    markers().addMarker(marker("m1", 10, 1), b);
+    markers().addMarker(marker("UPPER", 20, 1), a); // stored under a non-lower-case id
     db->exec("UPDATE assets SET metadata_updated_at = 0");
 
-    db->deleteMarker("nope", a);
+    markers().deleteMarker("nope", a);
     EXPECT_EQ(stamp(a), 0) << "no match: no stamp";
-    EXPECT_EQ(db->markers(a).size(), 2u);
+    EXPECT_EQ(markers().markers(a).size(), 2u);
 
-    db->deleteMarker("M1", a);
-    db->deleteMarker("upper", a);
-    EXPECT_TRUE(db->markers(a).empty());
-    EXPECT_EQ(db->markers(b).size(), 1u) << "another clip's marker of the same id stays";
+    markers().deleteMarker("M1", a);
+    markers().deleteMarker("upper", a);
+    EXPECT_TRUE(markers().markers(a).empty());
+    EXPECT_EQ(markers().markers(b).size(), 1u) << "another clip's marker of the same id stays";
     EXPECT_EQ(stamp(a), kNow);
     const auto all = fetchAll(a);
     ASSERT_EQ(all.size(), 2u) << "the tombstones replace the rows, none is added";
@@ -151,29 +164,29 @@ TEST_F(MarkersTest, DeleteTombstonesTheMatchingRowOnly) {
     // Deleting again renews the tombstone and stamps again.
     db->exec("UPDATE markers SET updated_at = 3 WHERE id = 'm1'");
     db->exec("UPDATE assets SET metadata_updated_at = 0");
-    db->deleteMarker("m1", a);
+    markers().deleteMarker("m1", a);
     EXPECT_GT(core::unixSeconds(fetchAll(a)[0].updatedAt), 3);
     EXPECT_EQ(stamp(a), kNow);
 }
 
 TEST_F(MarkersTest, TombstonesAreSkippedByLiveReadsOnly) {
-    db->addMarker(marker("m2", 30, 1), a);
-    db->addMarker(marker("m1", 10, 1), a);
-    db->addMarker(marker("m0", 10, 1), b);
-    db->deleteMarker("m2", a);
-    db->deleteMarker("m1", a);
-    db->addMarker(marker("b2", 5, 1, "x"), b);
+    markers().addMarker(marker("m2", 30, 1), a);
+    markers().addMarker(marker("m1", 10, 1), a);
+    markers().addMarker(marker("m0", 10, 1), b);
+    markers().deleteMarker("m2", a);
+    markers().deleteMarker("m1", a);
+    markers().addMarker(marker("b2", 5, 1, "x"), b);
     db->exec("UPDATE markers SET author = '@z' WHERE id = 'm0'");
     db->exec("UPDATE markers SET author = '@A' WHERE id = 'b2'");
     db->exec("UPDATE markers SET author = '@q' WHERE id = 'm1'");
 
-    EXPECT_TRUE(db->markers(a).empty());
-    EXPECT_EQ(db->markerCountsByAsset(), (std::unordered_map<core::AssetID, std::int64_t>{{b, 2}}));
+    EXPECT_TRUE(markers().markers(a).empty());
+    EXPECT_EQ(markers().markerCountsByAsset(), (std::unordered_map<core::AssetID, std::int64_t>{{b, 2}}));
     const auto all = fetchAll(a);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].id, "m1"); // t_ms order
-    EXPECT_EQ(db->markerAuthors(), (std::vector<std::string>{"@A", "@z"})) << "byte order, live only";
-    const auto batch = db->markers(std::vector<core::AssetID>{a, b});
+    EXPECT_EQ(markers().markerAuthors(), (std::vector<std::string>{"@A", "@z"})) << "byte order, live only";
+    const auto batch = markers().markers(std::vector<core::AssetID>{a, b});
     EXPECT_FALSE(batch.contains(a));
     ASSERT_TRUE(batch.contains(b));
     EXPECT_EQ(batch.at(b)[0].id, "b2");
@@ -185,30 +198,30 @@ TEST_F(MarkersTest, BatchReadSpansChunks) {
         ids.emplace_back("/v/c" + std::to_string(i));
     for (const auto& id : {ids.front(), ids.back()}) {
         db->upsert(testing::clip(id.rawValue()), Database::Clock::now());
-        db->addMarker(marker("late", 50, 1), id);
-        db->addMarker(marker("early", 5, 1), id);
+        markers().addMarker(marker("late", 50, 1), id);
+        markers().addMarker(marker("early", 5, 1), id);
     }
-    const auto out = db->markers(ids);
+    const auto out = markers().markers(ids);
     EXPECT_EQ(out.size(), 2u);
     for (const auto& id : {ids.front(), ids.back()}) {
         ASSERT_TRUE(out.contains(id)) << id.rawValue();
         ASSERT_EQ(out.at(id).size(), 2u);
         EXPECT_EQ(out.at(id)[0].id, "early");
     }
-    EXPECT_TRUE(db->markers(std::vector<core::AssetID>{}).empty());
+    EXPECT_TRUE(markers().markers(std::vector<core::AssetID>{}).empty());
 }
 
 TEST_F(MarkersTest, ExportJoinCarriesClipInfoAndDropsOrphans) {
     db->exec("UPDATE assets SET duration_ms = 60000, fps = 25 WHERE id = '/v/a.mov'");
-    db->addMarker(marker("m1", 10, 1), a);
-    db->addMarker(marker("m2", 5, 1), a);
-    db->addMarker(marker("m3", 5, 1), b);
+    markers().addMarker(marker("m1", 10, 1), a);
+    markers().addMarker(marker("m2", 5, 1), a);
+    markers().addMarker(marker("m3", 5, 1), b);
     db->exec("PRAGMA foreign_keys=OFF");
     db->exec(
         "INSERT INTO markers (id, asset_id, t_ms, created_at, updated_at) VALUES ('o', '/gone', 1, 1, 1)");
     db->exec("PRAGMA foreign_keys=ON");
 
-    const auto out = db->liveMarkersWithClipInfo();
+    const auto out = markers().liveMarkersWithClipInfo();
     EXPECT_EQ(out.size(), 2u);
     ASSERT_TRUE(out.contains(a));
     EXPECT_EQ(out.at(a).durationMs, 60000);
@@ -220,16 +233,14 @@ TEST_F(MarkersTest, ExportJoinCarriesClipInfoAndDropsOrphans) {
 }
 
 TEST_F(MarkersTest, SidecarApplyMergesOrReplacesWithoutStamping) {
-    db->withConnection([&](sqlite3* c) {
-        db->writeMarkerLocked(c, a, marker("keep", 1, 500, "index"));
-        Marker tomb = marker("gone", 2, 1, "index");
-        tomb.deleted = true;
-        db->writeMarkerLocked(c, a, tomb);
-    });
+    write(a, marker("keep", 1, 500, "index"));
+    Marker gone = marker("gone", 2, 1, "index");
+    gone.deleted = true;
+    write(a, gone);
     const std::vector<Marker> sidecar{marker("keep", 9, 900, "sidecar"), marker("gone", 9, 900, "sidecar"),
                                       marker("new", 3, 1, "sidecar")};
 
-    db->withConnection([&](sqlite3* c) { db->applyMarkersLocked(c, a, sidecar, false); });
+    apply(a, sidecar, false);
     auto rows = fetchAll(a);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& m : rows)
@@ -237,7 +248,7 @@ TEST_F(MarkersTest, SidecarApplyMergesOrReplacesWithoutStamping) {
 
     Marker tomb = marker("t", 4, 1);
     tomb.deleted = true;
-    db->withConnection([&](sqlite3* c) { db->applyMarkersLocked(c, a, {marker("only", 1, 1), tomb}, true); });
+    apply(a, {marker("only", 1, 1), tomb}, true);
     rows = fetchAll(a);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, "only");
@@ -253,24 +264,16 @@ TEST_F(MarkersTest, FailedReadsStopTheirWrites) {
         std::function<void()> op;
     };
     const std::vector<Case> cases{
-        {"update's clock read", [&] { db->updateMarker(marker("k", 1, 1, "sidecar"), a); }},
-        {"delete's row read", [&] { db->deleteMarker("k", a); }},
-        {"merge apply's existence check",
-         [&] {
-             db->withConnection(
-                 [&](sqlite3* c) { db->applyMarkersLocked(c, a, {marker("k", 1, 999, "x")}, false); });
-         }},
-        {"authoritative apply's delete",
-         [&] {
-             db->withConnection(
-                 [&](sqlite3* c) { db->applyMarkersLocked(c, a, {marker("n", 1, 1, "x")}, true); });
-         }},
-        {"add's upsert", [&] { db->addMarker(marker("k", 1, 1, "x"), a); }},
+        {"update's clock read", [&] { markers().updateMarker(marker("k", 1, 1, "sidecar"), a); }},
+        {"delete's row read", [&] { markers().deleteMarker("k", a); }},
+        {"merge apply's existence check", [&] { apply(a, {marker("k", 1, 999, "x")}, false); }},
+        {"authoritative apply's delete", [&] { apply(a, {marker("n", 1, 1, "x")}, true); }},
+        {"add's upsert", [&] { markers().addMarker(marker("k", 1, 1, "x"), a); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        db->withConnection([&](sqlite3* h) { db->writeMarkerLocked(h, a, marker("k", 7, 100, "index")); });
+        write(a, marker("k", 7, 100, "index"));
         const std::string before = tableDump();
         db->queueForcedStepErrorForTesting(SQLITE_IOERR);
         try {
@@ -286,14 +289,14 @@ TEST_F(MarkersTest, FailedReadsStopTheirWrites) {
 }
 
 TEST_F(MarkersTest, UnpreparableStatementsThrowExceptForDisplayReads) {
-    db->addMarker(marker("m", 1, 1), a);
+    markers().addMarker(marker("m", 1, 1), a);
     db->exec("DROP TABLE markers");
-    EXPECT_TRUE(db->markerCountsByAsset().empty());
-    EXPECT_TRUE(db->markerAuthors().empty());
+    EXPECT_TRUE(markers().markerCountsByAsset().empty());
+    EXPECT_TRUE(markers().markerAuthors().empty());
     const std::vector<std::pair<const char*, std::function<void()>>> throwing{
-        {"batch", [&] { db->markers(std::vector<core::AssetID>{a}); }},
+        {"batch", [&] { markers().markers(std::vector<core::AssetID>{a}); }},
         {"fetchMarkers", [&] { fetchAll(a); }},
-        {"delete", [&] { db->deleteMarker("m", a); }},
+        {"delete", [&] { markers().deleteMarker("m", a); }},
     };
     for (const auto& [what, op] : throwing) {
         SCOPED_TRACE(what);
@@ -315,14 +318,14 @@ TEST_F(MarkersTest, DisplayReadsAnswerWhatTheyReadAndRecordTheFailure) {
         {"markers.forAsset",
          [&] {
              std::vector<std::string> out;
-             for (const auto& m : db->markers(a))
+             for (const auto& m : markers().markers(a))
                  out.push_back(m.id);
              return out;
          }},
         {"markers.withClipInfo",
          [&] {
              std::vector<std::string> out;
-             for (const auto& [clip, info] : db->liveMarkersWithClipInfo())
+             for (const auto& [clip, info] : markers().liveMarkersWithClipInfo())
                  for (const auto& m : info.markers)
                      out.push_back(clip.rawValue() + ":" + m.id);
              return out;
@@ -331,8 +334,8 @@ TEST_F(MarkersTest, DisplayReadsAnswerWhatTheyReadAndRecordTheFailure) {
     for (const auto& read : reads) {
         SCOPED_TRACE(read.site);
         SetUp();
-        db->addMarker(marker("m1", 1, 1), a);
-        db->addMarker(marker("m2", 2, 1), a);
+        markers().addMarker(marker("m1", 1, 1), a);
+        markers().addMarker(marker("m2", 2, 1), a);
         IndexReadHealth::shared().resetForTesting();
 
         // A step that fails after the first row: the first row is the answer.
@@ -353,14 +356,14 @@ TEST_F(MarkersTest, DisplayReadsAnswerWhatTheyReadAndRecordTheFailure) {
 
 TEST_F(MarkersTest, ClosedIndexDoesNothing) {
     db->close();
-    db->addMarker(marker("m", 1, 1), a);
-    EXPECT_FALSE(db->updateMarker(marker("m", 1, 1), a));
-    db->deleteMarker("m", a);
-    EXPECT_TRUE(db->markers(a).empty());
-    EXPECT_TRUE(db->markers(std::vector<core::AssetID>{a}).empty());
-    EXPECT_TRUE(db->markerCountsByAsset().empty());
-    EXPECT_TRUE(db->liveMarkersWithClipInfo().empty());
-    EXPECT_TRUE(db->markerAuthors().empty());
+    markers().addMarker(marker("m", 1, 1), a);
+    EXPECT_FALSE(markers().updateMarker(marker("m", 1, 1), a));
+    markers().deleteMarker("m", a);
+    EXPECT_TRUE(markers().markers(a).empty());
+    EXPECT_TRUE(markers().markers(std::vector<core::AssetID>{a}).empty());
+    EXPECT_TRUE(markers().markerCountsByAsset().empty());
+    EXPECT_TRUE(markers().liveMarkersWithClipInfo().empty());
+    EXPECT_TRUE(markers().markerAuthors().empty());
 }
 
 } // namespace

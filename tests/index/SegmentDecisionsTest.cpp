@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -35,10 +36,9 @@ protected:
                                      std::move(model), std::move(provider), kDecided);
     }
     void seed(const std::vector<Segment>& rows) {
-        db->withConnection([&](sqlite3* c) {
-            for (const auto& r : rows)
-                db->writeSegmentLocked(c, asset, r);
-        });
+        Database::Access access(*db);
+        for (const auto& r : rows)
+            DatabaseSegments::writeSegment(access, asset, r);
     }
     static Segment aiRow(const std::string& id, std::int64_t in, std::int64_t out, bool deleted = false,
                          LogSource source = LogSource::ai) {

@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 
 #include "index/IndexTestSupport.h"
 
@@ -80,14 +81,18 @@ protected:
             sql("SELECT metadata_updated_at FROM assets WHERE id = '" + id.rawValue() + "'").value());
     }
     std::vector<Segment> allRows(const core::AssetID& id = kClip) {
-        return db->withConnection([&](sqlite3* c) { return db->fetchSegments(c, id); });
+        Database::Access access(*db);
+        return DatabaseSegments::fetchSegments(access, id);
     }
     void write(const Segment& s, const core::AssetID& id = kClip) {
-        db->withConnection([&](sqlite3* c) { db->writeSegmentLocked(c, id, s); });
+        Database::Access access(*db);
+        DatabaseSegments::writeSegment(access, id, s);
     }
     void apply(const std::vector<Segment>& list, bool authoritative) {
-        db->withConnection([&](sqlite3* c) { db->applySegmentsLocked(c, kClip, list, authoritative); });
+        Database::Access access(*db);
+        DatabaseSegments::applySegments(access, kClip, list, authoritative);
     }
+    DatabaseSegments segments() { return DatabaseSegments(*db); }
 
     std::unique_ptr<Database> db;
 };
@@ -105,7 +110,8 @@ TEST_F(SegmentsFixture, AddAndUpdateNormaliseTheSpanAndRefuseZeroLength) {
             SCOPED_TRACE(::testing::Message() << (viaUpdate ? "update " : "add ") << c.in << "-" << c.out);
             reset();
             const Segment s = seg("s1", c.in, c.out);
-            EXPECT_EQ(viaUpdate ? db->updateSegment(s, kClip) : db->addSegment(s, kClip), c.written);
+            EXPECT_EQ(viaUpdate ? segments().updateSegment(s, kClip) : segments().addSegment(s, kClip),
+                      c.written);
             const auto rows = allRows();
             ASSERT_EQ(rows.size(), c.written ? 1u : 0u);
             EXPECT_EQ(stamp(), c.written ? kNow : 0.0);
@@ -132,13 +138,13 @@ TEST_F(SegmentsFixture, UpdateFollowsTheSegmentClock) {
         write(stored);
         Segment incoming = seg("s1", 0, 2000, c.updated);
         incoming.name = "incoming";
-        EXPECT_EQ(db->updateSegment(incoming, kClip), c.written);
+        EXPECT_EQ(segments().updateSegment(incoming, kClip), c.written);
         EXPECT_EQ(allRows().at(0).name, c.written ? "incoming" : "stored");
         EXPECT_EQ(stamp(), c.written ? kNow : 0.0);
     }
     reset();
-    EXPECT_TRUE(db->updateSegment(seg("new", 0, 10), kClip)) << "a missing row is inserted";
-    EXPECT_EQ(idsOf(db->segments(kClip)), std::vector<std::string>{"new"});
+    EXPECT_TRUE(segments().updateSegment(seg("new", 0, 10), kClip)) << "a missing row is inserted";
+    EXPECT_EQ(idsOf(segments().segments(kClip)), std::vector<std::string>{"new"});
 }
 
 TEST_F(SegmentsFixture, DeleteTombstonesTheMatchingRowOnly) {
@@ -147,13 +153,13 @@ TEST_F(SegmentsFixture, DeleteTombstonesTheMatchingRowOnly) {
     write(s);
     write(seg("abc-2", 3000, 4000));
 
-    db->deleteSegment("NO-SUCH", kClip);
-    EXPECT_EQ(db->segments(kClip).size(), 2u);
+    segments().deleteSegment("NO-SUCH", kClip);
+    EXPECT_EQ(segments().segments(kClip).size(), 2u);
     EXPECT_EQ(stamp(), 0.0) << "nothing matched, nothing stamped";
 
     const auto before = std::chrono::system_clock::now();
-    db->deleteSegment("ABC-1", kClip);
-    EXPECT_EQ(idsOf(db->segments(kClip)), std::vector<std::string>{"abc-2"});
+    segments().deleteSegment("ABC-1", kClip);
+    EXPECT_EQ(idsOf(segments().segments(kClip)), std::vector<std::string>{"abc-2"});
     const auto rows = allRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(rows[0].deleted);
@@ -172,16 +178,17 @@ TEST_F(SegmentsFixture, AFailedDecidingReadStopsTheWrite) {
         std::function<void(Database&)> call;
     };
     const std::vector<Case> cases{
-        {"delete", [](Database& d) { d.deleteSegment("s1", kClip); }},
-        {"update", [](Database& d) { d.updateSegment(seg("s1", 0, 5000, 500.0), kClip); }},
+        {"delete", [](Database& d) { DatabaseSegments(d).deleteSegment("s1", kClip); }},
+        {"update", [](Database& d) { DatabaseSegments(d).updateSegment(seg("s1", 0, 5000, 500.0), kClip); }},
         {"merge apply",
          [](Database& d) {
-             d.withConnection(
-                 [&](sqlite3* c) { d.applySegmentsLocked(c, kClip, {seg("s1", 0, 9, 900.0)}, false); });
+             Database::Access access(d);
+             DatabaseSegments::applySegments(access, kClip, {seg("s1", 0, 9, 900.0)}, false);
          }},
         {"authoritative apply",
          [](Database& d) {
-             d.withConnection([&](sqlite3* c) { d.applySegmentsLocked(c, kClip, {}, true); });
+             Database::Access access(d);
+             DatabaseSegments::applySegments(access, kClip, {}, true);
          }},
     };
     for (const auto& c : cases) {
@@ -211,16 +218,16 @@ TEST_F(SegmentsFixture, UnpreparableReadsGiveEmptyDisplaysButStopDeletes) {
     authored.author = "ann";
     write(authored);
     db->exec("ALTER TABLE segments DROP COLUMN boundary_confidence");
-    EXPECT_TRUE(db->segments(kClip).empty());
-    EXPECT_EQ(db->segmentAuthors(), std::vector<std::string>{"ann"}) << "selects no confidence";
+    EXPECT_TRUE(segments().segments(kClip).empty());
+    EXPECT_EQ(segments().segmentAuthors(), std::vector<std::string>{"ann"}) << "selects no confidence";
     try {
-        db->deleteSegment("s1", kClip);
+        segments().deleteSegment("s1", kClip);
         ADD_FAILURE() << "no error";
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.kind(), Kind::prepareFailed);
     }
     EXPECT_EQ(sql("SELECT deleted FROM segments WHERE id = 's1'"), "0");
-    EXPECT_THROW(db->segments(std::vector<core::AssetID>{kClip}), DatabaseError);
+    EXPECT_THROW(segments().segments(std::vector<core::AssetID>{kClip}), DatabaseError);
 }
 
 TEST_F(SegmentsFixture, FieldsAreStoredAsCompactSortedJSONAndBadTextReadsAsNone) {
@@ -244,7 +251,7 @@ TEST_F(SegmentsFixture, FieldsAreStoredAsCompactSortedJSONAndBadTextReadsAsNone)
             sqlite3_step(st);
             sqlite3_finalize(st);
         });
-        const auto live = db->segments(kClip);
+        const auto live = segments().segments(kClip);
         ASSERT_EQ(live.size(), 2u) << "the segment is still listed";
         EXPECT_FALSE(live[0].fields.has_value());
     }
@@ -299,20 +306,20 @@ TEST_F(SegmentsFixture, BatchCountsAuthorsAndExportReadOnlyLiveRows) {
     write(blank, ids[200]);
     db->exec("UPDATE assets SET duration_ms = 60000, fps = 25.0 WHERE id = '" + ids.front().rawValue() + "'");
 
-    const auto batch = db->segments(ids);
+    const auto batch = segments().segments(ids);
     EXPECT_EQ(batch.size(), 3u);
     EXPECT_EQ(idsOf(batch.at(ids.front())), (std::vector<std::string>{"s-a", "s-b"}));
     EXPECT_EQ(idsOf(batch.at(ids.back())), std::vector<std::string>{"s-c"}) << "found in the second chunk";
     EXPECT_EQ(idsOf(batch.at(ids[200])), std::vector<std::string>{"s-e"});
     EXPECT_EQ(batch.at(ids.front())[1].fields, first.fields);
-    EXPECT_TRUE(db->segments(std::vector<core::AssetID>{}).empty());
+    EXPECT_TRUE(segments().segments(std::vector<core::AssetID>{}).empty());
 
-    const auto counts = db->segmentCountsByAsset();
+    const auto counts = segments().segmentCountsByAsset();
     EXPECT_EQ(counts, (std::unordered_map<core::AssetID, std::int64_t>{
                           {ids.front(), 2}, {ids.back(), 1}, {ids[200], 1}}));
-    EXPECT_EQ(db->segmentAuthors(), (std::vector<std::string>{"Ann", "ann", "zed"}));
+    EXPECT_EQ(segments().segmentAuthors(), (std::vector<std::string>{"Ann", "ann", "zed"}));
 
-    const auto exported = db->liveSegmentsWithClipInfo();
+    const auto exported = segments().liveSegmentsWithClipInfo();
     ASSERT_EQ(exported.count(ids.front()), 1u);
     const auto& info = exported.at(ids.front());
     EXPECT_EQ(info.durationMs, 60000);
@@ -363,14 +370,15 @@ TEST(SegmentsClosed, WritersDoNothingAndReadersAnswerEmpty) {
     auto db = Database::inMemory();
     db->runMigrations();
     db->close();
-    EXPECT_FALSE(db->addSegment(seg("s", 0, 10), kClip));
-    EXPECT_FALSE(db->updateSegment(seg("s", 0, 10), kClip));
-    EXPECT_NO_THROW(db->deleteSegment("s", kClip));
-    EXPECT_TRUE(db->segments(kClip).empty());
-    EXPECT_TRUE(db->segments(std::vector<core::AssetID>{kClip}).empty());
-    EXPECT_TRUE(db->segmentCountsByAsset().empty());
-    EXPECT_TRUE(db->liveSegmentsWithClipInfo().empty());
-    EXPECT_TRUE(db->segmentAuthors().empty());
+    DatabaseSegments segments(*db);
+    EXPECT_FALSE(segments.addSegment(seg("s", 0, 10), kClip));
+    EXPECT_FALSE(segments.updateSegment(seg("s", 0, 10), kClip));
+    EXPECT_NO_THROW(segments.deleteSegment("s", kClip));
+    EXPECT_TRUE(segments.segments(kClip).empty());
+    EXPECT_TRUE(segments.segments(std::vector<core::AssetID>{kClip}).empty());
+    EXPECT_TRUE(segments.segmentCountsByAsset().empty());
+    EXPECT_TRUE(segments.liveSegmentsWithClipInfo().empty());
+    EXPECT_TRUE(segments.segmentAuthors().empty());
 }
 
 } // namespace

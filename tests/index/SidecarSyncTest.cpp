@@ -5,6 +5,8 @@
 #include "core/palette/StandardProperty.h"
 #include "index/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/xmp/XMPReader.h"
 #include "sidecar/xmp/XMPWriter.h"
 
@@ -125,10 +127,10 @@ TEST_F(SidecarSyncTest, ReviewFlagGivesFlagAndGood) {
 
 TEST_F(SidecarSyncTest, MarkersAndSegmentsSortByTimeThenID) {
     sqlForClip("UPDATE assets SET fps = 25 WHERE id = ?");
-    db->addMarker(marker("b", 5000), id);
-    db->addMarker(marker("c", 100), id);
-    db->addMarker(marker("gone", 50, true), id);
-    db->addSegment(segment("a", 5000), id);
+    DatabaseMarkers(*db).addMarker(marker("b", 5000), id);
+    DatabaseMarkers(*db).addMarker(marker("c", 100), id);
+    DatabaseMarkers(*db).addMarker(marker("gone", 50, true), id);
+    DatabaseSegments(*db).addSegment(segment("a", 5000), id);
 
     const XMPDocument doc = db->buildXMP(id);
 
@@ -195,7 +197,7 @@ TEST_F(SidecarSyncTest, StandardLogFieldsOverrideTheCameraSlate) {
 // Markers, segments and log fields that cannot be read are recorded and left out; the camera metadata
 // read is not optional.
 TEST_F(SidecarSyncTest, FailedReadsDegradeExceptTheCameraMetadata) {
-    db->addMarker(marker("b", 5000), id);
+    DatabaseMarkers(*db).addMarker(marker("b", 5000), id);
     db->appendTags({"kept"}, id, TagSource::user);
     for (const auto& [table, site] :
          std::vector<std::pair<std::string, std::string>>{{"markers", "sidecarSync.markers"},
@@ -481,9 +483,10 @@ TEST_F(SidecarSyncTest, WrittenXMPReadsBackInExiv2) {
     db->setRating(4, sidecar::LogSource::user, true, id);
     db->setColorLabel("Blue", sidecar::LogSource::user, true, id);
     setCameraSlate("Sc\u00e8ne 12 & \"B\"", "Shot'A", "3");
-    db->addMarker(sidecar::Marker("m1", 2000, 0, "red", "Cue <1> & \"2\"", "comment\x02 \u00fc", std::nullopt,
-                                  sidecar::LogSource::user, false, core::unixTime(1), core::unixTime(1)),
-                  id);
+    DatabaseMarkers(*db).addMarker(
+        sidecar::Marker("m1", 2000, 0, "red", "Cue <1> & \"2\"", "comment\x02 \u00fc", std::nullopt,
+                        sidecar::LogSource::user, false, core::unixTime(1), core::unixTime(1)),
+        id);
 
     const auto outcome = db->writeSidecarsReportingCAS(id, media, true, false);
     EXPECT_EQ(outcome, SidecarWriteCAS::Outcome{});

@@ -4,6 +4,7 @@
 #include "index/SidecarTestSupport.h"
 #include "index/SidecarCASError.h"
 #include "index/SidecarWriteCAS.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
 #include "sidecar/files/SidecarIO.h"
 #include "sidecar/xmp/XMPReader.h"
 
@@ -224,7 +225,7 @@ TEST_F(SidecarWriteCASTest, ConcurrentWriterIsMergedNotOverwritten) {
     EXPECT_EQ(doc.user->markers->front().id, "m-b");
     // The index took in what the other machine wrote.
     EXPECT_EQ(db->notes(id), "From the other machine");
-    EXPECT_EQ(db->markers(id).size(), 1u);
+    EXPECT_EQ(DatabaseMarkers(*db).markers(id).size(), 1u);
     EXPECT_EQ(db->rating(id), 4);
 }
 
@@ -378,10 +379,11 @@ TEST_F(SidecarWriteCASTest, ConcurrentWriteThroughsCoalesceEveryEdit) {
         db->setNotes("note " + std::to_string(i), sidecar::LogSource::user, true, id);
     });
     std::thread c(worker, [&](int i) {
-        db->addMarker(sidecar::Marker("m" + std::to_string(i), i * 100, 0, "green", std::nullopt,
-                                      std::nullopt, std::nullopt, sidecar::LogSource::user, false,
-                                      core::unixTime(wallNow()), core::unixTime(wallNow())),
-                      id);
+        DatabaseMarkers(*db).addMarker(sidecar::Marker("m" + std::to_string(i), i * 100, 0, "green",
+                                                       std::nullopt, std::nullopt, std::nullopt,
+                                                       sidecar::LogSource::user, false,
+                                                       core::unixTime(wallNow()), core::unixTime(wallNow())),
+                                       id);
     });
     a.join();
     b.join();

@@ -4,6 +4,7 @@
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/format/VirtualClipPromotion.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,8 @@ protected:
             std::chrono::system_clock::now());
     }
     void writeSegment(const std::string& clip, const Segment& s) {
-        db->withConnection([&](sqlite3* c) { db->writeSegmentLocked(c, core::AssetID(clip), s); });
+        Database::Access access(*db);
+        DatabaseSegments::writeSegment(access, core::AssetID(clip), s);
     }
     // Every row of the tables a re-key or rebuild touches, as text.
     std::string snapshot() {

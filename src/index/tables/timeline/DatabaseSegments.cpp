@@ -1,5 +1,5 @@
 // Rows of the `segments` table.
-#include "index/Database.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -17,18 +17,25 @@ using sidecar::LogSource;
 using sidecar::Segment;
 
 constexpr std::string_view kUpsertSQL =
-    "INSERT INTO segments (id, asset_id, t_in_ms, t_out_ms, color, name, comment, author, source, fields, "
+    "INSERT INTO segments (id, asset_id, t_in_ms, t_out_ms, color, name, "
+    "comment, author, source, fields, "
     "confidence, boundary_confidence, deleted, created_at, updated_at) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-    "ON CONFLICT(asset_id, id) DO UPDATE SET t_in_ms = excluded.t_in_ms, t_out_ms = excluded.t_out_ms, "
-    "color = excluded.color, name = excluded.name, comment = excluded.comment, author = excluded.author, "
-    "source = excluded.source, fields = excluded.fields, confidence = excluded.confidence, "
-    "boundary_confidence = excluded.boundary_confidence, deleted = excluded.deleted, "
+    "ON CONFLICT(asset_id, id) DO UPDATE SET t_in_ms = excluded.t_in_ms, "
+    "t_out_ms = excluded.t_out_ms, "
+    "color = excluded.color, name = excluded.name, comment = excluded.comment, "
+    "author = excluded.author, "
+    "source = excluded.source, fields = excluded.fields, confidence = "
+    "excluded.confidence, "
+    "boundary_confidence = excluded.boundary_confidence, deleted = "
+    "excluded.deleted, "
     "created_at = excluded.created_at, updated_at = excluded.updated_at";
 
 constexpr std::string_view kClipRowsSQL =
-    "SELECT id, t_in_ms, t_out_ms, color, name, comment, author, source, fields, confidence, "
-    "boundary_confidence, deleted, created_at, updated_at FROM segments WHERE asset_id = ? "
+    "SELECT id, t_in_ms, t_out_ms, color, name, comment, author, source, "
+    "fields, confidence, "
+    "boundary_confidence, deleted, created_at, updated_at FROM segments WHERE "
+    "asset_id = ? "
     "ORDER BY t_in_ms, id";
 
 // Where each value sits in a row; -1 for a value the statement does not select.
@@ -80,8 +87,8 @@ double wallClockSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A read whose statement cannot be prepared (an older schema) gives the display an empty answer; a
-// step that fails is still thrown.
+// A read whose statement cannot be prepared (an older schema) gives the display
+// an empty answer; a step that fails is still thrown.
 template <class F> auto emptyWhenUnprepared(F&& body) -> decltype(body()) {
     try {
         return body();
@@ -93,7 +100,7 @@ template <class F> auto emptyWhenUnprepared(F&& body) -> decltype(body()) {
 
 } // namespace
 
-std::optional<std::string> Database::segmentFieldsJSON(const std::optional<Segment::Fields>& fields) {
+std::optional<std::string> DatabaseSegments::segmentFieldsJSON(const std::optional<Segment::Fields>& fields) {
     if (!fields || fields->empty()) return std::nullopt;
     try {
         return core::json::encode(nlohmann::json(*fields));
@@ -102,7 +109,7 @@ std::optional<std::string> Database::segmentFieldsJSON(const std::optional<Segme
     }
 }
 
-std::optional<Segment::Fields> Database::segmentFields(const std::optional<std::string>& json) {
+std::optional<Segment::Fields> DatabaseSegments::segmentFields(const std::optional<std::string>& json) {
     if (!json || json->empty()) return std::nullopt;
     const auto parsed = core::json::parse(*json);
     if (!parsed || !parsed->is_object()) return std::nullopt;
@@ -120,8 +127,9 @@ std::optional<Segment::Fields> Database::segmentFields(const std::optional<std::
     return out;
 }
 
-void Database::writeSegmentLocked(sqlite3* db, const core::AssetID& assetID, const Segment& segment) {
-    Statement statement = prepare(db, kUpsertSQL);
+void DatabaseSegments::writeSegment(Database::Access& access, const core::AssetID& assetID,
+                                    const Segment& segment) {
+    Statement statement = access.prepare(kUpsertSQL);
     statement.bindText(1, segment.id);
     statement.bindText(2, assetID.rawValue());
     statement.bindInt64(3, segment.tInMs);
@@ -146,104 +154,100 @@ void Database::writeSegmentLocked(sqlite3* db, const core::AssetID& assetID, con
     statement.stepDone();
 }
 
-std::vector<Segment> Database::fetchSegments(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, kClipRowsSQL);
+std::vector<Segment> DatabaseSegments::fetchSegments(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement = access.prepare(kClipRowsSQL);
     statement.bindText(1, assetID.rawValue());
     std::vector<Segment> out;
     while (statement.step())
-        if (auto segment = segmentFromRow(statement, kClipRowColumns, &Database::segmentFields))
+        if (auto segment = segmentFromRow(statement, kClipRowColumns, &DatabaseSegments::segmentFields))
             out.push_back(std::move(*segment));
     return out;
 }
 
-std::optional<double> Database::segmentClockLocked(sqlite3* db, const core::AssetID& assetID,
-                                                   const std::string& id) {
-    Statement statement = prepare(db, "SELECT updated_at FROM segments WHERE asset_id = ? AND id = ?");
+std::optional<double> DatabaseSegments::segmentClock(Database::Access& access, const core::AssetID& assetID,
+                                                     const std::string& id) {
+    Statement statement = access.prepare("SELECT updated_at FROM segments WHERE asset_id = ? AND id = ?");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, id);
     if (!statement.step()) return std::nullopt;
     return statement.real(0);
 }
 
-bool Database::addSegment(const Segment& segment, const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return false;
+bool DatabaseSegments::addSegment(const Segment& segment, const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
     Segment normalised = segment;
     if (!normalise(normalised)) return false;
-    sqlite3* db = handle_.get();
-    writeSegmentLocked(db, assetID, normalised);
-    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    writeSegment(access, assetID, normalised);
+    access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
     return true;
 }
 
-bool Database::updateSegment(const Segment& segment, const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return false;
+bool DatabaseSegments::updateSegment(const Segment& segment, const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
     Segment normalised = segment;
     if (!normalise(normalised)) return false;
-    sqlite3* db = handle_.get();
     // A failed clock read throws: writing blind could replace a newer row.
-    const auto stored = segmentClockLocked(db, assetID, normalised.id);
+    const auto stored = segmentClock(access, assetID, normalised.id);
     if (stored && core::unixSeconds(normalised.updatedAt) < *stored) return false;
-    writeSegmentLocked(db, assetID, normalised);
-    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    writeSegment(access, assetID, normalised);
+    access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
     return true;
 }
 
-void Database::deleteSegment(const std::string& id, const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return;
-    sqlite3* db = handle_.get();
+void DatabaseSegments::deleteSegment(const std::string& id, const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
     const std::string wanted = core::text::lowercased(id);
-    // The read decides what is written, so its failure is thrown, never taken for "no such segment".
-    const auto rows = fetchSegments(db, assetID);
+    // The read decides what is written, so its failure is thrown, never taken for
+    // "no such segment".
+    const auto rows = fetchSegments(access, assetID);
     const auto found =
         std::find_if(rows.begin(), rows.end(), [&](const Segment& row) { return row.id == wanted; });
     if (found == rows.end()) return;
     Segment tombstone = *found;
     tombstone.deleted = true;
     tombstone.updatedAt = core::unixTime(wallClockSeconds());
-    writeSegmentLocked(db, assetID, tombstone);
-    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    writeSegment(access, assetID, tombstone);
+    access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
 }
 
-std::vector<Segment> Database::segments(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
+std::vector<Segment> DatabaseSegments::segments(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     return emptyWhenUnprepared([&]() -> std::vector<Segment> {
-        auto rows = fetchSegments(db, assetID);
+        auto rows = fetchSegments(access, assetID);
         std::erase_if(rows, [](const Segment& row) { return row.deleted; });
         return rows;
     });
 }
 
 std::unordered_map<core::AssetID, std::vector<Segment>>
-Database::segments(const std::vector<core::AssetID>& assetIDs) {
-    std::lock_guard guard(mutex_);
-    if (!handle_ || assetIDs.empty()) return {};
-    sqlite3* db = handle_.get();
+DatabaseSegments::segments(const std::vector<core::AssetID>& assetIDs) {
+    Database::Access access(database_);
+    if (!access.isOpen() || assetIDs.empty()) return {};
     std::unordered_map<core::AssetID, std::vector<Segment>> out;
-    forEachIdChunkLocked(
-        db,
-        "SELECT asset_id, id, t_in_ms, t_out_ms, color, name, comment, author, source, "
-        "fields, confidence, boundary_confidence, created_at, updated_at FROM segments "
+    access.forEachIdChunk(
+        "SELECT asset_id, id, t_in_ms, t_out_ms, color, name, comment, author, "
+        "source, "
+        "fields, confidence, boundary_confidence, created_at, updated_at FROM "
+        "segments "
         "WHERE deleted = 0 AND asset_id IN (",
-        ") ORDER BY asset_id, t_in_ms, id", {}, assetIDs, kChunkSize, [&](Statement& statement) {
+        ") ORDER BY asset_id, t_in_ms, id", {}, assetIDs, Database::kChunkSize, [&](Statement& statement) {
             if (statement.isNull(0)) return;
-            if (auto segment = segmentFromRow(statement, kBatchColumns, &Database::segmentFields))
+            if (auto segment = segmentFromRow(statement, kBatchColumns, &DatabaseSegments::segmentFields))
                 out[core::AssetID(statement.text(0))].push_back(std::move(*segment));
         });
     return out;
 }
 
-std::unordered_map<core::AssetID, std::int64_t> Database::segmentCountsByAsset() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
+std::unordered_map<core::AssetID, std::int64_t> DatabaseSegments::segmentCountsByAsset() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     return emptyWhenUnprepared([&]() -> std::unordered_map<core::AssetID, std::int64_t> {
-        Statement statement =
-            prepare(db, "SELECT asset_id, COUNT(*) FROM segments WHERE deleted = 0 GROUP BY asset_id");
+        Statement statement = access.prepare("SELECT asset_id, COUNT(*) FROM segments WHERE "
+                                             "deleted = 0 GROUP BY asset_id");
         std::unordered_map<core::AssetID, std::int64_t> out;
         while (statement.step())
             if (!statement.isNull(0)) out.emplace(core::AssetID(statement.text(0)), statement.int64(1));
@@ -251,20 +255,21 @@ std::unordered_map<core::AssetID, std::int64_t> Database::segmentCountsByAsset()
     });
 }
 
-std::unordered_map<core::AssetID, Database::SegmentsWithClipInfo> Database::liveSegmentsWithClipInfo() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
+std::unordered_map<core::AssetID, DatabaseSegments::SegmentsWithClipInfo>
+DatabaseSegments::liveSegmentsWithClipInfo() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     return emptyWhenUnprepared([&]() -> std::unordered_map<core::AssetID, SegmentsWithClipInfo> {
-        Statement statement = prepare(
-            db,
-            "SELECT s.asset_id, s.id, s.t_in_ms, s.t_out_ms, s.color, s.name, s.comment, s.author, "
-            "s.source, s.created_at, s.updated_at, a.duration_ms, a.fps FROM segments s "
-            "JOIN assets a ON a.id = s.asset_id WHERE s.deleted = 0 ORDER BY s.asset_id, s.t_in_ms, s.id");
+        Statement statement = access.prepare("SELECT s.asset_id, s.id, s.t_in_ms, s.t_out_ms, "
+                                             "s.color, s.name, s.comment, s.author, "
+                                             "s.source, s.created_at, s.updated_at, "
+                                             "a.duration_ms, a.fps FROM segments s "
+                                             "JOIN assets a ON a.id = s.asset_id WHERE s.deleted "
+                                             "= 0 ORDER BY s.asset_id, s.t_in_ms, s.id");
         std::unordered_map<core::AssetID, SegmentsWithClipInfo> out;
         while (statement.step()) {
             if (statement.isNull(0)) continue;
-            auto segment = segmentFromRow(statement, kExportColumns, &Database::segmentFields);
+            auto segment = segmentFromRow(statement, kExportColumns, &DatabaseSegments::segmentFields);
             if (!segment) continue;
             auto [entry, first] = out.try_emplace(core::AssetID(statement.text(0)));
             if (first) {
@@ -277,14 +282,13 @@ std::unordered_map<core::AssetID, Database::SegmentsWithClipInfo> Database::live
     });
 }
 
-std::vector<std::string> Database::segmentAuthors() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
+std::vector<std::string> DatabaseSegments::segmentAuthors() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     return emptyWhenUnprepared([&]() -> std::vector<std::string> {
         Statement statement =
-            prepare(db, "SELECT DISTINCT author FROM segments WHERE deleted = 0 AND author IS "
-                        "NOT NULL AND author <> '' ORDER BY author");
+            access.prepare("SELECT DISTINCT author FROM segments WHERE deleted = 0 AND author IS "
+                           "NOT NULL AND author <> '' ORDER BY author");
         std::vector<std::string> out;
         while (statement.step())
             if (!statement.isNull(0)) out.push_back(statement.text(0));
@@ -292,22 +296,22 @@ std::vector<std::string> Database::segmentAuthors() {
     });
 }
 
-void Database::applySegmentsLocked(sqlite3* db, const core::AssetID& assetID,
-                                   const std::vector<Segment>& segments, bool authoritative) {
+void DatabaseSegments::applySegments(Database::Access& access, const core::AssetID& assetID,
+                                     const std::vector<Segment>& segments, bool authoritative) {
     if (authoritative) {
-        // A failed clear is thrown: upserting the list over rows that should have gone would report an
-        // incomplete replacement as done.
-        Statement clear = prepare(db, "DELETE FROM segments WHERE asset_id = ?");
+        // A failed clear is thrown: upserting the list over rows that should have
+        // gone would report an incomplete replacement as done.
+        Statement clear = access.prepare("DELETE FROM segments WHERE asset_id = ?");
         clear.bindText(1, assetID.rawValue());
         clear.stepDone();
         for (const auto& segment : segments)
-            writeSegmentLocked(db, assetID, segment);
+            writeSegment(access, assetID, segment);
         return;
     }
     for (const auto& segment : segments) {
         // The lookup decides whether a row is written; its failure is thrown.
-        if (segmentClockLocked(db, assetID, segment.id)) continue;
-        writeSegmentLocked(db, assetID, segment);
+        if (segmentClock(access, assetID, segment.id)) continue;
+        writeSegment(access, assetID, segment);
     }
 }
 

@@ -1,10 +1,8 @@
 // Rows of the `markers` table.
-#include "index/Database.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
 
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <utility>
@@ -73,8 +71,9 @@ struct StoredMarker {
 
 // --- connection-level primitives ----------------------------------------------------------------
 
-void Database::writeMarkerLocked(sqlite3* db, const core::AssetID& assetID, const Marker& marker) {
-    Statement statement = prepare(db, kUpsertSQL);
+void DatabaseMarkers::writeMarker(Database::Access& access, const core::AssetID& assetID,
+                                  const Marker& marker) {
+    Statement statement = access.prepare(kUpsertSQL);
     statement.bindText(1, marker.id);
     statement.bindText(2, assetID.rawValue());
     statement.bindInt64(3, marker.tMs);
@@ -93,7 +92,8 @@ void Database::writeMarkerLocked(sqlite3* db, const core::AssetID& assetID, cons
 namespace {
 
 // Hands each stored row of the clip (kFetchSQL, prepared) to `visit` as it is read.
-template <class Visit> void eachStoredMarker(Statement statement, const core::AssetID& assetID, Visit&& visit) {
+template <class Visit>
+void eachStoredMarker(Statement statement, const core::AssetID& assetID, Visit&& visit) {
     statement.bindText(1, assetID.rawValue());
     while (statement.step()) {
         if (statement.isNull(0)) continue;
@@ -103,90 +103,87 @@ template <class Visit> void eachStoredMarker(Statement statement, const core::As
 
 } // namespace
 
-std::vector<Marker> Database::fetchMarkers(sqlite3* db, const core::AssetID& assetID) {
+std::vector<Marker> DatabaseMarkers::fetchMarkers(Database::Access& access, const core::AssetID& assetID) {
     std::vector<Marker> out;
-    eachStoredMarker(prepare(db, kFetchSQL), assetID,
+    eachStoredMarker(access.prepare(kFetchSQL), assetID,
                      [&](StoredMarker row) { out.push_back(std::move(row.marker)); });
     return out;
 }
 
-std::optional<double> Database::markerClockLocked(sqlite3* db, const core::AssetID& assetID,
-                                                  const std::string& id) {
+std::optional<double> DatabaseMarkers::markerClock(Database::Access& access, const core::AssetID& assetID,
+                                                   const std::string& id) {
     // An update decides on this value, so a failed read is thrown rather than read as "no row".
-    Statement statement = prepare(db, "SELECT updated_at FROM markers WHERE asset_id = ? AND id = ?");
+    Statement statement = access.prepare("SELECT updated_at FROM markers WHERE asset_id = ? AND id = ?");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, id);
     if (!statement.step()) return std::nullopt;
     return statement.real(0);
 }
 
-void Database::applyMarkersLocked(sqlite3* db, const core::AssetID& assetID,
-                                  const std::vector<Marker>& markers, bool authoritative) {
+void DatabaseMarkers::applyMarkers(Database::Access& access, const core::AssetID& assetID,
+                                   const std::vector<Marker>& markers, bool authoritative) {
     if (authoritative) {
         // The list replaces the clip's rows: a delete that fails must stop the apply, or rows the
         // sidecar no longer holds would survive it.
-        Statement clear = prepare(db, "DELETE FROM markers WHERE asset_id = ?");
+        Statement clear = access.prepare("DELETE FROM markers WHERE asset_id = ?");
         clear.bindText(1, assetID.rawValue());
         clear.stepDone();
         for (const auto& marker : markers)
-            writeMarkerLocked(db, assetID, marker);
+            writeMarker(access, assetID, marker);
         return;
     }
     for (const auto& marker : markers) {
-        Statement exists = prepare(db, "SELECT 1 FROM markers WHERE asset_id = ? AND id = ?");
+        Statement exists = access.prepare("SELECT 1 FROM markers WHERE asset_id = ? AND id = ?");
         exists.bindText(1, assetID.rawValue());
         exists.bindText(2, marker.id);
         if (exists.step()) continue; // the index's row (live or tombstone) stands
-        writeMarkerLocked(db, assetID, marker);
+        writeMarker(access, assetID, marker);
     }
 }
 
 // --- operations ---------------------------------------------------------------------------------
 
-void Database::addMarker(const Marker& marker, const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return;
-    sqlite3* db = handle_.get();
-    writeMarkerLocked(db, assetID, marker);
-    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+void DatabaseMarkers::addMarker(const Marker& marker, const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
+    writeMarker(access, assetID, marker);
+    access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
 }
 
-bool Database::updateMarker(const Marker& marker, const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return false;
-    sqlite3* db = handle_.get();
-    const std::optional<double> stored = markerClockLocked(db, assetID, marker.id);
+bool DatabaseMarkers::updateMarker(const Marker& marker, const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
+    const std::optional<double> stored = markerClock(access, assetID, marker.id);
     if (stored && core::unixSeconds(marker.updatedAt) < *stored) return false;
-    writeMarkerLocked(db, assetID, marker);
-    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    writeMarker(access, assetID, marker);
+    access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
     return true;
 }
 
-void Database::deleteMarker(const std::string& id, const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return;
-    sqlite3* db = handle_.get();
+void DatabaseMarkers::deleteMarker(const std::string& id, const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
     const std::string wanted = core::text::lowercased(id);
     std::vector<StoredMarker> rows;
-    eachStoredMarker(prepare(db, kFetchSQL), assetID, [&](StoredMarker row) { rows.push_back(std::move(row)); });
+    eachStoredMarker(access.prepare(kFetchSQL), assetID,
+                     [&](StoredMarker row) { rows.push_back(std::move(row)); });
     auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.marker.id == wanted; });
     if (found == rows.end()) return;
     // The tombstone goes onto the stored row under the id it was written with.
     Marker tombstone = std::move(found->marker);
     tombstone.id = found->rawID;
     tombstone.deleted = true;
-    tombstone.updatedAt = core::UnixTime(Clock::now());
-    writeMarkerLocked(db, assetID, tombstone);
-    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    tombstone.updatedAt = core::UnixTime(Database::Clock::now());
+    writeMarker(access, assetID, tombstone);
+    access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
 }
 
-std::vector<Marker> Database::markers(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
+std::vector<Marker> DatabaseMarkers::markers(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     std::vector<Marker> out;
     IndexReadHealth::shared().noting("markers.forAsset", [&] {
-        eachStoredMarker(prepare(db, kFetchSQL), assetID, [&](StoredMarker row) {
+        eachStoredMarker(access.prepare(kFetchSQL), assetID, [&](StoredMarker row) {
             if (!row.marker.deleted) out.push_back(std::move(row.marker));
         });
     });
@@ -194,27 +191,26 @@ std::vector<Marker> Database::markers(const core::AssetID& assetID) {
 }
 
 std::unordered_map<core::AssetID, std::vector<Marker>>
-Database::markers(const std::vector<core::AssetID>& assetIDs) {
-    std::lock_guard guard(mutex_);
-    if (!handle_ || assetIDs.empty()) return {};
-    sqlite3* db = handle_.get();
+DatabaseMarkers::markers(const std::vector<core::AssetID>& assetIDs) {
+    Database::Access access(database_);
+    if (!access.isOpen() || assetIDs.empty()) return {};
     std::unordered_map<core::AssetID, std::vector<Marker>> out;
-    forEachIdChunkLocked(
-        db, "SELECT " + std::string(kLiveColumns) + " FROM markers m WHERE m.deleted = 0 AND m.asset_id IN (",
-        ") ORDER BY m.asset_id, m.t_ms, m.id", {}, assetIDs, kChunkSize, [&](Statement& statement) {
+    access.forEachIdChunk(
+        "SELECT " + std::string(kLiveColumns) + " FROM markers m WHERE m.deleted = 0 AND m.asset_id IN (",
+        ") ORDER BY m.asset_id, m.t_ms, m.id", {}, assetIDs, Database::kChunkSize, [&](Statement& statement) {
             if (statement.isNull(0) || statement.isNull(1)) return;
             out[core::AssetID(statement.text(0))].push_back(markerFromRow(statement, 1, false));
         });
     return out;
 }
 
-std::unordered_map<core::AssetID, std::int64_t> Database::markerCountsByAsset() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
+std::unordered_map<core::AssetID, std::int64_t> DatabaseMarkers::markerCountsByAsset() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     std::optional<Statement> statement;
     try {
-        statement.emplace(prepare(
-            handle_.get(), "SELECT asset_id, COUNT(*) FROM markers WHERE deleted = 0 GROUP BY asset_id"));
+        statement.emplace(
+            access.prepare("SELECT asset_id, COUNT(*) FROM markers WHERE deleted = 0 GROUP BY asset_id"));
     } catch (const DatabaseError&) {
         return {}; // display read: a statement that cannot be prepared counts nothing
     }
@@ -224,16 +220,16 @@ std::unordered_map<core::AssetID, std::int64_t> Database::markerCountsByAsset() 
     return out;
 }
 
-std::unordered_map<core::AssetID, Database::MarkersWithClipInfo> Database::liveMarkersWithClipInfo() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
+std::unordered_map<core::AssetID, DatabaseMarkers::MarkersWithClipInfo>
+DatabaseMarkers::liveMarkersWithClipInfo() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     std::unordered_map<core::AssetID, MarkersWithClipInfo> out;
     IndexReadHealth::shared().noting("markers.withClipInfo", [&] {
         Statement statement =
-            prepare(db, "SELECT " + std::string(kLiveColumns) +
-                            ", a.duration_ms, a.fps FROM markers m JOIN assets a ON a.id = m.asset_id "
-                            "WHERE m.deleted = 0 ORDER BY m.asset_id, m.t_ms, m.id");
+            access.prepare("SELECT " + std::string(kLiveColumns) +
+                           ", a.duration_ms, a.fps FROM markers m JOIN assets a ON a.id = m.asset_id "
+                           "WHERE m.deleted = 0 ORDER BY m.asset_id, m.t_ms, m.id");
         while (statement.step()) {
             if (statement.isNull(0) || statement.isNull(1)) continue;
             auto [it, inserted] = out.try_emplace(core::AssetID(statement.text(0)));
@@ -247,13 +243,13 @@ std::unordered_map<core::AssetID, Database::MarkersWithClipInfo> Database::liveM
     return out;
 }
 
-std::vector<std::string> Database::markerAuthors() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
+std::vector<std::string> DatabaseMarkers::markerAuthors() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     std::optional<Statement> statement;
     try {
-        statement.emplace(prepare(handle_.get(), "SELECT DISTINCT author FROM markers WHERE deleted = 0 AND "
-                                                 "author IS NOT NULL AND author <> '' ORDER BY author"));
+        statement.emplace(access.prepare("SELECT DISTINCT author FROM markers WHERE deleted = 0 AND "
+                                         "author IS NOT NULL AND author <> '' ORDER BY author"));
     } catch (const DatabaseError&) {
         return {}; // picker suggestions: a statement that cannot be prepared suggests nothing
     }
