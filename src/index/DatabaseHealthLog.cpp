@@ -73,7 +73,7 @@ std::optional<DatabaseHealthLog::Event> DatabaseHealthLog::decodeLine(std::strin
     const auto code = j["code"].get<std::int64_t>();
     if (code < std::numeric_limits<std::int32_t>::min() || code > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    const auto at = core::parseIsoDateTime(j["at"].get<std::string>());
+    const auto at = core::parseIsoDateTime(j["at"].get<std::string>(), true);
     if (!at) return std::nullopt;
     return Event{*at,
                  j["event"].get<std::string>(),

@@ -38,8 +38,8 @@ std::optional<IndexLeaseLockPayload> IndexLeaseLockPayload::decode(std::string_v
         if (!j["leaseToken"].is_string()) return std::nullopt;
         token = j["leaseToken"].get<std::string>();
     }
-    const auto acquired = core::parseIsoDateTime(j["acquiredAt"].get<std::string>());
-    const auto heartbeat = core::parseIsoDateTime(j["heartbeatAt"].get<std::string>());
+    const auto acquired = core::parseIsoDateTime(j["acquiredAt"].get<std::string>(), true);
+    const auto heartbeat = core::parseIsoDateTime(j["heartbeatAt"].get<std::string>(), true);
     if (!acquired || !heartbeat) return std::nullopt;
     return IndexLeaseLockPayload{j["hostID"].get<std::string>(),
                                  j["hostName"].get<std::string>(),

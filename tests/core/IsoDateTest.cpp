@@ -30,6 +30,12 @@ TEST(IsoDate, ClockReadingsRoundTripAndRefuseWhatTheClockCannotHold) {
         if (!read) continue;
         EXPECT_DOUBLE_EQ(std::chrono::duration<double>(read->time_since_epoch()).count(), *c.seconds) << c.text;
     }
+    // The strict form is the whole-second text this program writes.
+    EXPECT_TRUE(parseIsoDateTime("2024-05-01T14:00:00+02:00", true));
+    EXPECT_FALSE(parseIsoDateTime("2024-05-01T12:00:00.5Z", true));
+    EXPECT_FALSE(parseIsoDateTime("2024-05-01T14:00:00+0200", true));
+    EXPECT_TRUE(parseIsoDateTime("2024-05-01T14:00:00+0200"));
+
     const auto noon = system_clock::time_point(std::chrono::seconds(1714564800)) + std::chrono::milliseconds(999);
     EXPECT_EQ(formatIsoDate(noon), "2024-05-01T12:00:00Z");
     EXPECT_EQ(parseIsoDateTime(formatIsoDate(noon)), system_clock::time_point(std::chrono::seconds(1714564800)));

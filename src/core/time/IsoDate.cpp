@@ -95,8 +95,8 @@ std::string formatIsoDate(std::chrono::system_clock::time_point time) {
     return formatIsoDate(std::floor(unixSeconds(time)));
 }
 
-std::optional<std::chrono::system_clock::time_point> parseIsoDateTime(std::string_view text) {
-    const auto seconds = parseIsoDate(text);
+std::optional<std::chrono::system_clock::time_point> parseIsoDateTime(std::string_view text, bool strict) {
+    const auto seconds = parseIsoDate(text, strict);
     // The clock's nanosecond ticks span the years 1678 to 2261.
     constexpr double kEarliest = -9'214'560'000.0; // 1678-01-01T00:00:00Z
     constexpr double kLatest = 9'214'646'400.0;    // 2262-01-01T00:00:00Z
@@ -105,7 +105,7 @@ std::optional<std::chrono::system_clock::time_point> parseIsoDateTime(std::strin
         std::chrono::sys_time<std::chrono::duration<double>>(std::chrono::duration<double>(*seconds)));
 }
 
-std::optional<double> parseIsoDate(std::string_view text) {
+std::optional<double> parseIsoDate(std::string_view text, bool strict) {
     std::size_t pos = 0;
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!digits(text, pos, 4, year) || !literal(text, pos, '-') || !digits(text, pos, 2, month) ||
@@ -121,6 +121,7 @@ std::optional<double> parseIsoDate(std::string_view text) {
         return std::nullopt;
     double fraction = 0;
     if (pos < text.size() && text[pos] == '.') {
+        if (strict) return std::nullopt;
         const std::size_t start = ++pos;
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
             ++pos;
@@ -137,7 +138,10 @@ std::optional<double> parseIsoDate(std::string_view text) {
         ++pos;
         unsigned oh = 0, om = 0;
         if (!digits(text, pos, 2, oh)) return std::nullopt;
-        if (pos < text.size() && text[pos] == ':') ++pos;
+        if (pos < text.size() && text[pos] == ':')
+            ++pos;
+        else if (strict)
+            return std::nullopt;
         if (!digits(text, pos, 2, om) || oh > 23 || om > 59) return std::nullopt;
         offset = (static_cast<std::int64_t>(oh) * 60 + om) * 60 * (negative ? -1 : 1);
     } else {
