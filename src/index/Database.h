@@ -140,10 +140,10 @@ public:
 
     private:
         friend class Database;
-        // For a member of Database whose operation already holds the mutex: the same reach, no second lock.
-        struct AlreadyHeld {};
-        Access(Database& database, AlreadyHeld)
-            : database_(database), lock_(database.mutex_, std::defer_lock) {}
+        // For code that already holds the mutex under the older convention (a lock guard and a bare
+        // connection): neither takes nor releases the lock.
+        struct Held {};
+        Access(Database& database, Held) : database_(database), lock_(database.mutex_, std::defer_lock) {}
 
         Database& database_;
         std::unique_lock<std::mutex> lock_;
@@ -231,55 +231,6 @@ public:
         // The six scalar names and their clock columns.
         static const std::map<std::string, std::string, std::less<>>& columns();
     };
-
-    // --- AI segment proposals and review decisions ---
-    // What one applyProposedSegments call did with each proposal.
-    struct ProposedSegmentWriteReport {
-        int inserted = 0;        // became a new AI row
-        int updated = 0;         // changed the AI row that already had their stable id
-        int updatedByDrift = 0;  // changed another live AI row whose span matches theirs
-        int refusedRejected = 0; // the span was rejected (same id, or a matching rejected span)
-        int refusedHuman = 0;    // the matching row is person-owned (not AI, or reviewed and kept)
-        int unchanged = 0;       // the AI row already held exactly their values
-        int refusedStale = 0;    // the stored row's clock is newer than the write's
-
-        bool wroteAnything() const { return inserted > 0 || updated > 0 || updatedByDrift > 0; }
-        bool refusedAnything() const { return refusedRejected > 0 || refusedHuman > 0 || refusedStale > 0; }
-        // One line for the log, e.g. "2 new, 0 updated, 3 unchanged, 1 refused (previously rejected)".
-        std::string summary() const;
-        bool operator==(const ProposedSegmentWriteReport&) const = default;
-    };
-    // Overlap (intersection over hull) at which a proposal matches a rejected span or folds onto a
-    // live row.
-    static constexpr double rejectedSpanDriftFloor = 0.9;
-    // Writes AI proposals as `source` "ai" rows: inserts under the proposal's stable id, updates its
-    // own earlier row, folds onto a live AI row whose span drifted within the floor, and never writes
-    // a rejected span, a person's row, or an AI row a reviewer accepted or adjusted. `author`, `color`
-    // and `now` go into every row written. All or none: any failure (the reads that decide the writes
-    // included) throws and leaves the clip's rows as they were. Zero report when closed or empty.
-    ProposedSegmentWriteReport applyProposedSegments(const std::vector<core::ProposedSegment>& proposals,
-                                                     const core::AssetID& assetID,
-                                                     const std::optional<std::string>& author,
-                                                     const std::string& color, core::UnixTime now);
-    // Live AI rows of the clip by t_in_ms, then id; empty when closed.
-    std::vector<sidecar::Segment> aiProposedSegments(const core::AssetID& assetID);
-    // Removes every AI row of the clip, tombstones included (review decisions stay); the number of
-    // rows removed. Never throws: 0 when closed or when the statement fails.
-    std::int64_t clearAISegments(const core::AssetID& assetID);
-
-    // Stores the decision unless its (clip, lower-cased segment id) already has one: the first
-    // decision stands. True when the decision on record has this verdict and resolved span; false
-    // when closed, when another decision holds the key, or when the read-back fails.
-    bool recordSegmentReviewDecision(const core::SegmentReviewDecision& decision);
-    // The clip's decisions by lower-cased segment id. The reads below skip rows with an unknown
-    // verdict, answer empty when closed or when their statement cannot be prepared, and throw when a
-    // step fails.
-    std::map<std::string, core::SegmentReviewDecision> segmentReviewDecisions(const core::AssetID& assetID);
-    // Resolved spans of the clip's rejected decisions (in <= out), by resolved in point.
-    std::vector<core::SegmentRejectionLedger::RejectedSpan> rejectedAISpans(const core::AssetID& assetID);
-    // The clip's AI rows joined with their decisions, by t_in_ms, then id; a tombstoned row shows
-    // only when it has a decision.
-    std::vector<core::SegmentReviewItem> aiSegmentProposals(const core::AssetID& assetID);
 
     // Virtual clips: the browse projection of promoted segments, one `virtual_clips` row per promoted
     // segment, keyed by the virtual clip's own id. The authored parent key is written once: no upsert
@@ -1506,11 +1457,6 @@ private:
     // resolveLookup for a jersey number written in decimal.
     std::vector<core::LookupHit> resolveJerseyLocked(sqlite3* db, const core::LookupTable& table,
                                                      std::int64_t number);
-    // --- AI segment proposals and review decisions ---
-    // The clip's decisions by lower-cased segment id. `strict`: a statement that cannot be prepared
-    // throws too (the read decides writes); otherwise it gives an empty map.
-    std::map<std::string, core::SegmentReviewDecision>
-    segmentReviewDecisionsLocked(sqlite3* db, const core::AssetID& assetID, bool strict);
 
     std::vector<VirtualClipRow> queryVirtualClipsLocked(sqlite3* db, std::string_view condition,
                                                         const std::function<void(Statement&)>& bind);

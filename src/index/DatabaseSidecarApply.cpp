@@ -706,7 +706,7 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
         writeText(Column::reframe, text);
     }
     if (user.fields) applyLogFieldsLocked(db, assetID, *user.fields, authoritative);
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    Access held(*this, Access::Held{}); // this operation holds the mutex
     if (user.markers) DatabaseMarkers::applyMarkers(held, assetID, *user.markers, authoritative);
     if (user.segments) DatabaseSegments::applySegments(held, assetID, *user.segments, authoritative);
     if (user.derivations) applyDerivationEdgesLocked(db, *user.derivations, authoritative);

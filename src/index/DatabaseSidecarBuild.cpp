@@ -490,7 +490,7 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
     // The user block, in reading order.
     user.tags = unlessEmpty(tagsRaw(db, assetID, "user"));
     user.fields = unlessEmpty(fetchLogFields(db, assetID));
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    Access held(*this, Access::Held{}); // this operation holds the mutex
     user.markers = unlessEmpty(DatabaseMarkers::fetchMarkers(held, assetID));
     user.segments = unlessEmpty(DatabaseSegments::fetchSegments(held, assetID));
     user.derivations = unlessEmpty(fetchDerivationEdgesForSidecar(db, assetID));

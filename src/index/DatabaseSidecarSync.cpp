@@ -179,7 +179,7 @@ XMPDocument Database::buildXMPLocked(sqlite3* db, const core::AssetID& assetID) 
             document.logOverride = std::move(logOverride);
     }
 
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    Access held(*this, Access::Held{}); // this operation holds the mutex
     const auto markers =
         degradedRead("sidecarSync.markers", [&] { return DatabaseMarkers::fetchMarkers(held, assetID); });
     const auto segments =

@@ -224,7 +224,7 @@ Database::rebuildVirtualClips(const core::AssetID& parent,
 
     // Every read decides what is written or deleted below, so each one throws before anything is
     // written: a failed read taken for "no rows" would delete every virtual clip of the parent.
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    Access held(*this, Access::Held{}); // this operation holds the mutex
     const auto segmentRows = DatabaseSegments::fetchSegments(held, parent);
     std::optional<core::MediaAsset> parentAsset;
     {
