@@ -243,103 +243,9 @@ public:
         static const std::map<std::string, std::string, std::less<>>& columns();
     };
 
-    // --- AI segment proposals and review decisions ---
-    // What one applyProposedSegments call did with each proposal.
-    struct ProposedSegmentWriteReport {
-        int inserted = 0;        // became a new AI row
-        int updated = 0;         // changed the AI row that already had their stable id
-        int updatedByDrift = 0;  // changed another live AI row whose span matches theirs
-        int refusedRejected = 0; // the span was rejected (same id, or a matching rejected span)
-        int refusedHuman = 0;    // the matching row is person-owned (not AI, or reviewed and kept)
-        int unchanged = 0;       // the AI row already held exactly their values
-        int refusedStale = 0;    // the stored row's clock is newer than the write's
-
-        bool wroteAnything() const { return inserted > 0 || updated > 0 || updatedByDrift > 0; }
-        bool refusedAnything() const { return refusedRejected > 0 || refusedHuman > 0 || refusedStale > 0; }
-        // One line for the log, e.g. "2 new, 0 updated, 3 unchanged, 1 refused (previously rejected)".
-        std::string summary() const;
-        bool operator==(const ProposedSegmentWriteReport&) const = default;
-    };
-    // Overlap (intersection over hull) at which a proposal matches a rejected span or folds onto a
-    // live row.
-    static constexpr double rejectedSpanDriftFloor = 0.9;
-    // Writes AI proposals as `source` "ai" rows: inserts under the proposal's stable id, updates its
-    // own earlier row, folds onto a live AI row whose span drifted within the floor, and never writes
-    // a rejected span, a person's row, or an AI row a reviewer accepted or adjusted. `author`, `color`
-    // and `now` go into every row written. All or none: any failure (the reads that decide the writes
-    // included) throws and leaves the clip's rows as they were. Zero report when closed or empty.
-    ProposedSegmentWriteReport applyProposedSegments(const std::vector<core::ProposedSegment>& proposals,
-                                                     const core::AssetID& assetID,
-                                                     const std::optional<std::string>& author,
-                                                     const std::string& color, core::UnixTime now);
-    // Live AI rows of the clip by t_in_ms, then id; empty when closed.
-    std::vector<sidecar::Segment> aiProposedSegments(const core::AssetID& assetID);
-    // Removes every AI row of the clip, tombstones included (review decisions stay); the number of
-    // rows removed. Never throws: 0 when closed or when the statement fails.
-    std::int64_t clearAISegments(const core::AssetID& assetID);
-
-    // Stores the decision unless its (clip, lower-cased segment id) already has one: the first
-    // decision stands. True when the decision on record has this verdict and resolved span; false
-    // when closed, when another decision holds the key, or when the read-back fails.
-    bool recordSegmentReviewDecision(const core::SegmentReviewDecision& decision);
-    // The clip's decisions by lower-cased segment id. The reads below skip rows with an unknown
-    // verdict, answer empty when closed or when their statement cannot be prepared, and throw when a
-    // step fails.
-    std::map<std::string, core::SegmentReviewDecision> segmentReviewDecisions(const core::AssetID& assetID);
-    // Resolved spans of the clip's rejected decisions (in <= out), by resolved in point.
-    std::vector<core::SegmentRejectionLedger::RejectedSpan> rejectedAISpans(const core::AssetID& assetID);
-    // The clip's AI rows joined with their decisions, by t_in_ms, then id; a tombstoned row shows
-    // only when it has a decision.
-    std::vector<core::SegmentReviewItem> aiSegmentProposals(const core::AssetID& assetID);
-
-    // Virtual clips: the browse projection of promoted segments, one `virtual_clips` row per promoted
-    // segment, keyed by the virtual clip's own id. The authored parent key is written once: no upsert
-    // replaces a stored one. When closed: writers do nothing, readers answer empty.
-    void upsertVirtualClip(const VirtualClipRow& row);
-    // Never throw; a failure leaves the rows as they were. Neither touches `assets`.
-    void deleteVirtualClip(const core::AssetID& id) noexcept;
-    void setVirtualClipParentContentKey(const std::optional<std::string>& key,
-                                        const core::AssetID& parent) noexcept;
-    // The parent's rows by t_in_ms, then id.
-    std::vector<VirtualClipRow> virtualClips(const core::AssetID& parent);
-    std::optional<VirtualClipRow> virtualClip(const core::AssetID& id);
-    // The first row whose current parent key and span equal the reference's; none for a whole-clip
-    // reference.
-    std::optional<VirtualClipRow> virtualClip(const identity::ClipRef& matching);
-    // Every row by parent_id, t_in_ms, id.
-    std::vector<VirtualClipRow> allVirtualClips();
-    // Rows whose parent path lies under any of the folders, each row once, in folder order.
-    std::vector<VirtualClipRow> virtualClips(const std::vector<std::string>& underRootPrefixes);
-    // Recomputes the parent's rows from its live promoted segments: writes one row (and an `assets`
-    // row when the parent has one) per such segment and deletes the parent's rows no longer backed by
-    // one. Returns the rows written, in segment order; empty for a virtual parent. Every read it
-    // depends on throws before anything is written; no transaction of its own.
-    std::vector<VirtualClipRow> rebuildVirtualClips(const core::AssetID& parent,
-                                                    const std::optional<std::string>& parentContentKey);
-    void upsertVirtualClipLocked(sqlite3* db, const VirtualClipRow& row);
-
-    // Following a parent that was renamed or moved.
-    struct RekeyedVirtualClip {
-        core::AssetID oldID;
-        core::AssetID newID;
-        bool operator==(const RekeyedVirtualClip&) const = default;
-    };
     // Moves one file to a new path; throws on failure. Empty: SidecarFollow::moveSafely (never replaces).
     using SidecarMoveOperation =
         std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
-    // Moves each virtual clip sidecar of the parent to the name built from the new file name (an
-    // existing destination is logged and left alone; a failed move is ignored; moves are not undone),
-    // then, in one transaction, gives each virtual clip of the old parent path its id on the new path
-    // and carries its `assets` row and every asset-keyed row along. Never throws: any failure gives an
-    // empty list and leaves the index as it was.
-    std::vector<RekeyedVirtualClip> followVirtualClipsAfterParentMove(const core::AssetID& parent,
-                                                                      const std::filesystem::path& from,
-                                                                      const std::filesystem::path& to,
-                                                                      const SidecarMoveOperation& move = {});
-    // Moves the `virtual_clips` rows of one parent onto another (new ids, updated_at = wall clock).
-    // Empty when closed or when the target parent is virtual. No transaction of its own.
-    std::vector<RekeyedVirtualClip> rekeyVirtualClips(const core::AssetID& fromParent,
-                                                      const core::AssetID& toParent);
     // Content keys: `assets.content_key` and the cache of keys by (path, size, mtime). When closed every
     // operation answers empty and writes nothing.
     // Does nothing for a virtual clip id; an absent key stores NULL; an id without a row is no error.
@@ -1434,23 +1340,7 @@ private:
     // resolveLookup for a jersey number written in decimal.
     std::vector<core::LookupHit> resolveJerseyLocked(sqlite3* db, const core::LookupTable& table,
                                                      std::int64_t number);
-    // --- AI segment proposals and review decisions ---
-    // The clip's decisions by lower-cased segment id. `strict`: a statement that cannot be prepared
-    // throws too (the read decides writes); otherwise it gives an empty map.
-    std::map<std::string, core::SegmentReviewDecision>
-    segmentReviewDecisionsLocked(sqlite3* db, const core::AssetID& assetID, bool strict);
 
-    std::vector<VirtualClipRow> queryVirtualClipsLocked(sqlite3* db, std::string_view condition,
-                                                        const std::function<void(Statement&)>& bind);
-    std::vector<RekeyedVirtualClip> rekeyVirtualClipsLocked(sqlite3* db, const core::AssetID& fromParent,
-                                                            const core::AssetID& toParent);
-    // Copies one `assets` row to a new id and path, moves every asset-keyed row, deletes the old row.
-    void rekeyAssetRow(sqlite3* db, const core::AssetID& from, const core::AssetID& to,
-                       const std::filesystem::path& url);
-    // Tables with a column named exactly asset_id, in name order. Throws when the schema cannot be read.
-    std::vector<std::string> vcAssetKeyedTables(sqlite3* db);
-    // Column names of a table. Throws when they cannot be read.
-    std::vector<std::string> vcColumns(sqlite3* db, const std::string& table);
     // The clip's key; throws when the read fails (for reads that decide a write).
     std::optional<std::string> contentKeyLocked(sqlite3* db, const core::AssetID& id);
     // One asset row of a content-key group.

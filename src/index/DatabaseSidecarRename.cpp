@@ -5,6 +5,7 @@
 #include "core/common/Log.h"
 #include "core/common/Text.h"
 #include "index/MetadataError.h"
+#include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarIO.h"
 
@@ -135,7 +136,7 @@ std::filesystem::path Database::renameAssetFile(const core::AssetID& assetID, co
     mover(fileURL, next);
     followSidecars(fileURL, next, move);
     updateAssetURL(assetID, next);
-    followVirtualClipsAfterParentMove(assetID, fileURL, next, mover);
+    DatabaseVirtualClips(*this).followVirtualClipsAfterParentMove(assetID, fileURL, next, mover);
     return next;
 }
 
@@ -160,7 +161,7 @@ Database::SidecarFollowOutcome Database::followSidecarsAfterBatchMove(const std:
         core::log::warning("[move] the index row of {} still points at its old path: {}", from.string(),
                            error.what());
     }
-    followVirtualClipsAfterParentMove(oldID, from, to, moveOrDefault(move));
+    DatabaseVirtualClips(*this).followVirtualClipsAfterParentMove(oldID, from, to, moveOrDefault(move));
     outcome.assetID = oldID;
     return outcome;
 }

@@ -1,6 +1,8 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/timeline/DatabaseAISegments.h"
+#include "index/tables/timeline/DatabaseSegmentDecisions.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ using core::SegmentReviewDecision;
 using core::SegmentReviewVerdict;
 using sidecar::LogSource;
 using sidecar::Segment;
-using Report = Database::ProposedSegmentWriteReport;
+using Report = DatabaseAISegments::ProposedSegmentWriteReport;
 
 constexpr std::int64_t kDatabaseNow = 1'800'000'000;
 const core::UnixTime kWriteTime = core::unixTime(1'750'000'000);
@@ -77,7 +79,8 @@ protected:
     // The clip's metadata clock; 0 until something stamps it.
     std::int64_t stamp() { return db->metadataInt("metadata_updated_at", asset).value_or(-1); }
     Report apply(const std::vector<ProposedSegment>& proposals) {
-        return db->applyProposedSegments(proposals, asset, "model-x", "green", kWriteTime);
+        return DatabaseAISegments(*db).applyProposedSegments(proposals, asset, "model-x", "green",
+                                                             kWriteTime);
     }
     std::string stable(std::int64_t in, std::int64_t out) {
         return ProposedSegment::stableID(asset, in, out);
@@ -231,7 +234,7 @@ TEST_F(AISegmentsTest, PolicyDecidesEachProposalByOwnershipRejectionAndDrift) {
         SetUp();
         seed(c.rows);
         for (const auto& d : c.decisions)
-            ASSERT_TRUE(db->recordSegmentReviewDecision(d));
+            ASSERT_TRUE(DatabaseSegmentDecisions(*db).recordSegmentReviewDecision(d));
         const Report got = apply(c.proposals);
         EXPECT_EQ(got, c.expected) << got.summary();
         std::vector<Live> live;
@@ -260,9 +263,9 @@ TEST_F(AISegmentsTest, WrittenRowsCarryTheProposalAndKeepTheirIdentity) {
     seed({row("x1", 0, 10000)});
     ProposedSegment bare = proposal(0, 9500, std::nullopt, std::nullopt);
     bare.attributes.clear();
-    EXPECT_EQ(
-        db->applyProposedSegments({bare, proposal(50000, 60000)}, asset, std::nullopt, "red", kWriteTime),
-        report(1, 0, 1, 0, 0, 0, 0));
+    EXPECT_EQ(DatabaseAISegments(*db).applyProposedSegments({bare, proposal(50000, 60000)}, asset,
+                                                            std::nullopt, "red", kWriteTime),
+              report(1, 0, 1, 0, 0, 0, 0));
 
     const auto rows = allRows();
     ASSERT_EQ(rows.size(), 2U);
@@ -281,8 +284,8 @@ TEST_F(AISegmentsTest, NothingHappensWhenClosedOrEmpty) {
     EXPECT_EQ(apply({}), Report());
     db->close();
     EXPECT_EQ(apply({proposal(0, 1000)}), Report());
-    EXPECT_TRUE(db->aiProposedSegments(asset).empty());
-    EXPECT_EQ(db->clearAISegments(asset), 0);
+    EXPECT_TRUE(DatabaseAISegments(*db).aiProposedSegments(asset).empty());
+    EXPECT_EQ(DatabaseAISegments(*db).clearAISegments(asset), 0);
 }
 
 // Any failed read or write throws and leaves the clip's rows and stamp as they were.
@@ -319,30 +322,31 @@ TEST_F(AISegmentsTest, FailureAnywhereRollsTheWholeCallBack) {
 TEST_F(AISegmentsTest, LiveAIRowsAndResetLeavePersonsRowsAndDecisions) {
     seed({row("a1", 0, 1000), row("a2", 2000, 3000), row("a3", 4000, 5000, LogSource::ai, true),
           row("u1", 500, 1500, LogSource::user), row("u2", 6000, 7000, LogSource::user, true)});
-    ASSERT_TRUE(db->recordSegmentReviewDecision(decision("a3", SegmentReviewVerdict::rejected, 4000, 5000)));
+    ASSERT_TRUE(DatabaseSegmentDecisions(*db).recordSegmentReviewDecision(
+        decision("a3", SegmentReviewVerdict::rejected, 4000, 5000)));
 
     std::vector<std::string> ids;
-    for (const auto& s : db->aiProposedSegments(asset))
+    for (const auto& s : DatabaseAISegments(*db).aiProposedSegments(asset))
         ids.push_back(s.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"a1", "a2"}));
 
-    EXPECT_EQ(db->clearAISegments(asset), 3);
+    EXPECT_EQ(DatabaseAISegments(*db).clearAISegments(asset), 3);
     EXPECT_EQ(stamp(), kDatabaseNow);
     ids.clear();
     for (const auto& s : allRows())
         ids.push_back(s.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"u1", "u2"}));
-    EXPECT_EQ(db->segmentReviewDecisions(asset).size(), 1U);
+    EXPECT_EQ(DatabaseSegmentDecisions(*db).segmentReviewDecisions(asset).size(), 1U);
 
     db->exec("UPDATE assets SET metadata_updated_at = 0");
-    EXPECT_EQ(db->clearAISegments(asset), 0);
+    EXPECT_EQ(DatabaseAISegments(*db).clearAISegments(asset), 0);
     EXPECT_EQ(stamp(), 0);
 }
 
 TEST_F(AISegmentsTest, ResetThatFailsRemovesNothingAndReportsZero) {
     seed({row("a1", 0, 1000)});
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_EQ(db->clearAISegments(asset), 0);
+    EXPECT_EQ(DatabaseAISegments(*db).clearAISegments(asset), 0);
     EXPECT_EQ(allRows().size(), 1U);
 }
 

@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/timeline/DatabaseSegmentDecisions.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ protected:
     }
 
     core::AssetID asset{"/vol/a/clip.mov"};
+    DatabaseSegmentDecisions decisions() { return DatabaseSegmentDecisions(*db); }
     std::shared_ptr<Database> db;
 };
 
@@ -73,9 +75,9 @@ TEST_F(SegmentDecisionsTest, FirstDecisionStands) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        EXPECT_TRUE(db->recordSegmentReviewDecision(c.first));
-        EXPECT_EQ(db->recordSegmentReviewDecision(c.second), c.secondResult);
-        const auto stored = db->segmentReviewDecisions(asset);
+        EXPECT_TRUE(decisions().recordSegmentReviewDecision(c.first));
+        EXPECT_EQ(decisions().recordSegmentReviewDecision(c.second), c.secondResult);
+        const auto stored = decisions().segmentReviewDecisions(asset);
         ASSERT_EQ(stored.size(), 1U);
         EXPECT_EQ(stored.begin()->second, c.first);
     }
@@ -84,12 +86,12 @@ TEST_F(SegmentDecisionsTest, FirstDecisionStands) {
 TEST_F(SegmentDecisionsTest, StoredFormIsLowerCaseIdAndNullForEmptyNames) {
     SegmentReviewDecision d = decision("x", V::accepted, 100, 900, "", "");
     d.segmentID = "ABC-Def"; // as a caller might fill it
-    EXPECT_TRUE(db->recordSegmentReviewDecision(d));
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(d));
     EXPECT_EQ(db->queryString("SELECT segment_id FROM ai_segment_decisions"), "abc-def");
     EXPECT_EQ(
         db->queryInt("SELECT COUNT(*) FROM ai_segment_decisions WHERE model IS NULL AND provider IS NULL"),
         1);
-    const auto stored = db->segmentReviewDecisions(asset);
+    const auto stored = decisions().segmentReviewDecisions(asset);
     ASSERT_EQ(stored.count("abc-def"), 1U);
     EXPECT_EQ(stored.at("abc-def").model, std::nullopt);
     EXPECT_EQ(stored.at("abc-def").provider, std::nullopt);
@@ -101,31 +103,31 @@ TEST_F(SegmentDecisionsTest, UnknownVerdictRowsAreSkippedEverywhere) {
         "INSERT INTO ai_segment_decisions VALUES ('/vol/a/clip.mov', 'odd', 'approved', 0, 10, 0, 10, NULL, "
         "NULL, NULL, NULL, 5)");
     seed({aiRow("odd", 0, 10)});
-    EXPECT_TRUE(db->segmentReviewDecisions(asset).empty());
+    EXPECT_TRUE(decisions().segmentReviewDecisions(asset).empty());
     // The key is taken, so a new decision is not stored, and the unreadable record cannot confirm it.
-    EXPECT_FALSE(db->recordSegmentReviewDecision(decision("odd", V::rejected, 0, 10)));
-    EXPECT_TRUE(db->rejectedAISpans(asset).empty());
-    const auto items = db->aiSegmentProposals(asset);
+    EXPECT_FALSE(decisions().recordSegmentReviewDecision(decision("odd", V::rejected, 0, 10)));
+    EXPECT_TRUE(decisions().rejectedAISpans(asset).empty());
+    const auto items = decisions().aiSegmentProposals(asset);
     ASSERT_EQ(items.size(), 1U);
     EXPECT_EQ(items[0].decision, std::nullopt);
 }
 
 TEST_F(SegmentDecisionsTest, RejectedSpansAreOrderedAndNeverInverted) {
-    EXPECT_TRUE(db->recordSegmentReviewDecision(decision("a", V::rejected, 5000, 3000)));
-    EXPECT_TRUE(db->recordSegmentReviewDecision(decision("b", V::rejected, 1000, 2000)));
-    EXPECT_TRUE(db->recordSegmentReviewDecision(decision("c", V::accepted, 0, 500)));
-    EXPECT_TRUE(db->recordSegmentReviewDecision(
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(decision("a", V::rejected, 5000, 3000)));
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(decision("b", V::rejected, 1000, 2000)));
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(decision("c", V::accepted, 0, 500)));
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(
         SegmentReviewDecision(core::AssetID("/vol/other.mov"), "d", V::rejected, 0, 1, 0, 1, std::nullopt,
                               std::nullopt, std::nullopt, std::nullopt, kDecided)));
-    EXPECT_EQ(db->rejectedAISpans(asset), (std::vector<Span>{Span(1000, 2000), Span(3000, 5000)}));
+    EXPECT_EQ(decisions().rejectedAISpans(asset), (std::vector<Span>{Span(1000, 2000), Span(3000, 5000)}));
 }
 
 TEST_F(SegmentDecisionsTest, ReviewItemsJoinAIRowsWithTheirDecisions) {
     seed({aiRow("t-none", 0, 100, true), aiRow("t-rej", 200, 300, true), aiRow("live", 400, 500),
           aiRow("adj", 600, 700), aiRow("user", 800, 900, false, LogSource::user)});
-    EXPECT_TRUE(db->recordSegmentReviewDecision(decision("T-REJ", V::rejected, 200, 300)));
-    EXPECT_TRUE(
-        db->recordSegmentReviewDecision(decision("adj", V::boundaryAdjusted, 600, 700, std::nullopt)));
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(decision("T-REJ", V::rejected, 200, 300)));
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(
+        decision("adj", V::boundaryAdjusted, 600, 700, std::nullopt)));
 
     const SegmentUsefulness stated{0.9, 0.4};
     const std::vector<SegmentReviewItem> expected{
@@ -136,11 +138,12 @@ TEST_F(SegmentDecisionsTest, ReviewItemsJoinAIRowsWithTheirDecisions) {
         {asset, "adj", true, 100, 900, 600, 700, stated, "name-adj", "why-adj", "author-adj", "cloud",
          V::boundaryAdjusted},
     };
-    EXPECT_EQ(db->aiSegmentProposals(asset), expected);
+    EXPECT_EQ(decisions().aiSegmentProposals(asset), expected);
 }
 
 TEST(SegmentDecisionsLegacyTest, ReviewItemsWithoutConfidenceColumns) {
     auto db = Database::inMemory();
+    DatabaseSegmentDecisions decisions(*db);
     db->exec("CREATE TABLE segments (id TEXT NOT NULL, asset_id TEXT NOT NULL, t_in_ms INTEGER NOT NULL, "
              "t_out_ms INTEGER NOT NULL, color TEXT, name TEXT, comment TEXT, author TEXT, source TEXT, "
              "fields TEXT, deleted INTEGER NOT NULL DEFAULT 0, created_at REAL, updated_at REAL, "
@@ -151,28 +154,28 @@ TEST(SegmentDecisionsLegacyTest, ReviewItemsWithoutConfidenceColumns) {
                                                    SegmentUsefulness::unstated(), std::nullopt, std::nullopt,
                                                    "m", std::nullopt, std::nullopt}};
     // No decisions table either: the items come without decisions.
-    EXPECT_EQ(db->aiSegmentProposals(core::AssetID("clip")), expected);
-    EXPECT_TRUE(db->segmentReviewDecisions(core::AssetID("clip")).empty());
-    EXPECT_TRUE(db->rejectedAISpans(core::AssetID("clip")).empty());
+    EXPECT_EQ(decisions.aiSegmentProposals(core::AssetID("clip")), expected);
+    EXPECT_TRUE(decisions.segmentReviewDecisions(core::AssetID("clip")).empty());
+    EXPECT_TRUE(decisions.rejectedAISpans(core::AssetID("clip")).empty());
 }
 
 // A read that fails part-way throws rather than answering with what it had; a failed insert throws.
 TEST_F(SegmentDecisionsTest, StepFailuresAreThrownNotTakenForTheEnd) {
     seed({aiRow("a", 0, 10)});
-    EXPECT_TRUE(db->recordSegmentReviewDecision(decision("a", V::rejected, 0, 10)));
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(decision("a", V::rejected, 0, 10)));
     struct Case {
         std::string name;
         std::vector<std::int32_t> forced; // one code per step
         std::function<void()> call;
     };
     const std::vector<Case> cases{
-        {"decisions", {0, SQLITE_IOERR}, [&] { db->segmentReviewDecisions(asset); }},
-        {"rejected spans", {SQLITE_IOERR}, [&] { db->rejectedAISpans(asset); }},
-        {"review items: decisions", {SQLITE_IOERR}, [&] { db->aiSegmentProposals(asset); }},
-        {"review items: rows", {0, 0, SQLITE_IOERR}, [&] { db->aiSegmentProposals(asset); }},
+        {"decisions", {0, SQLITE_IOERR}, [&] { decisions().segmentReviewDecisions(asset); }},
+        {"rejected spans", {SQLITE_IOERR}, [&] { decisions().rejectedAISpans(asset); }},
+        {"review items: decisions", {SQLITE_IOERR}, [&] { decisions().aiSegmentProposals(asset); }},
+        {"review items: rows", {0, 0, SQLITE_IOERR}, [&] { decisions().aiSegmentProposals(asset); }},
         {"insert",
          {SQLITE_FULL},
-         [&] { db->recordSegmentReviewDecision(decision("b", V::accepted, 0, 10)); }},
+         [&] { decisions().recordSegmentReviewDecision(decision("b", V::accepted, 0, 10)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,17 +183,17 @@ TEST_F(SegmentDecisionsTest, StepFailuresAreThrownNotTakenForTheEnd) {
         EXPECT_THROW(c.call(), DatabaseError);
         db->setDebugForcedStepErrorsForTesting({});
     }
-    EXPECT_EQ(db->segmentReviewDecisions(asset).size(), 1U);
+    EXPECT_EQ(decisions().segmentReviewDecisions(asset).size(), 1U);
 }
 
 TEST_F(SegmentDecisionsTest, ClosedIndexAnswersEmpty) {
     seed({aiRow("a", 0, 10)});
-    EXPECT_TRUE(db->recordSegmentReviewDecision(decision("a", V::rejected, 0, 10)));
+    EXPECT_TRUE(decisions().recordSegmentReviewDecision(decision("a", V::rejected, 0, 10)));
     db->close();
-    EXPECT_FALSE(db->recordSegmentReviewDecision(decision("b", V::accepted, 0, 10)));
-    EXPECT_TRUE(db->segmentReviewDecisions(asset).empty());
-    EXPECT_TRUE(db->rejectedAISpans(asset).empty());
-    EXPECT_TRUE(db->aiSegmentProposals(asset).empty());
+    EXPECT_FALSE(decisions().recordSegmentReviewDecision(decision("b", V::accepted, 0, 10)));
+    EXPECT_TRUE(decisions().segmentReviewDecisions(asset).empty());
+    EXPECT_TRUE(decisions().rejectedAISpans(asset).empty());
+    EXPECT_TRUE(decisions().aiSegmentProposals(asset).empty());
 }
 
 } // namespace

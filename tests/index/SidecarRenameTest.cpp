@@ -3,6 +3,7 @@
 #include "core/platform/FileError.h"
 #include "index/SidecarTestSupport.h"
 #include "index/MetadataError.h"
+#include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "sidecar/files/SidecarFileGate.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST_F(SidecarRenameTest, RenameCarriesSidecarsRowAndVirtualClips) {
     row.segmentID = "0a1b2c3d-1111-2222-3333-444455556666";
     row.tInMs = 0;
     row.tOutMs = 100;
-    db->upsertVirtualClip(row);
+    DatabaseVirtualClips(*db).upsertVirtualClip(row);
     testing::writeBytes(dir / "other.mov", "unrelated");
 
     const fs::path renamed = db->renameAssetFile(core::AssetID(media.string()), "take 2", media);
@@ -140,7 +141,7 @@ TEST_F(SidecarRenameTest, RenameCarriesSidecarsRowAndVirtualClips) {
     EXPECT_EQ(testing::readBytes(dir / "take 2.mov.quill.json"), "sidecar.quill.json");
     EXPECT_EQ(urlOf(media), renamed.string() + "\n");
     EXPECT_EQ(rows("SELECT count(*) FROM assets WHERE id = '" + renamed.string() + "'"), "0\n");
-    const auto virtualClips = db->allVirtualClips();
+    const auto virtualClips = DatabaseVirtualClips(*db).allVirtualClips();
     ASSERT_EQ(virtualClips.size(), 1u);
     EXPECT_EQ(virtualClips[0].id.rawValue(), renamed.string() + "#v=0a1b2c3d");
 }

@@ -5,6 +5,7 @@
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
 #include "index/tables/timeline/DatabaseSegments.h"
+#include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "sidecar/format/VirtualClipPromotion.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,7 @@ protected:
         });
     }
 
+    DatabaseVirtualClips clips() { return DatabaseVirtualClips(*db); }
     std::shared_ptr<Database> db;
 };
 
@@ -163,42 +165,42 @@ TEST(VirtualClipRowValues, DurationReferenceAndVerification) {
 
 TEST_F(IndexFixture, UpsertKeepsTheAuthoredKeyAndCreationOnceWritten) {
     auto first = row("/V/a.mov#v=aaaa", "/V/a.mov", 0, 10, "k1");
-    db->upsertVirtualClip(first);
+    clips().upsertVirtualClip(first);
     auto filled = first;
     filled.authoredParentContentKey = "authored";
     filled.createdAt = core::unixTime(99.0);
-    db->upsertVirtualClip(filled);
+    clips().upsertVirtualClip(filled);
     auto changed = first;
     changed.authoredParentContentKey = "other";
     changed.parentContentKey = "k2";
     changed.name = "renamed";
     changed.tOutMs = 20;
     changed.updatedAt = core::unixTime(30.0);
-    db->upsertVirtualClip(changed);
+    clips().upsertVirtualClip(changed);
 
     auto expected = changed;
     expected.authoredParentContentKey = "authored";
     expected.createdAt = first.createdAt;
-    EXPECT_EQ(db->virtualClip(first.id), expected);
+    EXPECT_EQ(clips().virtualClip(first.id), expected);
 }
 
 TEST_F(IndexFixture, RekeyCarriesEverySegmentPartAsItWasStored) {
     // Ids as any writer may have stored them: the whole text after the first marker is the segment part.
     const std::vector<std::string> segments{"0a1b2c3d", "ABCDEF12", "0a1b2c3d4e5f6789", "\u00E91", "x#v=y"};
-    std::vector<Database::RekeyedVirtualClip> expected;
+    std::vector<DatabaseVirtualClips::RekeyedVirtualClip> expected;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const auto in = static_cast<std::int64_t>(i) * 10;
-        db->upsertVirtualClip(row("/V/a.mov#v=" + segments[i], "/V/a.mov", in, in + 5));
+        clips().upsertVirtualClip(row("/V/a.mov#v=" + segments[i], "/V/a.mov", in, in + 5));
         expected.push_back(
             {core::AssetID("/V/a.mov#v=" + segments[i]), core::AssetID("/V/b.mov#v=" + segments[i])});
     }
-    auto pairs = db->rekeyVirtualClips(core::AssetID("/V/a.mov"), core::AssetID("/V/b.mov"));
+    auto pairs = clips().rekeyVirtualClips(core::AssetID("/V/a.mov"), core::AssetID("/V/b.mov"));
     const auto byOld = [](const auto& a, const auto& b) { return a.oldID.rawValue() < b.oldID.rawValue(); };
     std::sort(pairs.begin(), pairs.end(), byOld);
     std::sort(expected.begin(), expected.end(), byOld);
     EXPECT_EQ(pairs, expected);
-    EXPECT_TRUE(db->virtualClips(core::AssetID("/V/a.mov")).empty()) << "no row left behind";
-    EXPECT_EQ(db->virtualClips(core::AssetID("/V/b.mov")).size(), segments.size());
+    EXPECT_TRUE(clips().virtualClips(core::AssetID("/V/a.mov")).empty()) << "no row left behind";
+    EXPECT_EQ(clips().virtualClips(core::AssetID("/V/b.mov")).size(), segments.size());
 }
 
 TEST_F(IndexFixture, ReadsByParentIdReferenceAndFolder) {
@@ -210,16 +212,16 @@ TEST_F(IndexFixture, ReadsByParentIdReferenceAndFolder) {
         row("rel/z.mov#v=1", "rel/z.mov", 0, 5),
     };
     for (const auto& r : rows)
-        db->upsertVirtualClip(r);
+        clips().upsertVirtualClip(r);
 
-    EXPECT_EQ(idsOf(db->virtualClips(core::AssetID("/Volumes/A/x.mov"))),
+    EXPECT_EQ(idsOf(clips().virtualClips(core::AssetID("/Volumes/A/x.mov"))),
               (std::vector<std::string>{"/Volumes/A/x.mov#v=1", "/Volumes/A/x.mov#v=2"}));
-    EXPECT_EQ(db->virtualClip(core::AssetID("/Volumes/AB/x.mov#v=1")), rows[3]);
-    EXPECT_FALSE(db->virtualClip(core::AssetID("/Volumes/AB/x.mov")));
-    EXPECT_EQ(db->virtualClip(*identity::ClipRef::range("ckx", 500, 900)), rows[0]);
-    EXPECT_FALSE(db->virtualClip(*identity::ClipRef::range("ckx", 500, 901)));
-    EXPECT_FALSE(db->virtualClip(identity::ClipRef::wholeClip("ckx")));
-    EXPECT_EQ(idsOf(db->allVirtualClips()),
+    EXPECT_EQ(clips().virtualClip(core::AssetID("/Volumes/AB/x.mov#v=1")), rows[3]);
+    EXPECT_FALSE(clips().virtualClip(core::AssetID("/Volumes/AB/x.mov")));
+    EXPECT_EQ(clips().virtualClip(*identity::ClipRef::range("ckx", 500, 900)), rows[0]);
+    EXPECT_FALSE(clips().virtualClip(*identity::ClipRef::range("ckx", 500, 901)));
+    EXPECT_FALSE(clips().virtualClip(identity::ClipRef::wholeClip("ckx")));
+    EXPECT_EQ(idsOf(clips().allVirtualClips()),
               (std::vector<std::string>{"/Volumes/A/sub/y.mov#v=1", "/Volumes/A/x.mov#v=1",
                                         "/Volumes/A/x.mov#v=2", "/Volumes/AB/x.mov#v=1", "rel/z.mov#v=1"}));
 
@@ -239,7 +241,7 @@ TEST_F(IndexFixture, ReadsByParentIdReferenceAndFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.folders));
-        EXPECT_EQ(idsOf(db->virtualClips(c.folders)), c.ids);
+        EXPECT_EQ(idsOf(clips().virtualClips(c.folders)), c.ids);
     }
 }
 
@@ -272,7 +274,7 @@ protected:
         return s;
     }
     std::vector<VirtualClipRow> rebuild(std::optional<std::string> key) {
-        return db->rebuildVirtualClips(core::AssetID(kParent), key);
+        return clips().rebuildVirtualClips(core::AssetID(kParent), key);
     }
 
     const std::string kParent = "/V/a.mov";
@@ -294,7 +296,7 @@ TEST_F(RebuildFixture, WritesOneRowPerLivePromotedSegment) {
     expected.createdAt = core::unixTime(50.0);
     expected.updatedAt = core::unixTime(100.0);
     EXPECT_EQ(written, std::vector<VirtualClipRow>{expected});
-    EXPECT_EQ(db->allVirtualClips(), std::vector<VirtualClipRow>{expected});
+    EXPECT_EQ(clips().allVirtualClips(), std::vector<VirtualClipRow>{expected});
     const auto asset = db->fetchAsset(core::AssetID(kVirtual));
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->url(), std::filesystem::path(kParent));
@@ -314,7 +316,7 @@ TEST_F(RebuildFixture, WritesOneRowPerLivePromotedSegment) {
     EXPECT_EQ(again[0].tOutMs, 8000);
     EXPECT_EQ(again[0].parentContentKey, "ck-new");
     EXPECT_EQ(again[0].authoredParentContentKey, "ck-authored");
-    EXPECT_TRUE(db->virtualClip(core::AssetID(kVirtual))->rangesAreUnverified());
+    EXPECT_TRUE(clips().virtualClip(core::AssetID(kVirtual))->rangesAreUnverified());
 }
 
 TEST_F(RebuildFixture, DemotionDeletesTheRowButKeepsItsAssetRow) {
@@ -323,20 +325,20 @@ TEST_F(RebuildFixture, DemotionDeletesTheRowButKeepsItsAssetRow) {
     demoted.fields = VirtualClipPromotion::demoting(promoted.fields);
     writeSegment(kParent, demoted);
     EXPECT_TRUE(rebuild(std::nullopt).empty());
-    EXPECT_TRUE(db->allVirtualClips().empty());
+    EXPECT_TRUE(clips().allVirtualClips().empty());
     EXPECT_TRUE(db->fetchAsset(core::AssetID(kVirtual)).has_value());
 }
 
 TEST_F(RebuildFixture, AVirtualParentChangesNothing) {
     const auto before = snapshot();
-    EXPECT_TRUE(db->rebuildVirtualClips(core::AssetID(kVirtual), "k").empty());
+    EXPECT_TRUE(clips().rebuildVirtualClips(core::AssetID(kVirtual), "k").empty());
     EXPECT_EQ(snapshot(), before);
 }
 
 // The rebuild deletes every row it does not keep, so a failed read must stop it before it writes.
 TEST_F(RebuildFixture, EveryFailedReadStopsTheRebuildBeforeItWrites) {
     rebuild("ck");
-    db->upsertVirtualClip(row("/V/a.mov#v=deadbeef", kParent, 0, 1)); // stale: no segment backs it
+    clips().upsertVirtualClip(row("/V/a.mov#v=deadbeef", kParent, 0, 1)); // stale: no segment backs it
     // Steps of the reads: four segment rows and done, the parent row, two existing rows and done.
     const int readSteps = 5 + 1 + 3;
     const auto before = snapshot();
@@ -350,7 +352,7 @@ TEST_F(RebuildFixture, EveryFailedReadStopsTheRebuildBeforeItWrites) {
         EXPECT_EQ(snapshot(), before);
     }
     EXPECT_EQ(idsOf(rebuild("ck")), std::vector<std::string>{kVirtual}) << "the reads counted above are all";
-    EXPECT_EQ(idsOf(db->allVirtualClips()), std::vector<std::string>{kVirtual});
+    EXPECT_EQ(idsOf(clips().allVirtualClips()), std::vector<std::string>{kVirtual});
 }
 
 // --- following a parent move ----------------------------------------------------------------------
@@ -374,7 +376,7 @@ protected:
             addClip(id, from.native());
             auto r = row(id, from.native(), in, in + 50, "ck", "ck");
             r.segmentID = core::text::lowercased(segment);
-            db->upsertVirtualClip(r);
+            clips().upsertVirtualClip(r);
         }
         db->exec("INSERT INTO markers (id, asset_id, t_ms, created_at, updated_at) VALUES ('m1', '" + oldA +
                  "', 5, 1, 1)");
@@ -395,10 +397,10 @@ protected:
     std::filesystem::path sidecarB(const std::filesystem::path& media) const {
         return media.parent_path() / (media.filename().native() + ".v-99887766.quill.json");
     }
-    std::vector<Database::RekeyedVirtualClip> follow() {
-        return db->followVirtualClipsAfterParentMove(core::AssetID(to.native()), from, to);
+    std::vector<DatabaseVirtualClips::RekeyedVirtualClip> follow() {
+        return clips().followVirtualClipsAfterParentMove(core::AssetID(to.native()), from, to);
     }
-    std::vector<Database::RekeyedVirtualClip> moved() const {
+    std::vector<DatabaseVirtualClips::RekeyedVirtualClip> moved() const {
         return {{core::AssetID(oldA), core::AssetID(newA)}, {core::AssetID(oldB), core::AssetID(newB)}};
     }
 
@@ -408,11 +410,11 @@ protected:
 };
 
 TEST_F(FollowFixture, RekeysRowsCarriesEveryClipRowAndMovesSidecars) {
-    const auto created = db->virtualClip(core::AssetID(oldA))->createdAt;
+    const auto created = clips().virtualClip(core::AssetID(oldA))->createdAt;
     EXPECT_EQ(follow(), moved());
 
-    EXPECT_EQ(idsOf(db->allVirtualClips()), (std::vector<std::string>{newA, newB}));
-    const auto a = db->virtualClip(core::AssetID(newA));
+    EXPECT_EQ(idsOf(clips().allVirtualClips()), (std::vector<std::string>{newA, newB}));
+    const auto a = clips().virtualClip(core::AssetID(newA));
     EXPECT_EQ(a->parentID, core::AssetID(to.native()));
     EXPECT_EQ(a->segmentID, core::text::lowercased(kSegA));
     EXPECT_EQ(a->tInMs, 100);
@@ -449,7 +451,7 @@ TEST_F(FollowFixture, RefusedCallsTouchNothing) {
     db->exec("BEGIN"); // a BEGIN of the call would fail and be recorded
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(db->followVirtualClipsAfterParentMove(c.parent, c.from, c.to).empty());
+        EXPECT_TRUE(clips().followVirtualClipsAfterParentMove(c.parent, c.from, c.to).empty());
     }
     db->exec("ROLLBACK");
     EXPECT_EQ(IndexReadHealth::shared().totalCount(), failures) << "no transaction was attempted";
@@ -470,7 +472,7 @@ TEST_F(FollowFixture, AnOccupiedSidecarNameIsLeftAloneAndTheRowsStillMove) {
 }
 
 TEST_F(FollowFixture, AFailedSidecarMoveIsIgnored) {
-    const auto result = db->followVirtualClipsAfterParentMove(
+    const auto result = clips().followVirtualClipsAfterParentMove(
         core::AssetID(to.native()), from, to, [](const std::filesystem::path&, const std::filesystem::path&) {
             throw std::runtime_error("denied");
         });
@@ -541,12 +543,13 @@ TEST_F(FollowFixture, ARowThatCannotMoveGoesWithTheOldClip) {
 
 TEST_F(FollowFixture, RekeyOntoAVirtualParentChangesNothing) {
     const auto before = snapshot();
-    EXPECT_TRUE(db->rekeyVirtualClips(core::AssetID(from.native()), core::AssetID(newA)).empty());
+    EXPECT_TRUE(clips().rekeyVirtualClips(core::AssetID(from.native()), core::AssetID(newA)).empty());
     EXPECT_EQ(snapshot(), before);
-    const auto pairs = db->rekeyVirtualClips(core::AssetID(from.native()), core::AssetID(to.native()));
+    const auto pairs = clips().rekeyVirtualClips(core::AssetID(from.native()), core::AssetID(to.native()));
     EXPECT_EQ(pairs, moved());
-    EXPECT_EQ(idsOf(db->virtualClips(core::AssetID(to.native()))), (std::vector<std::string>{newA, newB}));
-    EXPECT_TRUE(db->virtualClips(core::AssetID(from.native())).empty());
+    EXPECT_EQ(idsOf(clips().virtualClips(core::AssetID(to.native()))),
+              (std::vector<std::string>{newA, newB}));
+    EXPECT_TRUE(clips().virtualClips(core::AssetID(from.native())).empty());
 }
 
 } // namespace

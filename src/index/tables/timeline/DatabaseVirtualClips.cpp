@@ -1,5 +1,5 @@
 // Rows of the `virtual_clips` table, and following a parent file that moved.
-#include "index/Database.h"
+#include "index/tables/timeline/DatabaseVirtualClips.h"
 
 #include "core/common/Log.h"
 #include "core/media/MediaKind.h"
@@ -84,9 +84,10 @@ bool fileExists(const std::filesystem::path& path) {
 
 // --- rows -----------------------------------------------------------------------------------------
 
-std::vector<VirtualClipRow> Database::queryVirtualClipsLocked(sqlite3* db, std::string_view condition,
-                                                              const std::function<void(Statement&)>& bind) {
-    Statement statement = prepare(db, std::string(kSelect) + std::string(condition));
+std::vector<VirtualClipRow>
+DatabaseVirtualClips::queryVirtualClips(Database::Access& access, std::string_view condition,
+                                        const std::function<void(Statement&)>& bind) {
+    Statement statement = access.prepare(std::string(kSelect) + std::string(condition));
     bind(statement);
     std::vector<VirtualClipRow> out;
     while (statement.step()) {
@@ -107,8 +108,8 @@ std::vector<VirtualClipRow> Database::queryVirtualClipsLocked(sqlite3* db, std::
     return out;
 }
 
-void Database::upsertVirtualClipLocked(sqlite3* db, const VirtualClipRow& row) {
-    Statement statement = prepare(db, kUpsertSQL);
+void DatabaseVirtualClips::upsertVirtualClip(Database::Access& access, const VirtualClipRow& row) {
+    Statement statement = access.prepare(kUpsertSQL);
     statement.bindText(1, row.id.rawValue());
     statement.bindText(2, row.parentID.rawValue());
     statement.bindText(3, row.segmentID);
@@ -122,17 +123,17 @@ void Database::upsertVirtualClipLocked(sqlite3* db, const VirtualClipRow& row) {
     statement.stepDone();
 }
 
-void Database::upsertVirtualClip(const VirtualClipRow& row) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return;
-    upsertVirtualClipLocked(handle_.get(), row);
+void DatabaseVirtualClips::upsertVirtualClip(const VirtualClipRow& row) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
+    upsertVirtualClip(access, row);
 }
 
-void Database::deleteVirtualClip(const core::AssetID& id) noexcept {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return;
+void DatabaseVirtualClips::deleteVirtualClip(const core::AssetID& id) noexcept {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
     try {
-        Statement statement = prepare(handle_.get(), "DELETE FROM virtual_clips WHERE id = ?");
+        Statement statement = access.prepare("DELETE FROM virtual_clips WHERE id = ?");
         statement.bindText(1, id.rawValue());
         statement.stepDone();
     } catch (const std::exception&) {
@@ -140,13 +141,13 @@ void Database::deleteVirtualClip(const core::AssetID& id) noexcept {
     }
 }
 
-void Database::setVirtualClipParentContentKey(const std::optional<std::string>& key,
-                                              const core::AssetID& parent) noexcept {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return;
+void DatabaseVirtualClips::setVirtualClipParentContentKey(const std::optional<std::string>& key,
+                                                          const core::AssetID& parent) noexcept {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
     try {
         Statement statement =
-            prepare(handle_.get(), "UPDATE virtual_clips SET parent_content_key = ? WHERE parent_id = ?");
+            access.prepare("UPDATE virtual_clips SET parent_content_key = ? WHERE parent_id = ?");
         bindOptionalText(statement, 1, key);
         statement.bindText(2, parent.rawValue());
         statement.stepDone();
@@ -155,29 +156,27 @@ void Database::setVirtualClipParentContentKey(const std::optional<std::string>& 
     }
 }
 
-std::vector<VirtualClipRow> Database::virtualClips(const core::AssetID& parent) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    return queryVirtualClipsLocked(handle_.get(), kByParent,
-                                   [&](Statement& s) { s.bindText(1, parent.rawValue()); });
+std::vector<VirtualClipRow> DatabaseVirtualClips::virtualClips(const core::AssetID& parent) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return queryVirtualClips(access, kByParent, [&](Statement& s) { s.bindText(1, parent.rawValue()); });
 }
 
-std::optional<VirtualClipRow> Database::virtualClip(const core::AssetID& id) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    auto rows = queryVirtualClipsLocked(handle_.get(), "WHERE id = ? LIMIT 1",
-                                        [&](Statement& s) { s.bindText(1, id.rawValue()); });
+std::optional<VirtualClipRow> DatabaseVirtualClips::virtualClip(const core::AssetID& id) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    auto rows = queryVirtualClips(access, "WHERE id = ? LIMIT 1",
+                                  [&](Statement& s) { s.bindText(1, id.rawValue()); });
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }
 
-std::optional<VirtualClipRow> Database::virtualClip(const identity::ClipRef& matching) {
+std::optional<VirtualClipRow> DatabaseVirtualClips::virtualClip(const identity::ClipRef& matching) {
     if (!matching.isRange()) return std::nullopt;
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    auto rows = queryVirtualClipsLocked(
-        handle_.get(), "WHERE parent_content_key = ? AND t_in_ms = ? AND t_out_ms = ? LIMIT 1",
-        [&](Statement& s) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    auto rows = queryVirtualClips(
+        access, "WHERE parent_content_key = ? AND t_in_ms = ? AND t_out_ms = ? LIMIT 1", [&](Statement& s) {
             s.bindText(1, matching.contentKey());
             s.bindInt64(2, *matching.inMs());
             s.bindInt64(3, *matching.outMs());
@@ -186,23 +185,24 @@ std::optional<VirtualClipRow> Database::virtualClip(const identity::ClipRef& mat
     return std::move(rows.front());
 }
 
-std::vector<VirtualClipRow> Database::allVirtualClips() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    return queryVirtualClipsLocked(handle_.get(), "ORDER BY parent_id, t_in_ms, id", [](Statement&) {});
+std::vector<VirtualClipRow> DatabaseVirtualClips::allVirtualClips() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return queryVirtualClips(access, "ORDER BY parent_id, t_in_ms, id", [](Statement&) {});
 }
 
-std::vector<VirtualClipRow> Database::virtualClips(const std::vector<std::string>& underRootPrefixes) {
-    std::lock_guard guard(mutex_);
-    if (!handle_ || underRootPrefixes.empty()) return {};
+std::vector<VirtualClipRow>
+DatabaseVirtualClips::virtualClips(const std::vector<std::string>& underRootPrefixes) {
+    Database::Access access(database_);
+    if (!access.isOpen() || underRootPrefixes.empty()) return {};
     std::vector<VirtualClipRow> out;
     std::unordered_set<std::string> returned;
     for (const auto& prefix : underRootPrefixes) {
         // [lower, upper) holds exactly the paths that start with `lower`: "/" sorts just before "0".
         const std::string lower = prefix == "/" ? std::string("/") : prefix + "/";
         const std::string upper = lower.substr(0, lower.size() - 1) + "0";
-        auto rows = queryVirtualClipsLocked(
-            handle_.get(), "WHERE parent_id >= ? AND parent_id < ? ORDER BY parent_id, t_in_ms, id",
+        auto rows = queryVirtualClips(
+            access, "WHERE parent_id >= ? AND parent_id < ? ORDER BY parent_id, t_in_ms, id",
             [&](Statement& s) {
                 s.bindText(1, lower);
                 s.bindText(2, upper);
@@ -216,20 +216,18 @@ std::vector<VirtualClipRow> Database::virtualClips(const std::vector<std::string
 // --- rebuild from the parent's segments -------------------------------------------------------------
 
 std::vector<VirtualClipRow>
-Database::rebuildVirtualClips(const core::AssetID& parent,
-                              const std::optional<std::string>& parentContentKey) {
-    std::lock_guard guard(mutex_);
-    if (!handle_ || VirtualClipID::isVirtual(parent.rawValue())) return {};
-    sqlite3* db = handle_.get();
+DatabaseVirtualClips::rebuildVirtualClips(const core::AssetID& parent,
+                                          const std::optional<std::string>& parentContentKey) {
+    Database::Access access(database_);
+    if (!access.isOpen() || VirtualClipID::isVirtual(parent.rawValue())) return {};
 
     // Every read decides what is written or deleted below, so each one throws before anything is
     // written: a failed read taken for "no rows" would delete every virtual clip of the parent.
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
-    const auto segmentRows = DatabaseSegments::fetchSegments(held, parent);
+    const auto segmentRows = DatabaseSegments::fetchSegments(access, parent);
     std::optional<core::MediaAsset> parentAsset;
     {
         Statement statement =
-            prepare(db, "SELECT id, url, kind, size, created_at, modified_at FROM assets WHERE id = ?");
+            access.prepare("SELECT id, url, kind, size, created_at, modified_at FROM assets WHERE id = ?");
         statement.bindText(1, parent.rawValue());
         if (statement.step() && !statement.isNull(0) && !statement.isNull(1) && !statement.isNull(2)) {
             const auto kind = core::mediaKindFromString(statement.text(2)).value_or(core::MediaKind::unknown);
@@ -241,7 +239,7 @@ Database::rebuildVirtualClips(const core::AssetID& parent,
     }
     const std::string parentPath = parentAsset ? parentAsset->url().native() : parent.rawValue();
     std::map<std::string, VirtualClipRow> existing;
-    for (auto& row : queryVirtualClipsLocked(db, kByParent, [&](Statement& s) { s.bindText(1, parentPath); }))
+    for (auto& row : queryVirtualClips(access, kByParent, [&](Statement& s) { s.bindText(1, parentPath); }))
         existing.emplace(row.id.rawValue(), std::move(row));
 
     std::vector<VirtualClipRow> written;
@@ -256,7 +254,7 @@ Database::rebuildVirtualClips(const core::AssetID& parent,
 
         if (parentAsset) {
             try {
-                Statement asset = prepare(db, kAssetUpsertSQL);
+                Statement asset = access.prepare(kAssetUpsertSQL);
                 asset.bindText(1, *id);
                 asset.bindText(2, parentAsset->url().native());
                 asset.bindText(3, core::toString(parentAsset->kind()));
@@ -286,7 +284,7 @@ Database::rebuildVirtualClips(const core::AssetID& parent,
         row.name = segment.name;
         row.createdAt = priorRow ? priorRow->createdAt : segment.createdAt;
         row.updatedAt = segment.updatedAt;
-        upsertVirtualClipLocked(db, row);
+        upsertVirtualClip(access, row);
 
         if (prior != existing.end()) existing.erase(prior);
         written.push_back(std::move(row));
@@ -294,7 +292,7 @@ Database::rebuildVirtualClips(const core::AssetID& parent,
 
     for (const auto& [id, row] : existing) {
         try {
-            Statement statement = prepare(db, "DELETE FROM virtual_clips WHERE id = ?");
+            Statement statement = access.prepare("DELETE FROM virtual_clips WHERE id = ?");
             statement.bindText(1, id);
             statement.stepDone();
         } catch (const DatabaseError&) {
@@ -306,35 +304,34 @@ Database::rebuildVirtualClips(const core::AssetID& parent,
 
 // --- following a parent move ----------------------------------------------------------------------
 
-std::vector<std::string> Database::vcColumns(sqlite3* db, const std::string& table) {
-    Statement statement = prepare(db, "PRAGMA table_info(" + quotedIdentifier(table) + ")");
+std::vector<std::string> DatabaseVirtualClips::vcColumns(Database::Access& access, const std::string& table) {
+    Statement statement = access.prepare("PRAGMA table_info(" + quotedIdentifier(table) + ")");
     std::vector<std::string> out;
     while (statement.step())
         out.push_back(statement.text(1));
     return out;
 }
 
-std::vector<std::string> Database::vcAssetKeyedTables(sqlite3* db) {
+std::vector<std::string> DatabaseVirtualClips::vcAssetKeyedTables(Database::Access& access) {
     std::vector<std::string> candidates;
     {
-        Statement statement = prepare(
-            db,
+        Statement statement = access.prepare(
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
         while (statement.step())
             if (!statement.isNull(0)) candidates.push_back(statement.text(0));
     }
     std::vector<std::string> out;
     for (const auto& table : candidates) {
-        const auto columns = vcColumns(db, table);
+        const auto columns = vcColumns(access, table);
         if (std::find(columns.begin(), columns.end(), "asset_id") != columns.end()) out.push_back(table);
     }
     return out;
 }
 
-void Database::rekeyAssetRow(sqlite3* db, const core::AssetID& from, const core::AssetID& to,
-                             const std::filesystem::path& url) {
+void DatabaseVirtualClips::rekeyAssetRow(Database::Access& access, const core::AssetID& from,
+                                         const core::AssetID& to, const std::filesystem::path& url) {
     if (from == to) return;
-    const auto columns = vcColumns(db, "assets");
+    const auto columns = vcColumns(access, "assets");
     if (columns.empty()) return;
 
     std::string names;
@@ -348,8 +345,8 @@ void Database::rekeyAssetRow(sqlite3* db, const core::AssetID& from, const core:
         values += column == "id" ? "?1" : column == "url" ? "?2" : quotedIdentifier(column);
     }
     {
-        Statement copy = prepare(db, "INSERT OR IGNORE INTO assets (" + names + ") SELECT " + values +
-                                         " FROM assets WHERE id = ?3");
+        Statement copy = access.prepare("INSERT OR IGNORE INTO assets (" + names + ") SELECT " + values +
+                                        " FROM assets WHERE id = ?3");
         copy.bindText(1, to.rawValue());
         copy.bindText(2, url.native());
         copy.bindText(3, from.rawValue());
@@ -358,9 +355,9 @@ void Database::rekeyAssetRow(sqlite3* db, const core::AssetID& from, const core:
 
     // A row whose move would break a uniqueness rule of its table stays under the old id (and goes
     // with the old `assets` row where its table cascades).
-    for (const auto& table : vcAssetKeyedTables(db)) {
-        Statement move = prepare(db, "UPDATE OR IGNORE " + quotedIdentifier(table) +
-                                         " SET asset_id = ? WHERE asset_id = ?");
+    for (const auto& table : vcAssetKeyedTables(access)) {
+        Statement move = access.prepare("UPDATE OR IGNORE " + quotedIdentifier(table) +
+                                        " SET asset_id = ? WHERE asset_id = ?");
         move.bindText(1, to.rawValue());
         move.bindText(2, from.rawValue());
         move.stepDone();
@@ -368,7 +365,7 @@ void Database::rekeyAssetRow(sqlite3* db, const core::AssetID& from, const core:
 
     std::optional<Statement> remove;
     try {
-        remove.emplace(prepare(db, "DELETE FROM assets WHERE id = ?"));
+        remove.emplace(access.prepare("DELETE FROM assets WHERE id = ?"));
     } catch (const DatabaseError&) {
         return; // the old row stays
     }
@@ -376,12 +373,12 @@ void Database::rekeyAssetRow(sqlite3* db, const core::AssetID& from, const core:
     remove->stepDone();
 }
 
-std::vector<Database::RekeyedVirtualClip> Database::rekeyVirtualClipsLocked(sqlite3* db,
-                                                                            const core::AssetID& fromParent,
-                                                                            const core::AssetID& toParent) {
+std::vector<DatabaseVirtualClips::RekeyedVirtualClip>
+DatabaseVirtualClips::rekeyVirtualClips(Database::Access& access, const core::AssetID& fromParent,
+                                        const core::AssetID& toParent) {
     if (VirtualClipID::isVirtual(toParent.rawValue())) return {};
     const auto rows =
-        queryVirtualClipsLocked(db, kByParent, [&](Statement& s) { s.bindText(1, fromParent.rawValue()); });
+        queryVirtualClips(access, kByParent, [&](Statement& s) { s.bindText(1, fromParent.rawValue()); });
     std::vector<RekeyedVirtualClip> out;
     for (const auto& row : rows) {
         const auto newID = VirtualClipID::rekeyed(row.id.rawValue(), toParent.rawValue());
@@ -390,9 +387,9 @@ std::vector<Database::RekeyedVirtualClip> Database::rekeyVirtualClipsLocked(sqli
         moved.id = core::AssetID(*newID);
         moved.parentID = toParent;
         moved.updatedAt = core::unixTime(seconds(std::chrono::system_clock::now()));
-        upsertVirtualClipLocked(db, moved);
+        upsertVirtualClip(access, moved);
         // A failed delete is thrown: the old row would stay beside the new one as a second clip.
-        Statement remove = prepare(db, "DELETE FROM virtual_clips WHERE id = ?");
+        Statement remove = access.prepare("DELETE FROM virtual_clips WHERE id = ?");
         remove.bindText(1, row.id.rawValue());
         remove.stepDone();
         out.push_back({row.id, moved.id});
@@ -400,28 +397,26 @@ std::vector<Database::RekeyedVirtualClip> Database::rekeyVirtualClipsLocked(sqli
     return out;
 }
 
-std::vector<Database::RekeyedVirtualClip> Database::rekeyVirtualClips(const core::AssetID& fromParent,
-                                                                      const core::AssetID& toParent) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    return rekeyVirtualClipsLocked(handle_.get(), fromParent, toParent);
+std::vector<DatabaseVirtualClips::RekeyedVirtualClip>
+DatabaseVirtualClips::rekeyVirtualClips(const core::AssetID& fromParent, const core::AssetID& toParent) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return rekeyVirtualClips(access, fromParent, toParent);
 }
 
-std::vector<Database::RekeyedVirtualClip>
-Database::followVirtualClipsAfterParentMove(const core::AssetID& parent, const std::filesystem::path& from,
-                                            const std::filesystem::path& to,
-                                            const SidecarMoveOperation& move) {
+std::vector<DatabaseVirtualClips::RekeyedVirtualClip> DatabaseVirtualClips::followVirtualClipsAfterParentMove(
+    const core::AssetID& parent, const std::filesystem::path& from, const std::filesystem::path& to,
+    const Database::SidecarMoveOperation& move) {
     const std::string oldPath = from.native();
     const std::string newPath = to.native();
     if (oldPath == newPath || VirtualClipID::isVirtual(parent.rawValue())) return {};
 
     std::vector<VirtualClipRow> rows;
     {
-        std::lock_guard guard(mutex_);
-        if (!handle_) return {};
+        Database::Access access(database_);
+        if (!access.isOpen()) return {};
         try {
-            rows = queryVirtualClipsLocked(handle_.get(), kByParent,
-                                           [&](Statement& s) { s.bindText(1, oldPath); });
+            rows = queryVirtualClips(access, kByParent, [&](Statement& s) { s.bindText(1, oldPath); });
         } catch (const std::exception& error) {
             core::log::warning("{}{}", kRekeyFailed, error.what());
             return {};
@@ -453,9 +448,9 @@ Database::followVirtualClipsAfterParentMove(const core::AssetID& parent, const s
         }
     }
 
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    sqlite3* db = access.connection("followVirtualClipsAfterParentMove");
     try {
         execute(db, "BEGIN");
     } catch (const std::exception& error) {
@@ -463,9 +458,9 @@ Database::followVirtualClipsAfterParentMove(const core::AssetID& parent, const s
         return {};
     }
     try {
-        auto pairs = rekeyVirtualClipsLocked(db, core::AssetID(oldPath), core::AssetID(newPath));
+        auto pairs = rekeyVirtualClips(access, core::AssetID(oldPath), core::AssetID(newPath));
         for (const auto& pair : pairs)
-            rekeyAssetRow(db, pair.oldID, pair.newID, to);
+            rekeyAssetRow(access, pair.oldID, pair.newID, to);
         execute(db, "COMMIT");
         return pairs;
     } catch (const std::exception& error) {

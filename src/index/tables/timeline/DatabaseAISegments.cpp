@@ -1,7 +1,10 @@
-// AI-proposed rows of the `segments` table: the write policy, the live read and the reset.
-#include "index/Database.h"
+// AI-proposed rows of the `segments` table: the write policy, the live read and
+// the reset.
+#include "index/tables/timeline/DatabaseAISegments.h"
 
+#include "index/Database.h"
 #include "index/Transaction.h"
+#include "index/tables/timeline/DatabaseSegmentDecisions.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 
 #include <sqlite3.h>
@@ -13,15 +16,15 @@ namespace {
 
 using sidecar::LogSource;
 using sidecar::Segment;
-using Report = Database::ProposedSegmentWriteReport;
+using Report = DatabaseAISegments::ProposedSegmentWriteReport;
 
 // b - a for b > a, exact over the whole signed range.
 double positiveDifference(std::int64_t a, std::int64_t b) {
     return static_cast<double>(static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a));
 }
 
-// Intersection over hull of [a1, a2) and [b1, b2); 0 when either is under 1 ms. Spans are taken as
-// given (an inverted span has no extent).
+// Intersection over hull of [a1, a2) and [b1, b2); 0 when either is under 1 ms.
+// Spans are taken as given (an inverted span has no extent).
 double overlap(std::int64_t a1, std::int64_t a2, std::int64_t b1, std::int64_t b2) {
     const std::int64_t interLo = std::max(a1, b1);
     const std::int64_t interHi = std::min(a2, b2);
@@ -37,7 +40,7 @@ double overlap(const core::ProposedSegment& proposal, const Segment& row) {
 }
 
 bool matches(double value) {
-    return value >= Database::rejectedSpanDriftFloor;
+    return value >= DatabaseAISegments::rejectedSpanDriftFloor;
 }
 
 std::optional<Segment::Fields> fieldsOf(const core::ProposedSegment& proposal) {
@@ -45,7 +48,8 @@ std::optional<Segment::Fields> fieldsOf(const core::ProposedSegment& proposal) {
     return proposal.attributes;
 }
 
-// The row carried over with the proposal's span, reason, confidences and attributes.
+// The row carried over with the proposal's span, reason, confidences and
+// attributes.
 Segment candidateFrom(const Segment& row, const core::ProposedSegment& proposal,
                       const std::optional<std::string>& author, const std::string& color) {
     Segment candidate = row;
@@ -70,7 +74,7 @@ Segment newRow(const std::string& id, const core::ProposedSegment& proposal,
 
 } // namespace
 
-std::string Database::ProposedSegmentWriteReport::summary() const {
+std::string DatabaseAISegments::ProposedSegmentWriteReport::summary() const {
     std::string out = std::to_string(inserted) + " new, " + std::to_string(updated) + " updated";
     if (updatedByDrift > 0)
         out += ", " + std::to_string(updatedByDrift) + " drift-folded onto an existing live row";
@@ -81,23 +85,21 @@ std::string Database::ProposedSegmentWriteReport::summary() const {
     return out;
 }
 
-Database::ProposedSegmentWriteReport
-Database::applyProposedSegments(const std::vector<core::ProposedSegment>& proposals,
-                                const core::AssetID& assetID, const std::optional<std::string>& author,
-                                const std::string& color, core::UnixTime now) {
-    std::lock_guard guard(mutex_);
+DatabaseAISegments::ProposedSegmentWriteReport DatabaseAISegments::applyProposedSegments(
+    const std::vector<core::ProposedSegment>& proposals, const core::AssetID& assetID,
+    const std::optional<std::string>& author, const std::string& color, core::UnixTime now) {
+    Database::Access access(database_);
     Report report;
-    if (!handle_ || proposals.empty()) return report;
-    sqlite3* db = handle_.get();
+    if (!access.isOpen() || proposals.empty()) return report;
+    sqlite3* db = access.connection("applyProposedSegments");
 
-    // One transaction: a failure anywhere leaves the clip as it was, so no written row goes without
-    // the clip's stamp.
+    // One transaction: a failure anywhere leaves the clip as it was, so no
+    // written row goes without the clip's stamp.
     Transaction transaction(db);
 
     // The reads that decide every write; any failure of theirs is thrown.
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
-    const std::vector<Segment> rows = DatabaseSegments::fetchSegments(held, assetID);
-    const auto decisions = segmentReviewDecisionsLocked(db, assetID, true);
+    const std::vector<Segment> rows = DatabaseSegments::fetchSegments(access, assetID);
+    const auto decisions = DatabaseSegmentDecisions::segmentReviewDecisions(access, assetID, true);
 
     std::map<std::string, Segment> working;
     std::vector<Segment> rejected;
@@ -106,14 +108,15 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
         if (row.deleted && row.source == LogSource::ai) rejected.push_back(row);
     }
 
-    // A reviewer's accepted or adjusted span belongs to the reviewer from then on.
+    // A reviewer's accepted or adjusted span belongs to the reviewer from then
+    // on.
     auto reviewed = [&decisions](const std::string& id) {
         const auto found = decisions.find(id);
         return found != decisions.end() && core::isPositiveLabel(found->second.verdict);
     };
 
-    // Writes `candidate` over `row` unless nothing changes, a reviewer kept the row, or the stored
-    // row is newer; `counter` counts a write.
+    // Writes `candidate` over `row` unless nothing changes, a reviewer kept the
+    // row, or the stored row is newer; `counter` counts a write.
     auto write = [&](Segment candidate, const Segment row, int& counter) {
         candidate.updatedAt = row.updatedAt;
         if (candidate == row) {
@@ -125,12 +128,12 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
             return;
         }
         candidate.updatedAt = now;
-        const auto stored = DatabaseSegments::segmentClock(held, assetID, candidate.id);
+        const auto stored = DatabaseSegments::segmentClock(access, assetID, candidate.id);
         if (stored && *stored > core::unixSeconds(candidate.updatedAt)) {
             ++report.refusedStale;
             return;
         }
-        DatabaseSegments::writeSegment(held, assetID, candidate);
+        DatabaseSegments::writeSegment(access, assetID, candidate);
         ++counter;
         working.insert_or_assign(candidate.id, std::move(candidate));
     };
@@ -151,8 +154,8 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
             ++report.refusedRejected;
             continue;
         }
-        // Best drift target: highest overlap, then smaller id; the map's id order makes the first
-        // of equal overlaps the smaller id.
+        // Best drift target: highest overlap, then smaller id; the map's id order
+        // makes the first of equal overlaps the smaller id.
         const Segment* target = nullptr;
         double best = 0;
         for (const auto& [rowID, row] : working) {
@@ -165,7 +168,7 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
         }
         if (!target) {
             Segment row = newRow(id, proposal, author, color, now);
-            DatabaseSegments::writeSegment(held, assetID, row);
+            DatabaseSegments::writeSegment(access, assetID, row);
             ++report.inserted;
             working.insert_or_assign(id, std::move(row));
         } else if (target->source != LogSource::ai) {
@@ -175,34 +178,33 @@ Database::applyProposedSegments(const std::vector<core::ProposedSegment>& propos
         }
     }
 
-    if (report.wroteAnything()) setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    if (report.wroteAnything()) access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
     transaction.commit();
     return report;
 }
 
-std::vector<Segment> Database::aiProposedSegments(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
-    auto rows = DatabaseSegments::fetchSegments(held, assetID);
+std::vector<Segment> DatabaseAISegments::aiProposedSegments(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    auto rows = DatabaseSegments::fetchSegments(access, assetID);
     std::erase_if(rows, [](const Segment& row) { return row.deleted || row.source != LogSource::ai; });
     return rows;
 }
 
-std::int64_t Database::clearAISegments(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return 0;
-    sqlite3* db = handle_.get();
+std::int64_t DatabaseAISegments::clearAISegments(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return 0;
+    sqlite3* db = access.connection("clearAISegments");
     std::int64_t removed = 0;
     try {
-        Statement statement = prepare(db, "DELETE FROM segments WHERE asset_id = ? AND source = 'ai'");
+        Statement statement = access.prepare("DELETE FROM segments WHERE asset_id = ? AND source = 'ai'");
         statement.bindText(1, assetID.rawValue());
         statement.stepDone();
         removed = sqlite3_changes64(db);
     } catch (const DatabaseError&) {
         return 0;
     }
-    if (removed > 0) setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    if (removed > 0) access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
     return removed;
 }
 

@@ -1,9 +1,8 @@
-// Review decisions on AI segment proposals (`ai_segment_decisions`) and the review items built from them.
-#include "index/Database.h"
+// Review decisions on AI segment proposals (`ai_segment_decisions`) and the
+// review items built from them.
+#include "index/tables/timeline/DatabaseSegmentDecisions.h"
 
 #include "core/common/Text.h"
-
-#include <sqlite3.h>
 
 namespace quillon::index {
 namespace {
@@ -11,22 +10,27 @@ namespace {
 using core::SegmentReviewDecision;
 
 constexpr std::string_view kDecisionColumns =
-    "SELECT segment_id, verdict, proposed_t_in_ms, proposed_t_out_ms, resolved_t_in_ms, resolved_t_out_ms, "
-    "proposed_confidence, proposed_boundary_confidence, model, provider, decided_at FROM "
+    "SELECT segment_id, verdict, proposed_t_in_ms, proposed_t_out_ms, "
+    "resolved_t_in_ms, resolved_t_out_ms, "
+    "proposed_confidence, proposed_boundary_confidence, model, provider, "
+    "decided_at FROM "
     "ai_segment_decisions ";
 
-constexpr std::string_view kInsertSQL =
-    "INSERT INTO ai_segment_decisions (asset_id, segment_id, verdict, proposed_t_in_ms, proposed_t_out_ms, "
-    "resolved_t_in_ms, resolved_t_out_ms, proposed_confidence, proposed_boundary_confidence, model, "
-    "provider, "
-    "decided_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(asset_id, segment_id) DO NOTHING";
+constexpr std::string_view kInsertSQL = "INSERT INTO ai_segment_decisions (asset_id, segment_id, verdict, "
+                                        "proposed_t_in_ms, proposed_t_out_ms, "
+                                        "resolved_t_in_ms, resolved_t_out_ms, proposed_confidence, "
+                                        "proposed_boundary_confidence, model, "
+                                        "provider, "
+                                        "decided_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON "
+                                        "CONFLICT(asset_id, segment_id) DO NOTHING";
 
 constexpr std::string_view kRejectedSQL =
     "SELECT resolved_t_in_ms, resolved_t_out_ms FROM ai_segment_decisions\n"
     "WHERE asset_id = ? AND verdict = 'rejected' ORDER BY resolved_t_in_ms";
 
 constexpr std::string_view kAIRowsSQL =
-    "SELECT id, t_in_ms, t_out_ms, name, comment, author, deleted, confidence, boundary_confidence "
+    "SELECT id, t_in_ms, t_out_ms, name, comment, author, deleted, confidence, "
+    "boundary_confidence "
     "FROM segments WHERE asset_id = ? AND source = 'ai' ORDER BY t_in_ms, id";
 // For an index whose `segments` predates the confidence columns.
 constexpr std::string_view kAIRowsWithoutConfidencesSQL =
@@ -43,7 +47,8 @@ double seconds(SegmentReviewDecision::Clock::time_point t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-// The current row of a kDecisionColumns statement; none for a NULL id or verdict or an unknown verdict.
+// The current row of a kDecisionColumns statement; none for a NULL id or
+// verdict or an unknown verdict.
 std::optional<SegmentReviewDecision> decodeDecision(const Statement& row, const core::AssetID& assetID) {
     if (row.isNull(0) || row.isNull(1)) return std::nullopt;
     const auto verdict = core::segmentReviewVerdictFromString(row.text(1));
@@ -64,11 +69,12 @@ void bindOptionalName(Statement& statement, int index, const std::optional<std::
 } // namespace
 
 std::map<std::string, SegmentReviewDecision>
-Database::segmentReviewDecisionsLocked(sqlite3* db, const core::AssetID& assetID, bool strict) {
+DatabaseSegmentDecisions::segmentReviewDecisions(Database::Access& access, const core::AssetID& assetID,
+                                                 bool strict) {
     std::optional<Statement> statement;
     try {
         statement.emplace(
-            prepare(db, std::string(kDecisionColumns) + "WHERE asset_id = ? ORDER BY segment_id"));
+            access.prepare(std::string(kDecisionColumns) + "WHERE asset_id = ? ORDER BY segment_id"));
     } catch (const DatabaseError&) {
         if (strict) throw;
         return {};
@@ -81,13 +87,12 @@ Database::segmentReviewDecisionsLocked(sqlite3* db, const core::AssetID& assetID
     return out;
 }
 
-bool Database::recordSegmentReviewDecision(const SegmentReviewDecision& decision) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return false;
-    sqlite3* db = handle_.get();
+bool DatabaseSegmentDecisions::recordSegmentReviewDecision(const SegmentReviewDecision& decision) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
     const std::string segmentID = core::text::lowercased(decision.segmentID);
     {
-        Statement insert = prepare(db, kInsertSQL);
+        Statement insert = access.prepare(kInsertSQL);
         insert.bindText(1, decision.assetID.rawValue());
         insert.bindText(2, segmentID);
         insert.bindText(3, core::toString(decision.verdict));
@@ -105,7 +110,7 @@ bool Database::recordSegmentReviewDecision(const SegmentReviewDecision& decision
     // The decision on record, which is the first one stored for the key.
     try {
         Statement readBack =
-            prepare(db, std::string(kDecisionColumns) + "WHERE asset_id = ? AND segment_id = ?");
+            access.prepare(std::string(kDecisionColumns) + "WHERE asset_id = ? AND segment_id = ?");
         readBack.bindText(1, decision.assetID.rawValue());
         readBack.bindText(2, segmentID);
         if (!readBack.step()) return false;
@@ -118,19 +123,20 @@ bool Database::recordSegmentReviewDecision(const SegmentReviewDecision& decision
     }
 }
 
-std::map<std::string, SegmentReviewDecision> Database::segmentReviewDecisions(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    return segmentReviewDecisionsLocked(handle_.get(), assetID, false);
+std::map<std::string, SegmentReviewDecision>
+DatabaseSegmentDecisions::segmentReviewDecisions(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return segmentReviewDecisions(access, assetID, false);
 }
 
 std::vector<core::SegmentRejectionLedger::RejectedSpan>
-Database::rejectedAISpans(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
+DatabaseSegmentDecisions::rejectedAISpans(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     std::optional<Statement> statement;
     try {
-        statement.emplace(prepare(handle_.get(), kRejectedSQL));
+        statement.emplace(access.prepare(kRejectedSQL));
     } catch (const DatabaseError&) {
         return {};
     }
@@ -141,20 +147,20 @@ Database::rejectedAISpans(const core::AssetID& assetID) {
     return out;
 }
 
-std::vector<core::SegmentReviewItem> Database::aiSegmentProposals(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
-    const auto decisions = segmentReviewDecisionsLocked(db, assetID, false);
+std::vector<core::SegmentReviewItem>
+DatabaseSegmentDecisions::aiSegmentProposals(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    const auto decisions = segmentReviewDecisions(access, assetID, false);
 
     std::optional<Statement> statement;
     bool withConfidences = true;
     try {
-        statement.emplace(prepare(db, kAIRowsSQL));
+        statement.emplace(access.prepare(kAIRowsSQL));
     } catch (const DatabaseError&) {
         withConfidences = false;
         try {
-            statement.emplace(prepare(db, kAIRowsWithoutConfidencesSQL));
+            statement.emplace(access.prepare(kAIRowsWithoutConfidencesSQL));
         } catch (const DatabaseError&) {
             return {};
         }
