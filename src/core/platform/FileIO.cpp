@@ -39,12 +39,12 @@ private:
     int fd_;
 };
 
+} // namespace
+
 void fsyncFolder(const std::filesystem::path& folder) {
     Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
-
-} // namespace
 
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
     const char* p = bytes.data();

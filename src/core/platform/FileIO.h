@@ -19,6 +19,9 @@ void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes
 std::string fitFileName(std::string_view prefix, std::string_view name, std::string_view suffix,
                         std::size_t limit = 255);
 
+// Flushes a folder's entries (a rename into it) to disk; best effort, failures are ignored.
+void fsyncFolder(const std::filesystem::path& folder);
+
 // Writes every byte to an open descriptor (retrying short writes and EINTR). Throws FileError for `path`.
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path);
 

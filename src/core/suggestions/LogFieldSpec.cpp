@@ -30,10 +30,10 @@ std::string lowerTrimmed(std::string_view s) {
 
 } // namespace
 
-std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& fieldSpec) {
+std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& field) {
     // Codes that name exactly one value, by the normalised value.
     std::unordered_map<std::string, std::vector<std::string>> codesByValue;
-    for (const auto& [code, values] : fieldSpec.codeMap) {
+    for (const auto& [code, values] : field.codeMap) {
         if (values.size() != 1) continue;
         const std::string key = normalize(values.front());
         if (key.empty()) continue;
@@ -43,13 +43,13 @@ std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& fieldSpec) 
 
     std::vector<LookupEntry> out;
     std::unordered_set<std::string> taken;
-    for (const LogOptionSpec& option : fieldSpec.options) {
+    for (const LogOptionSpec& option : field.options) {
         std::string key = normalize(option.value);
         if (key.empty() || !taken.insert(key).second) continue;
         LookupEntry entry;
         entry.canonical = option.value;
         entry.detail = option.detail;
-        if (const auto* synonyms = findCanonical(fieldSpec.synonyms, option.value)) entry.aliases = *synonyms;
+        if (const auto* synonyms = findCanonical(field.synonyms, option.value)) entry.aliases = *synonyms;
         if (option.detail && !option.detail->empty())
             entry.aliases.push_back(option.value + " " + *option.detail);
         if (auto it = codesByValue.find(key); it != codesByValue.end()) entry.codes = it->second;
@@ -157,25 +157,25 @@ void from_json(const nlohmann::json& j, LogOptionSpec& option) {
     option = std::move(out);
 }
 
-void to_json(nlohmann::json& j, const LogFieldSpec& fieldSpec) {
+void to_json(nlohmann::json& j, const LogFieldSpec& field) {
     j = nlohmann::json::object();
-    j["key"] = fieldSpec.key;
-    j["label"] = fieldSpec.label;
-    j["kind"] = fieldSpec.kind;
-    j["target"] = fieldSpec.target;
-    j["multiValue"] = fieldSpec.multiValue;
-    j["options"] = fieldSpec.options;
-    if (fieldSpec.hint) j["hint"] = *fieldSpec.hint;
-    j["confirmRequired"] = fieldSpec.confirmRequired;
-    j["synonyms"] = fieldSpec.synonyms;
-    j["codeMap"] = fieldSpec.codeMap;
-    j["aiAllowNewValues"] = fieldSpec.aiAllowNewValues;
-    if (fieldSpec.codeLabel) j["codeLabel"] = *fieldSpec.codeLabel;
-    if (!fieldSpec.rowDetails.empty()) j["rowDetails"] = fieldSpec.rowDetails;
-    if (fieldSpec.aiGuidance) j["aiGuidance"] = *fieldSpec.aiGuidance;
+    j["key"] = field.key;
+    j["label"] = field.label;
+    j["kind"] = field.kind;
+    j["target"] = field.target;
+    j["multiValue"] = field.multiValue;
+    j["options"] = field.options;
+    if (field.hint) j["hint"] = *field.hint;
+    j["confirmRequired"] = field.confirmRequired;
+    j["synonyms"] = field.synonyms;
+    j["codeMap"] = field.codeMap;
+    j["aiAllowNewValues"] = field.aiAllowNewValues;
+    if (field.codeLabel) j["codeLabel"] = *field.codeLabel;
+    if (!field.rowDetails.empty()) j["rowDetails"] = field.rowDetails;
+    if (field.aiGuidance) j["aiGuidance"] = *field.aiGuidance;
 }
 
-void from_json(const nlohmann::json& j, LogFieldSpec& fieldSpec) {
+void from_json(const nlohmann::json& j, LogFieldSpec& field) {
     constexpr const char* type = "log field";
     if (!j.is_object()) throw DecodingError::dataCorrupted("log field: not an object");
     LogFieldSpec out;
@@ -203,7 +203,7 @@ void from_json(const nlohmann::json& j, LogFieldSpec& fieldSpec) {
         }
     }
     out.aiGuidance = optionalText(j, type, "aiGuidance");
-    fieldSpec = std::move(out);
+    field = std::move(out);
 }
 
 } // namespace quillon::core

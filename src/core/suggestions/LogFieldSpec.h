@@ -53,7 +53,7 @@ void from_json(const nlohmann::json& j, LogOptionSpec& option);
 // Writes "hint", "codeLabel" and "aiGuidance" only when present and "rowDetails" only when not empty.
 // Reading requires "key" only; a missing member reads as empty or false. Wrong types throw
 // DecodingError.
-void to_json(nlohmann::json& j, const LogFieldSpec& fieldSpec);
-void from_json(const nlohmann::json& j, LogFieldSpec& fieldSpec);
+void to_json(nlohmann::json& j, const LogFieldSpec& field);
+void from_json(const nlohmann::json& j, LogFieldSpec& field);
 
 } // namespace quillon::core

@@ -37,11 +37,7 @@ void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
             ::unlink(temp.c_str());
             throw;
         }
-        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        core::fsyncFolder(folder);
     } catch (...) {
         ::unlink(companion.c_str());
         throw;

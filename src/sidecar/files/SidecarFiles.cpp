@@ -13,22 +13,6 @@ namespace quillon::sidecar {
 
 namespace {
 
-void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw core::FileError::failed("write", path, errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-void fsyncFolder(const std::filesystem::path& folder) {
-    core::UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) ::fsync(dir.get());
-}
-
 // Opens a regular file for reading without following a link or blocking on a FIFO.
 core::UniqueFd openRegular(const std::filesystem::path& path, struct stat& st) {
     core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -76,7 +60,7 @@ void SidecarFiles::replaceAtomically(const std::filesystem::path& target, std::s
     core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) throw core::FileError::failed("create", temp, errno);
     try {
-        writeAll(fd.get(), bytes, temp);
+        core::writeAll(fd.get(), bytes, temp);
         if (::fsync(fd.get()) != 0) throw core::FileError::failed("fsync", temp, errno);
         if (::close(fd.release()) != 0) throw core::FileError::failed("close", temp, errno);
         if (::rename(temp.c_str(), target.c_str()) != 0)
@@ -85,7 +69,7 @@ void SidecarFiles::replaceAtomically(const std::filesystem::path& target, std::s
         ::unlink(temp.c_str());
         throw;
     }
-    fsyncFolder(target.parent_path());
+    core::fsyncFolder(target.parent_path());
 }
 
 std::string SidecarFiles::readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
@@ -125,7 +109,7 @@ void SidecarFiles::copyExclusive(const std::filesystem::path& from, const std::f
                 throw core::FileError::failed("read", from, errno);
             }
             if (n == 0) break;
-            writeAll(target.get(), std::string_view(buffer, static_cast<std::size_t>(n)), to);
+            core::writeAll(target.get(), std::string_view(buffer, static_cast<std::size_t>(n)), to);
         }
         if (::fsync(target.get()) != 0) throw core::FileError::failed("fsync", to, errno);
         if (::close(target.release()) != 0) throw core::FileError::failed("close", to, errno);
