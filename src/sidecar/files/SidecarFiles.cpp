@@ -9,6 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace quillon::sidecar {
 
 namespace {
@@ -29,27 +35,89 @@ std::string SidecarFiles::temporaryName(std::string_view fileName, const core::U
     return core::fitFileName(".", fileName, "." + uuid.toString() + ".tmp", kNameMax);
 }
 
+namespace {
+
+// The temporaries seen in each folder at its last listing. A folder is listed at most once per
+// kStaleTemporaryAge, so a write-through of every clip of a large folder does not list it per clip; a
+// temporary left after the listing is seen at the next one, before it could have become stale anyway.
+class TemporaryListings {
+public:
+    static TemporaryListings& shared() {
+        static TemporaryListings listings;
+        return listings;
+    }
+
+    // Names in `folder` of the form ".<name>.<UUID>.tmp", listed now or within the window.
+    std::vector<std::string> candidates(const std::filesystem::path& folder) {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard guard(mutex_);
+            const auto found = byFolder_.find(folder.native());
+            if (found != byFolder_.end() && now - found->second.listedAt < SidecarFiles::kStaleTemporaryAge)
+                return found->second.names;
+        }
+        Listing listing{now, list(folder)}; // file I/O outside the lock
+        std::lock_guard guard(mutex_);
+        std::erase_if(byFolder_, [&](const auto& entry) {
+            return now - entry.second.listedAt >= SidecarFiles::kStaleTemporaryAge;
+        });
+        return byFolder_.insert_or_assign(folder.native(), std::move(listing)).first->second.names;
+    }
+
+    void forget(const std::filesystem::path& folder, const std::string& name) {
+        std::lock_guard guard(mutex_);
+        const auto found = byFolder_.find(folder.native());
+        if (found != byFolder_.end()) std::erase(found->second.names, name);
+    }
+
+private:
+    struct Listing {
+        std::chrono::steady_clock::time_point listedAt;
+        std::vector<std::string> names;
+    };
+
+    static std::vector<std::string> list(const std::filesystem::path& folder) {
+        constexpr std::string_view kTail = ".tmp";
+        constexpr std::size_t kUuidLength = 36;
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::string candidate = it->path().filename().native();
+            if (candidate.starts_with('.') && candidate.ends_with(kTail) &&
+                candidate.size() >= 1 + 1 + kUuidLength + kTail.size())
+                names.push_back(std::move(candidate));
+        }
+        return names;
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, Listing> byFolder_;
+};
+
+} // namespace
+
 void SidecarFiles::removeStaleTemporaries(const std::filesystem::path& target) {
     const std::string name = target.filename().native();
     const std::filesystem::path folder = target.parent_path();
     constexpr std::string_view kTail = ".tmp";
     constexpr std::size_t kUuidLength = 36;
     const auto now = std::chrono::system_clock::now();
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string candidate = it->path().filename().native();
-        if (!candidate.starts_with('.') || !candidate.ends_with(kTail) ||
-            candidate.size() < 1 + 1 + kUuidLength + kTail.size())
-            continue;
+    for (const std::string& candidate : TemporaryListings::shared().candidates(folder)) {
         const std::string_view uuidText =
             std::string_view(candidate).substr(candidate.size() - kTail.size() - kUuidLength, kUuidLength);
         const auto uuid = core::Uuid::parse(uuidText);
         if (!uuid || uuid->toString() != uuidText || temporaryName(name, *uuid) != candidate) continue;
+        const std::filesystem::path path = (folder.empty() ? std::filesystem::path(".") : folder) / candidate;
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) TemporaryListings::shared().forget(folder, candidate);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
         const auto touched = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
-        if (now - touched >= kStaleTemporaryAge) ::unlink(it->path().c_str());
+        if (now - touched >= kStaleTemporaryAge && ::unlink(path.c_str()) == 0)
+            TemporaryListings::shared().forget(folder, candidate);
     }
 }
 
