@@ -77,6 +77,14 @@ std::shared_ptr<Database> Database::inMemory() {
     return std::make_shared<Database>(inMemoryURL(), Options{.inMemory = true});
 }
 
+Database::Access::~Access() {
+    if (!lock_.owns_lock() || database_.pendingChanges_.empty()) return;
+    std::vector<DatabaseChange> changes;
+    changes.swap(database_.pendingChanges_);
+    lock_.unlock();
+    database_.watch_.announce(changes);
+}
+
 Database::~Database() {
     statements_.purge(); // an open connection closes with handle_; the lease is not released
 }

@@ -28,6 +28,7 @@
 #include "core/projects/VaultManifest.h"
 #include "index/AssetSubjectAppearance.h"
 #include "index/DatabaseError.h"
+#include "index/DatabaseWatch.h"
 #include "index/FieldWrite.h"
 #include "index/LogSuggestion.h"
 #include "index/Migrations.h"
@@ -117,6 +118,8 @@ public:
     class Access {
     public:
         explicit Access(Database& database) : database_(database), lock_(database.mutex_) {}
+        // Releases the lock, then announces the changes recorded under it (see DatabaseWatch).
+        ~Access();
         Access(const Access&) = delete;
         Access& operator=(const Access&) = delete;
 
@@ -130,6 +133,10 @@ public:
         // First column of the first row; none when there is no row.
         std::optional<std::int64_t> queryInt(std::string_view sql) {
             return database_.queryIntOn(connection(sql), sql);
+        }
+        // Records what a committed write changed; announced once the outermost Access lets go of the lock.
+        void changed(TableGroup group, std::vector<core::AssetID> assetIDs = {}) {
+            database_.pendingChanges_.push_back({group, std::move(assetIDs)});
         }
         // Sets the clip's metadata_updated_at (seconds since 1970); never throws: the clock is advisory.
         void setMetadataUpdatedAt(double seconds, const core::AssetID& id) noexcept {
@@ -184,6 +191,8 @@ public:
     // `now()` in seconds since 1970, as the REAL clock columns store it.
     double nowSeconds() const;
     std::int64_t rosterGeneration() const;
+    // Announces every committed write of this index.
+    DatabaseWatch& watch() { return watch_; }
     int selfHealCount() const;
 
     // Runs `body` with the open connection (nullptr when closed) while holding the index's mutex, for
@@ -1482,6 +1491,8 @@ private:
     std::int64_t rosterGeneration_ = 0;
     int selfHealCount_ = 0;
     std::deque<std::int32_t> forcedStepErrors_;
+    std::vector<DatabaseChange> pendingChanges_; // under mutex_, until the lock is released
+    DatabaseWatch watch_;
 };
 
 } // namespace quillon::index

@@ -148,6 +148,7 @@ void DatabaseMarkers::addMarker(const Marker& marker, const core::AssetID& asset
     if (!access.isOpen()) return;
     writeMarker(access, assetID, marker);
     access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
+    access.changed(TableGroup::timeline, {assetID});
 }
 
 bool DatabaseMarkers::updateMarker(const Marker& marker, const core::AssetID& assetID) {
@@ -157,6 +158,7 @@ bool DatabaseMarkers::updateMarker(const Marker& marker, const core::AssetID& as
     if (stored && core::unixSeconds(marker.updatedAt) < *stored) return false;
     writeMarker(access, assetID, marker);
     access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
+    access.changed(TableGroup::timeline, {assetID});
     return true;
 }
 
@@ -176,6 +178,7 @@ void DatabaseMarkers::deleteMarker(const std::string& id, const core::AssetID& a
     tombstone.updatedAt = core::UnixTime(Database::Clock::now());
     writeMarker(access, assetID, tombstone);
     access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
+    access.changed(TableGroup::timeline, {assetID});
 }
 
 std::vector<Marker> DatabaseMarkers::markers(const core::AssetID& assetID) {

@@ -1,0 +1,129 @@
+#include "index/Database.h"
+#include "index/DatabaseWatch.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
+
+#include "index/IndexTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quillon::index {
+namespace {
+
+sidecar::Marker marker(std::string id, double updatedAt) {
+    sidecar::Marker m;
+    m.id = std::move(id);
+    m.tMs = 100;
+    m.color = "blue";
+    m.name = "m";
+    m.createdAt = core::unixTime(10);
+    m.updatedAt = core::unixTime(updatedAt);
+    return m;
+}
+
+class DatabaseWatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = Database::inMemory();
+        db->runMigrations();
+        db->upsert(testing::clip(clip.rawValue()), Database::Clock::now());
+    }
+
+    std::shared_ptr<Database> db;
+    core::AssetID clip{"/Volumes/A/clip.mov"};
+};
+
+TEST_F(DatabaseWatchTest, CommittedWritesReachSubscribersAfterTheLockIsReleased) {
+    std::vector<DatabaseChange> seen;
+    std::vector<std::size_t> markersSeen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) {
+        seen.push_back(change);
+        // The index is free again: a subscriber may read it on the writing thread.
+        markersSeen.push_back(DatabaseMarkers(*db).markers(clip).size());
+    });
+
+    DatabaseMarkers(*db).addMarker(marker("m1", 20), clip);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (DatabaseChange{TableGroup::timeline, {clip}}));
+    EXPECT_EQ(markersSeen, std::vector<std::size_t>{1});
+
+    // An older edit is refused: nothing changed, nothing announced.
+    EXPECT_FALSE(DatabaseMarkers(*db).updateMarker(marker("m1", 5), clip));
+    EXPECT_EQ(seen.size(), 1u);
+    // Deleting a marker the clip does not have writes nothing.
+    DatabaseMarkers(*db).deleteMarker("absent", clip);
+    EXPECT_EQ(seen.size(), 1u);
+
+    DatabaseMarkers(*db).deleteMarker("m1", clip);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].group, TableGroup::timeline);
+}
+
+TEST_F(DatabaseWatchTest, EndedSubscriptionsAndFailingSubscribersDoNotStopOthers) {
+    int first = 0;
+    int second = 0;
+    auto throwing = db->watch().subscribe([&](const DatabaseChange&) {
+        ++first;
+        throw std::runtime_error("subscriber failed");
+    });
+    auto counting = db->watch().subscribe([&](const DatabaseChange&) { ++second; });
+
+    DatabaseMarkers(*db).addMarker(marker("m1", 20), clip);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+
+    throwing.reset();
+    DatabaseMarkers(*db).addMarker(marker("m2", 20), clip);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+
+    // A subscription may end itself from inside its own delivery.
+    DatabaseWatch::Subscription self;
+    int selfCalls = 0;
+    self = db->watch().subscribe([&](const DatabaseChange&) {
+        ++selfCalls;
+        self.reset();
+    });
+    DatabaseMarkers(*db).addMarker(marker("m3", 20), clip);
+    DatabaseMarkers(*db).addMarker(marker("m4", 20), clip);
+    EXPECT_EQ(selfCalls, 1);
+}
+
+TEST_F(DatabaseWatchTest, AClosedIndexAnnouncesNothingAndASubscriptionOutlivesItsIndex) {
+    int calls = 0;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange&) { ++calls; });
+    db->close();
+    DatabaseMarkers(*db).addMarker(marker("m1", 20), clip);
+    EXPECT_EQ(calls, 0);
+    db.reset();
+    subscription.reset(); // the watch is gone: ending the subscription is harmless
+}
+
+TEST_F(DatabaseWatchTest, WritersOnOtherThreadsAnnounceEachCommit) {
+    std::mutex mutex;
+    std::vector<DatabaseChange> seen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) {
+        std::lock_guard guard(mutex);
+        seen.push_back(change);
+    });
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 4; ++i)
+        writers.emplace_back([&, i] {
+            for (int j = 0; j < 10; ++j)
+                DatabaseMarkers(*db).addMarker(marker("m" + std::to_string(i * 10 + j), 20), clip);
+        });
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(seen.size(), 40u);
+    EXPECT_EQ(DatabaseMarkers(*db).markers(clip).size(), 40u);
+}
+
+TEST(TableGroupTest, NamesRoundTrip) {
+    for (auto group : {TableGroup::clips, TableGroup::timeline, TableGroup::library, TableGroup::logging,
+                       TableGroup::people, TableGroup::ai, TableGroup::media})
+        EXPECT_EQ(tableGroupFromString(toString(group)), group);
+    EXPECT_EQ(tableGroupFromString("Clips"), std::nullopt);
+}
+
+} // namespace
+} // namespace quillon::index
