@@ -9,6 +9,7 @@
 // Usage: bench_sidecar_ingest [clips, default 10000] [repetitions, default 3]
 #include "BenchSupport.h"
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 #include "sidecar/format/QuillJSON.h"
 #include "sidecar/files/SidecarPaths.h"
 
@@ -42,7 +43,7 @@ void exportSidecars(const std::vector<core::MediaAsset>& clips) {
                 fmt::format("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) "
                             "VALUES ({}, 'en', 'base', {}, {}, 'line {} of the interview')",
                             id, s * 2000, s * 2000 + 1800, s));
-        source->exportQuillJSON(clip.id(), sidecar::SidecarPaths::quillJSONURL(clip.url()));
+        index::SidecarBridge(*source).exportQuillJSON(clip.id(), sidecar::SidecarPaths::quillJSONURL(clip.url()));
     }
 }
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
             int taken = 0;
             const double ours = secondsOf([&] {
                 for (const auto& clip : clips)
-                    taken += db->ingestSidecarIfNewer(clip.id(), clip.url()) ? 1 : 0;
+                    taken += index::SidecarBridge(*db).ingestSidecarIfNewer(clip.id(), clip.url()) ? 1 : 0;
             });
             if (taken != count) {
                 fmt::print(stderr, "only {} of {} sidecars were taken\n", taken, count);

@@ -13,6 +13,7 @@
 // Usage: bench_sidecar_writethrough [clips, default 1000] [repetitions, default 3]
 #include "BenchSupport.h"
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 #include "sidecar/format/QuillJSON.h"
 #include "sidecar/files/SidecarPaths.h"
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         bench::fillLoggedClips(*db, clips);
         const double setup = secondsOf([&] {
             for (const auto& clip : clips)
-                db->writeSidecars(clip.id(), clip.url());
+                index::SidecarBridge(*db).writeSidecars(clip.id(), clip.url());
         });
         fmt::print("{} clips' sidecars written in {:.2f} s (setup)\n", count, setup);
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
             int rounds = 0;
             const double ours = secondsOf([&] {
                 for (const auto& clip : clips)
-                    rounds += db->writeSidecarsReportingCAS(clip.id(), clip.url(), true, true).attempts;
+                    rounds += index::SidecarBridge(*db).writeSidecarsReportingCAS(clip.id(), clip.url(), true, true).attempts;
             });
             if (rounds != count) {
                 fmt::print(stderr, "{} merge rounds for {} clips: something else wrote the sidecars\n",

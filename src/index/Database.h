@@ -35,6 +35,7 @@
 #include "index/SidecarWriteCAS.h"
 #include "index/Statement.h"
 #include "index/StatementCache.h"
+#include "index/Transaction.h"
 #include "index/SubjectAutoLinkSink.h"
 #include "index/SubjectLink.h"
 #include "index/TagSource.h"
@@ -130,6 +131,8 @@ public:
         // A statement on the open connection, from the connection's statement cache.
         Statement prepare(std::string_view sql) { return database_.prepare(connection(sql), sql); }
         Clock::time_point now() const { return database_.now(); }
+        // "BEGIN" on the open connection; rolled back unless committed.
+        Transaction begin(std::string_view what) { return Transaction(connection(what)); }
         // First column of the first row; none when there is no row.
         std::optional<std::int64_t> queryInt(std::string_view sql) {
             return database_.queryIntOn(connection(sql), sql);
@@ -784,16 +787,16 @@ public:
     // media.hash_xxh3 are both present, not empty and byte-equal; otherwise writes nothing.
     QuillJSONApplyResult applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID,
                                         const std::optional<std::string>& expectedSourceHash);
-    // Reads the sidecar file (under its gate, on the sidecar lanes, a regular file only) and merges it
-    // with the index's own document; a missing, unreadable or undecodable file throws and writes
-    // nothing. The disk side's time is the earlier of its indexed_at and now().
-    void ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID);
-    // Reads as above, then the hash-guarded apply.
-    QuillJSONApplyResult ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID,
-                                         const std::optional<std::string>& expectedSourceHash);
-    // Builds the document, then under the target's gate rewrites the file keeping its foreign keys and
-    // assertions. A target that exists but cannot be read fails the export (nothing written).
-    void exportQuillJSON(const core::AssetID& assetID, const std::filesystem::path& url);
+    // The sidecar bridge's forms, under its Access: the build, the applies' writes (no transaction of
+    // their own, no metadata_updated_at stamp; the caller commits or rolls back), the clip's
+    // metadata_updated_at (0 without a row or a stamp; a failed read throws) and the row's url.
+    sidecar::QuillJSON buildQuillJSON(Access& access, const core::AssetID& assetID);
+    void applyQuillJSON(Access& access, const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                        bool additive, std::optional<bool> userScalarsAuthoritative);
+    void applyXMP(Access& access, const sidecar::XMPDocument& document, const core::AssetID& assetID,
+                  TagSource source, bool userScalarsAuthoritative);
+    double metadataUpdatedAt(Access& access, const core::AssetID& assetID);
+    void updateAssetURL(Access& access, const core::AssetID& assetID, const std::filesystem::path& url);
     // Connection-level forms for code that holds the index: the build, and the apply's writes (no
     // transaction of their own, no metadata_updated_at stamp; the caller commits or rolls back).
     sidecar::QuillJSON buildQuillJSONLocked(sqlite3* db, const core::AssetID& assetID);
@@ -937,66 +940,6 @@ public:
     // The stored capture date; none when closed or without one. A failed read throws.
     std::optional<core::UnixTime> captureDate(const core::AssetID& assetID);
 
-    // --- sidecar read-in, renames and moves, transcript backfill ---
-    // Reads the media file's JSON sidecar (its name + ".quill.json", beside it) under the sidecar's
-    // gate and, when its indexed_at is later than the clip's metadata_updated_at or merging it changes
-    // the index's document, applies the merge (additive, user scalars authoritative). The disk side's
-    // time is the earlier of indexed_at and now(). True when the merge was applied, also when that
-    // apply failed; false for a missing, unreadable or undecodable file, a clip whose document cannot
-    // be built, a closed index, or nothing to take. Never throws; never writes the sidecar.
-    bool ingestSidecarIfNewer(const core::AssetID& assetID, const std::filesystem::path& fileURL);
-
-    // What followed a move made by the caller.
-    struct SidecarFollowOutcome {
-        std::optional<core::AssetID> assetID; // the clip whose id is the old path; none when unknown
-        std::vector<std::string> moved;
-        std::vector<std::string> refused;
-        bool operator==(const SidecarFollowOutcome&) const = default;
-    };
-    // A new file name, extension and dot included, holds at most this many bytes of UTF-8.
-    static constexpr std::int64_t kMaxFileNameBytes = 240;
-    // Renames the clip's media file within its folder, keeping its extension: "/" and "\" are removed
-    // from the base name and white space trimmed. Throws MetadataError (invalidName for an empty name
-    // or one holding U+0000, nameTooLong, renameTargetExists for the media or a sidecar), the move's
-    // error (core::FileError, or SidecarIO::Failure when the volume does not answer) with nothing
-    // changed, or the index update's DatabaseError with the files already moved. Moves the media, then
-    // its sidecars (one log line per sidecar that cannot follow), updates `assets.url` (the id stays)
-    // and re-keys the clip's virtual clips, holding the gate of every sidecar path of both names.
-    // Returns the new path; the current one, untouched, when the name does not change. `move` empty:
-    // SidecarFollow::moveSafely on the sidecar lanes under their deadline.
-    std::filesystem::path renameAssetFile(const core::AssetID& assetID, const std::string& baseName,
-                                          const std::filesystem::path& fileURL,
-                                          const SidecarMoveOperation& move = {});
-    // After the caller moved or renamed a media file (it is already at `to`): moves its sidecars under
-    // the gate of both names, then points the row whose id is the old path at `to` and re-keys its
-    // virtual clips. A failed lookup or row update leaves the row as it was. Never throws.
-    SidecarFollowOutcome followSidecarsAfterBatchMove(const std::filesystem::path& from,
-                                                      const std::filesystem::path& to,
-                                                      const SidecarMoveOperation& move = {});
-    // Moves only the sidecars (no gate taken: the caller holds it); each refused one is logged. `move`
-    // empty: the plan and its moves run as one operation on the sidecar lanes under their deadline.
-    // Never throws.
-    static sidecar::SidecarFollow::Result followSidecars(const std::filesystem::path& from,
-                                                         const std::filesystem::path& to,
-                                                         const SidecarMoveOperation& move = {});
-
-    // What a transcript backfill did; every examined clip lands in exactly one of the other counts.
-    struct TranscriptSidecarBackfillReport {
-        int examined = 0;
-        int written = 0;             // in a dry run: would have been written
-        int alreadyDurable = 0;      // the sidecar holds the index's transcript, or there is none to write
-        int skippedMediaMissing = 0; // media file not there (or its volume did not answer)
-        int skippedDiskNewer = 0;    // the sidecar holds another transcript and is newer than the row
-        int failed = 0;              // the write threw
-        bool operator==(const TranscriptSidecarBackfillReport&) const = default;
-    };
-    // Writes the JSON sidecar (through the compare-and-swap write-through) of every clip with a
-    // transcript (of one of `models`, when given) whose sidecar does not yet hold the index's
-    // transcript, one clip at a time in url order. All zero when closed; throws prepareFailed only
-    // when the selection cannot be prepared.
-    TranscriptSidecarBackfillReport
-    backfillTranscriptSidecars(bool dryRun, const std::optional<std::set<std::string>>& models, bool writeXMP);
-
     // --- sidecar sync: XMP sidecar and compare-and-swap write-through ---
     // The clip's XMP document from its row, tags (every source but "preset"), live markers and segments,
     // camera slate and standard log fields; an empty document when the clip has no row. Markers,
@@ -1004,9 +947,6 @@ public:
     // that cannot be read are left out. Throws execFailed(-1, "db closed", "buildXMP") when closed, and
     // the error of the row query's prepare or of the camera metadata read.
     sidecar::XMPDocument buildXMP(const core::AssetID& assetID);
-    // Builds and renders the clip's XMP and replaces `url` with it (under the path's gate, on the sidecar
-    // lanes). Throws the build's, the lane's or the file system's error.
-    void exportSidecar(const core::AssetID& assetID, const std::filesystem::path& url);
     // Writes the document's title, rating, colour label, preset bundle, capture device and date, review
     // flag (0 counts as absent) and log override, stamps applied_xmp_at with the wall clock, and sets the
     // clip's tags of `source` to the subjects, all in one transaction. Authoritative: present values win
@@ -1015,28 +955,12 @@ public:
     // execFailed(-1, "db closed", "applyXMP") when closed and the first error (nothing written).
     void applyXMP(const sidecar::XMPDocument& document, const core::AssetID& assetID, TagSource source,
                   bool userScalarsAuthoritative);
-    // Reads an XMP file (on the sidecar lanes, a regular file only) and applies it as "xmp" tags,
-    // authoritative when the file was modified after the clip's metadata_updated_at. A missing,
-    // unreadable or unparsable file throws and writes nothing.
-    void ingestSidecar(const std::filesystem::path& url, const core::AssetID& assetID);
     // Distinct tags of the listed sources, ascending; empty when closed, for no sources or on any failure.
     std::vector<std::string> tagsRaw(const core::AssetID& assetID, const std::vector<TagSource>& sources);
     // Every clip's distinct tags, ascending, of the listed sources (none or empty: all). Empty when
     // closed; a failed read throws.
     std::unordered_map<core::AssetID, std::vector<std::string>>
     allTagsByAsset(const std::optional<std::vector<TagSource>>& sources);
-    // Writes the clip's sidecars beside `fileURL` (for a virtual clip, its parent media file): the XMP is
-    // replaced from the index when asked; the JSON sidecar is rewritten by compare-and-swap: read, merge
-    // with the index's document (the index absorbs what the disk knew first), verify the file still holds
-    // what was read, write; a changed file is merged again, at most SidecarWriteCAS::maxAttempts rounds.
-    // A file that exists but cannot be read is never written over. Throws SidecarCASError, the build,
-    // apply or file errors; the zero outcome when writeJSON is false.
-    SidecarWriteCAS::Outcome writeSidecarsReportingCAS(const core::AssetID& assetID,
-                                                       const std::filesystem::path& fileURL, bool writeXMP,
-                                                       bool writeJSON);
-    void writeSidecars(const core::AssetID& assetID, const std::filesystem::path& fileURL);
-    void writeSidecars(const core::AssetID& assetID, const std::filesystem::path& fileURL, bool writeXMP,
-                       bool writeJSON);
 
     // --- batched selection reads ---
     // A clip's latest shot-framing analysis.
@@ -1182,10 +1106,8 @@ private:
     std::vector<OrphanFieldValue> orphanFieldValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile,
                                                           const core::AssetID& assetID);
     // --- sidecar read-in, renames and moves, transcript backfill ---
-    bool absorbSidecarBytes(const std::string& bytes, const core::AssetID& assetID) noexcept;
     // "UPDATE assets SET url = ? WHERE id = ?"; does nothing when db is null. Throws DatabaseError.
     void updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID, const std::filesystem::path& url);
-    void updateAssetURL(const core::AssetID& assetID, const std::filesystem::path& url);
     // --- sidecar sync: XMP sidecar and compare-and-swap write-through ---
     // The scene, shot and take of the clip's camera metadata row; none without a row. Throws.
     struct CameraSlate {
@@ -1203,8 +1125,6 @@ private:
     // The apply's writes inside the caller's transaction.
     void applyXMPLocked(sqlite3* db, const sidecar::XMPDocument& document, const core::AssetID& assetID,
                         TagSource source, bool userScalarsAuthoritative);
-    // One round of the write-through: the bytes to write given what the file held. Takes the lock itself.
-    std::string reconcileAndEncodeForWrite(const core::AssetID& assetID, const std::optional<std::string>& existing);
     // --- batched selection reads ---
     // None when the statement cannot be prepared; other failures throw.
     std::optional<Statement> prepareIfPossible(sqlite3* db, std::string_view sql);
@@ -1300,10 +1220,6 @@ private:
                                    bool additive);
     void applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock& user,
                                      const core::AssetID& assetID, bool authoritative);
-    // metadata_updated_at of the clip; none without a row. Throws when the read fails.
-    std::optional<double> sidecarMetadataUpdatedAtLocked(sqlite3* db, const core::AssetID& assetID);
-    // Reads and decodes a sidecar file under its gate on the sidecar lanes; throws on any failure.
-    static sidecar::QuillJSON readSidecarDocument(const std::filesystem::path& url);
     // user metadata scalars (mutex held)
     void setTitleLocked(sqlite3* db, const std::optional<std::string>& title, const core::AssetID& assetID);
     // None for NULL or no row; throws when the read fails.

@@ -741,14 +741,37 @@ void Database::applyQuillJSONLocked(sqlite3* db, const sidecar::QuillJSON& docum
 
 void Database::applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID, bool additive,
                               std::optional<bool> userScalarsAuthoritative) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("applyQuillJSON");
-    {
-        Transaction transaction(db);
-        applyQuillJSONLocked(db, document, assetID, additive, userScalarsAuthoritative.value_or(!additive));
-        transaction.commit();
-    }
-    setMetadataUpdatedAtLocked(db, core::unixSeconds(document.indexedAt), assetID);
+    Access access(*this);
+    Transaction transaction = access.begin("applyQuillJSON");
+    applyQuillJSON(access, document, assetID, additive, userScalarsAuthoritative);
+    access.setMetadataUpdatedAt(core::unixSeconds(document.indexedAt), assetID);
+    transaction.commit();
+    for (const TableGroup group :
+         {TableGroup::clips, TableGroup::logging, TableGroup::timeline, TableGroup::people, TableGroup::ai})
+        access.changed(group, {assetID});
+}
+
+void Database::applyQuillJSON(Access& access, const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                              bool additive, std::optional<bool> userScalarsAuthoritative) {
+    applyQuillJSONLocked(access.connection("applyQuillJSON"), document, assetID, additive,
+                         userScalarsAuthoritative.value_or(!additive));
+}
+
+double Database::metadataUpdatedAt(Access& access, const core::AssetID& assetID) {
+    return metadataUpdatedAtLocked(access.connection("metadataUpdatedAt"), assetID);
+}
+
+void Database::updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID,
+                                    const std::filesystem::path& url) {
+    if (!db) return;
+    Statement statement = prepare(db, "UPDATE assets SET url = ? WHERE id = ?");
+    statement.bindText(1, url.string());
+    statement.bindText(2, assetID.rawValue());
+    statement.stepDone();
+}
+
+void Database::updateAssetURL(Access& access, const core::AssetID& assetID, const std::filesystem::path& url) {
+    updateAssetURLLocked(access.connection("updateAssetURL"), assetID, url);
 }
 
 Database::QuillJSONApplyResult
@@ -760,81 +783,6 @@ Database::applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID
         return QuillJSONApplyResult::rejectedHashMismatch(expectedSourceHash, found);
     applyQuillJSON(document, assetID, true, std::nullopt);
     return QuillJSONApplyResult::applied();
-}
-
-// --- files ------------------------------------------------------------------------------------------
-
-std::optional<double> Database::sidecarMetadataUpdatedAtLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT metadata_updated_at FROM assets WHERE id = ?");
-    statement.bindText(1, assetID.rawValue());
-    if (!statement.step() || statement.isNull(0)) return std::nullopt;
-    return statement.real(0);
-}
-
-sidecar::QuillJSON Database::readSidecarDocument(const std::filesystem::path& url) {
-    sidecar::SidecarFileIO::ReadOutcome outcome;
-    {
-        sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
-        outcome = sidecar::SidecarFileIO::read(url);
-    }
-    switch (outcome.kind) {
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::absent:
-        throw core::FileError::failed("read sidecar", url, ENOENT);
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::failed:
-        throw core::FileError::failed("read sidecar (" + outcome.failure + ")", url, EIO);
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::bytes:
-        break;
-    }
-    return QuillJSON::decode(outcome.bytes);
-}
-
-void Database::ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID) {
-    const QuillJSON disk = readSidecarDocument(url); // no lock held across the file read
-    std::optional<QuillJSON> own;
-    double indexTime = 0;
-    try {
-        std::lock_guard guard(mutex_);
-        sqlite3* db = openHandle("buildQuillJSON");
-        own = buildQuillJSONLocked(db, assetID);
-        indexTime = sidecarMetadataUpdatedAtLocked(db, assetID).value_or(0);
-    } catch (const DatabaseError& error) {
-        IndexReadHealth::shared().record("quillJSON.buildForReconcile", error);
-        // Only a clip the index does not know is applied unmerged; any other failed read stops here, so
-        // a passing fault never replaces the clip's data wholesale.
-        if (error.kind() != DatabaseError::Kind::noDataForRow) throw;
-    }
-    if (!own) {
-        applyQuillJSON(disk, assetID, false, std::nullopt);
-        return;
-    }
-    // A sidecar stamped in the future (a wrong clock elsewhere, a hand edit) counts as made now.
-    const double diskTime = std::min(core::unixSeconds(disk.indexedAt), nowSeconds());
-    const QuillJSON merged = sidecar::reconcileQuillJSON(*own, indexTime, disk, diskTime);
-    if (indexTime < diskTime || !merged.contentEquals(*own)) applyQuillJSON(merged, assetID, true, true);
-}
-
-Database::QuillJSONApplyResult
-Database::ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID,
-                          const std::optional<std::string>& expectedSourceHash) {
-    return applyQuillJSON(readSidecarDocument(url), assetID, expectedSourceHash);
-}
-
-void Database::exportQuillJSON(const core::AssetID& assetID, const std::filesystem::path& url) {
-    const QuillJSON document = buildQuillJSON(assetID);
-    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
-    const auto existing = sidecar::SidecarFileIO::read(url);
-    std::optional<std::string> existingBytes;
-    switch (existing.kind) {
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::absent:
-        break;
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::bytes:
-        existingBytes = existing.bytes;
-        break;
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::failed:
-        // Rewriting now would drop the file's foreign keys and assertions.
-        throw core::FileError::failed("read sidecar (" + existing.failure + ")", url, EIO);
-    }
-    sidecar::SidecarFileIO::atomicWrite(QuillJSON::encodePreservingUnknownKeys(document, existingBytes), url);
 }
 
 } // namespace quillon::index

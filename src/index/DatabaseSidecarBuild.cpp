@@ -401,6 +401,10 @@ sidecar::QuillJSON Database::buildQuillJSON(const core::AssetID& assetID) {
     return buildQuillJSONLocked(openHandle("buildQuillJSON"), assetID);
 }
 
+sidecar::QuillJSON Database::buildQuillJSON(Access& access, const core::AssetID& assetID) {
+    return buildQuillJSONLocked(access.connection("buildQuillJSON"), assetID);
+}
+
 sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::AssetID& assetID) {
     const std::string& id = assetID.rawValue();
     QuillJSON document;

@@ -217,12 +217,6 @@ XMPDocument Database::buildXMP(const core::AssetID& assetID) {
     return buildXMPLocked(openHandle("buildXMP"), assetID);
 }
 
-void Database::exportSidecar(const core::AssetID& assetID, const std::filesystem::path& url) {
-    std::string bytes = sidecar::XMPWriter::render(buildXMP(assetID));
-    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
-    sidecar::SidecarFileIO::atomicWrite(std::move(bytes), url);
-}
-
 // --- applying a document ----------------------------------------------------------------------------
 
 bool Database::hasTagsLocked(sqlite3* db, const core::AssetID& assetID, TagSource source) {
@@ -272,43 +266,17 @@ void Database::applyXMPLocked(sqlite3* db, const XMPDocument& document, const co
     }
 }
 
+void Database::applyXMP(Access& access, const XMPDocument& document, const core::AssetID& assetID,
+                        TagSource source, bool userScalarsAuthoritative) {
+    applyXMPLocked(access.connection("applyXMP"), document, assetID, source, userScalarsAuthoritative);
+}
+
 void Database::applyXMP(const XMPDocument& document, const core::AssetID& assetID, TagSource source,
                         bool userScalarsAuthoritative) {
     std::lock_guard guard(mutex_);
     sqlite3* db = openHandle("applyXMP");
     Transaction transaction(db);
     applyXMPLocked(db, document, assetID, source, userScalarsAuthoritative);
-    transaction.commit();
-}
-
-void Database::ingestSidecar(const std::filesystem::path& url, const core::AssetID& assetID) {
-    // File work first, without the index's lock: on the sidecar lanes, a regular file only.
-    const auto outcome = sidecar::SidecarFileIO::read(url);
-    switch (outcome.kind) {
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::absent:
-        throw core::FileError::failed("read XMP sidecar", url, ENOENT);
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::failed:
-        throw core::FileError::failed("read XMP sidecar (" + outcome.failure + ")", url, EIO);
-    case sidecar::SidecarFileIO::ReadOutcome::Kind::bytes:
-        break;
-    }
-    const XMPDocument document = sidecar::XMPReader::parse(outcome.bytes);
-    double modifiedAt = 0;
-    try {
-        modifiedAt = sidecar::SidecarIO::run(sidecar::SidecarIO::Op::exists, url, [url](const auto&) {
-            struct stat st {};
-            if (::lstat(url.c_str(), &st) != 0) return 0.0;
-            return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
-        });
-    } catch (const sidecar::SidecarIO::Failure&) {
-        modifiedAt = 0; // an unreadable time counts as the oldest
-    }
-
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("applyXMP");
-    const double indexTime = sidecarMetadataUpdatedAtLocked(db, assetID).value_or(0);
-    Transaction transaction(db);
-    applyXMPLocked(db, document, assetID, TagSource::xmp, indexTime < modifiedAt);
     transaction.commit();
 }
 

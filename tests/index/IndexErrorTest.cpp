@@ -1,5 +1,6 @@
 #include "core/common/AssetID.h"
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 #include "index/MetadataError.h"
 #include "index/SidecarCASError.h"
 #include "support/CaughtError.h"
@@ -29,10 +30,10 @@ TEST(IndexError, EveryIndexFailureIsCaughtAsOneErrorWithDomainKindAndText) {
          {"QuillonIndex.Database", 2,
           "sqlite prepare failed (1): near \"SELEKT\": syntax error" + dash + "SELEKT 1"}},
         {"blank name",
-         [&] { open->renameAssetFile(id, "   ", "/v/clip.mov"); },
+         [&] { SidecarBridge(*open).renameAssetFile(id, "   ", "/v/clip.mov"); },
          {"QuillonIndex.Metadata", 0, "invalid file name: \"   \""}},
         {"long name",
-         [&] { open->renameAssetFile(id, std::string(237, 'a'), "/v/clip.mov"); },
+         [&] { SidecarBridge(*open).renameAssetFile(id, std::string(237, 'a'), "/v/clip.mov"); },
          {"QuillonIndex.Metadata", 2,
           "file name is 241 bytes" + dash + "the limit is 240 (Windows/NAS-safe); shorten the name"}},
         {"vanished sidecar",

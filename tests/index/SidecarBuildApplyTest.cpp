@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 
 #include "index/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
@@ -487,7 +488,7 @@ TEST_F(SidecarBuildApplyTest, IngestTakesAFutureStampAsNow) {
     disk.user->rating = 5;
     disk.user->fieldClocks.reset();
     disk.write(dir / "a.mov.quill.json");
-    db->ingestQuillJSON(dir / "a.mov.quill.json", a);
+    SidecarBridge(*db).ingestQuillJSON(dir / "a.mov.quill.json", a);
     EXPECT_EQ(rows("SELECT rating FROM assets WHERE id = '/v/a.mov'"), "5\n");
     EXPECT_EQ(stamp(a), kNow); // never the sidecar's future time
 }
@@ -500,7 +501,7 @@ TEST_F(SidecarBuildApplyTest, IngestWritesNothingWhenTheIndexIsNewerAndTheMergeA
     disk.indexedAt = core::unixTime(500);
     disk.write(dir / "a.json");
     const std::string before = dump();
-    db->ingestQuillJSON(dir / "a.json", a);
+    SidecarBridge(*db).ingestQuillJSON(dir / "a.json", a);
     EXPECT_EQ(dump(), before);
 }
 
@@ -514,8 +515,8 @@ TEST_F(SidecarBuildApplyTest, IngestOfAnUnreadableFileThrowsAndWritesNothing) {
     testing::writeBytes(dir / "junk.json", "{not json");
     const std::string before = dump();
     for (const char* name : {"missing.json", "link.json", "junk.json"}) {
-        EXPECT_ANY_THROW(db->ingestQuillJSON(dir / name, a)) << name;
-        EXPECT_ANY_THROW(db->ingestQuillJSON(dir / name, a, std::string("x"))) << name;
+        EXPECT_ANY_THROW(SidecarBridge(*db).ingestQuillJSON(dir / name, a)) << name;
+        EXPECT_ANY_THROW(SidecarBridge(*db).ingestQuillJSON(dir / name, a, std::string("x"))) << name;
         EXPECT_EQ(dump(), before) << name;
     }
 }
@@ -536,7 +537,7 @@ TEST_F(SidecarBuildApplyTest, IngestStopsWhenTheIndexSideCannotBeBuilt) {
         IndexReadHealth::shared().resetForTesting();
         breakBuild();
         const std::string before = dump();
-        EXPECT_THROW(db->ingestQuillJSON(dir / "a.json", a), DatabaseError);
+        EXPECT_THROW(SidecarBridge(*db).ingestQuillJSON(dir / "a.json", a), DatabaseError);
         EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{"quillJSON.buildForReconcile"});
         EXPECT_EQ(dump(), before) << "the sidecar is not applied over a clip the index could not read";
     }
@@ -547,7 +548,7 @@ TEST_F(SidecarBuildApplyTest, ExportKeepsForeignKeysAndRefusesAnUnreadableTarget
     testing::TempDir dir;
     sql("UPDATE assets SET rating = 4 WHERE id = '/v/a.mov'");
     testing::writeBytes(dir / "a.json", R"({"foreign": {"x": 1}, "quill_version": 1})");
-    db->exportQuillJSON(a, dir / "a.json");
+    SidecarBridge(*db).exportQuillJSON(a, dir / "a.json");
     const auto written = QuillJSON::parse(testing::readBytes(dir / "a.json")).value();
     EXPECT_EQ(written.at("foreign").at("x"), 1);
     EXPECT_EQ(QuillJSON::decode(testing::readBytes(dir / "a.json")).user->rating, 4);
@@ -555,11 +556,11 @@ TEST_F(SidecarBuildApplyTest, ExportKeepsForeignKeysAndRefusesAnUnreadableTarget
     // A target that is there but cannot be read (a link) is left alone.
     testing::writeBytes(dir / "other.json", "keep");
     std::filesystem::create_symlink(dir / "other.json", dir / "link.json");
-    EXPECT_ANY_THROW(db->exportQuillJSON(a, dir / "link.json"));
+    EXPECT_ANY_THROW(SidecarBridge(*db).exportQuillJSON(a, dir / "link.json"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.json"));
     EXPECT_EQ(testing::readBytes(dir / "other.json"), "keep");
 
-    EXPECT_THROW(db->exportQuillJSON(core::AssetID("/v/none.mov"), dir / "none.json"), DatabaseError);
+    EXPECT_THROW(SidecarBridge(*db).exportQuillJSON(core::AssetID("/v/none.mov"), dir / "none.json"), DatabaseError);
     EXPECT_FALSE(std::filesystem::exists(dir / "none.json"));
 }
 

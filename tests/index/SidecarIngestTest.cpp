@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 
 #include "index/SidecarTestSupport.h"
 #include "sidecar/files/SidecarFileGate.h"
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -78,7 +80,7 @@ TEST_F(SidecarIngestTest, FilesThatGiveNoDocumentAreNotTaken) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(sidecarPath());
         c.make();
-        EXPECT_FALSE(db->ingestSidecarIfNewer(id, media)) << c.what;
+        EXPECT_FALSE(SidecarBridge(*db).ingestSidecarIfNewer(id, media)) << c.what;
         EXPECT_EQ(dump(), before) << c.what;
     }
 }
@@ -112,7 +114,7 @@ TEST_F(SidecarIngestTest, TakesASidecarWhenItIsNewerOrTheMergeChangesSomething) 
         disk.write(sidecarPath());
         const std::string before = dump();
 
-        EXPECT_EQ(db->ingestSidecarIfNewer(id, media), c.taken) << c.what;
+        EXPECT_EQ(SidecarBridge(*db).ingestSidecarIfNewer(id, media), c.taken) << c.what;
         if (!c.taken) {
             EXPECT_EQ(dump(), before) << c.what;
             continue;
@@ -130,9 +132,45 @@ TEST_F(SidecarIngestTest, NewerSidecarScalarsWinTheirFields) {
     disk.user->title = "From disk";
     disk.user->fieldClocks = std::map<std::string, double>{{"rating", 1500}, {"title", 500}};
     disk.write(sidecarPath());
-    EXPECT_TRUE(db->ingestSidecarIfNewer(id, media));
+    EXPECT_TRUE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
     // The rating's clock is newer on disk, the title's older.
     EXPECT_EQ(rows("SELECT rating, rating_clock, title FROM assets"), "5|1500.0|T\n");
+}
+
+TEST_F(SidecarIngestTest, ATakenSidecarIsOneCommitAndIsAnnounced) {
+    QuillJSON disk = ownDocument(2000);
+    disk.user->rating = 5;
+    disk.write(sidecarPath());
+
+    int commits = 0;
+    db->withConnection([&](sqlite3* c) {
+        sqlite3_commit_hook(
+            c,
+            [](void* count) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &commits);
+    });
+    std::vector<DatabaseChange> changes;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) { changes.push_back(change); });
+
+    EXPECT_TRUE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
+    // Build, apply and the clip's stamp land together.
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(db->metadataUpdatedAt(id), 2000);
+    ASSERT_FALSE(changes.empty());
+    for (const auto& change : changes) EXPECT_EQ(change.assetIDs, std::vector<core::AssetID>{id});
+    EXPECT_TRUE(std::any_of(changes.begin(), changes.end(),
+                            [](const DatabaseChange& c) { return c.group == TableGroup::clips; }));
+
+    // Taking the same file again changes nothing: no commit, no announcement.
+    changes.clear();
+    commits = 0;
+    EXPECT_FALSE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
+    EXPECT_EQ(commits, 0);
+    EXPECT_TRUE(changes.empty());
+    db->withConnection([](sqlite3* c) { sqlite3_commit_hook(c, nullptr, nullptr); });
 }
 
 TEST_F(SidecarIngestTest, AFutureStampCountsAsNow) {
@@ -142,7 +180,7 @@ TEST_F(SidecarIngestTest, AFutureStampCountsAsNow) {
     disk.user->fieldClocks.reset();
     disk.write(sidecarPath());
 
-    EXPECT_TRUE(db->ingestSidecarIfNewer(id, media));
+    EXPECT_TRUE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
     EXPECT_EQ(rows("SELECT rating FROM assets"), "5\n");
     // Neither the clip nor the field carries the future time, so a later local edit still wins.
     EXPECT_EQ(db->metadataUpdatedAt(id), kNow);
@@ -161,7 +199,7 @@ TEST_F(SidecarIngestTest, AFailedApplyStillAnswersTrueAndWritesNothing) {
     sql("CREATE TRIGGER refuse_markers BEFORE INSERT ON markers BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const std::string before = dump();
 
-    EXPECT_TRUE(db->ingestSidecarIfNewer(id, media));
+    EXPECT_TRUE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
     EXPECT_EQ(dump(), before) << "the apply is all or none";
 }
 
@@ -169,9 +207,9 @@ TEST_F(SidecarIngestTest, AnUnknownClipOrAClosedIndexTakesNothing) {
     QuillJSON disk = ownDocument(2000);
     disk.user->rating = 5;
     disk.write(sidecarPath());
-    EXPECT_FALSE(db->ingestSidecarIfNewer(core::AssetID((folder / "unknown.mov").string()), media));
+    EXPECT_FALSE(SidecarBridge(*db).ingestSidecarIfNewer(core::AssetID((folder / "unknown.mov").string()), media));
     db->close();
-    EXPECT_FALSE(db->ingestSidecarIfNewer(id, media));
+    EXPECT_FALSE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
 }
 
 TEST_F(SidecarIngestTest, ReadsTheSidecarOfTheFileGiven) {
@@ -187,7 +225,7 @@ TEST_F(SidecarIngestTest, ReadsTheSidecarOfTheFileGiven) {
     stale.user->fieldClocks = std::map<std::string, double>{{"rating", 2500}};
     stale.write(sidecarPath());
 
-    EXPECT_TRUE(db->ingestSidecarIfNewer(id, renamed));
+    EXPECT_TRUE(SidecarBridge(*db).ingestSidecarIfNewer(id, renamed));
     EXPECT_EQ(rows("SELECT rating FROM assets"), "5\n");
     EXPECT_FALSE(sidecar::SidecarFileGate::shared().isHeld((folder / "b.mov.quill.json").string()));
 }
@@ -198,7 +236,7 @@ TEST_F(SidecarIngestTest, WaitsForTheSidecarGate) {
     disk.write(sidecarPath());
     auto& gate = sidecar::SidecarFileGate::shared();
     gate.acquire(sidecarPath().string());
-    auto ingest = std::async(std::launch::async, [&] { return db->ingestSidecarIfNewer(id, media); });
+    auto ingest = std::async(std::launch::async, [&] { return SidecarBridge(*db).ingestSidecarIfNewer(id, media); });
     EXPECT_EQ(ingest.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     EXPECT_EQ(rows("SELECT rating FROM assets"), "3\n");
     gate.release(sidecarPath().string());

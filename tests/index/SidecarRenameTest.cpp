@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 
 #include "core/platform/FileError.h"
 #include "index/SidecarTestSupport.h"
@@ -79,7 +80,7 @@ TEST_F(SidecarRenameTest, NamesAreCleanedAndLimited) {
         const auto before = testing::fileNames(folder);
         const core::AssetID id(media.string());
         if (c.newName) {
-            const fs::path renamed = db->renameAssetFile(id, c.baseName, media);
+            const fs::path renamed = SidecarBridge(*db).renameAssetFile(id, c.baseName, media);
             EXPECT_EQ(renamed, folder / *c.newName) << c.baseName;
             EXPECT_TRUE(fs::exists(renamed)) << c.baseName;
             EXPECT_FALSE(fs::exists(media)) << c.baseName;
@@ -87,7 +88,7 @@ TEST_F(SidecarRenameTest, NamesAreCleanedAndLimited) {
             continue;
         }
         try {
-            db->renameAssetFile(id, c.baseName, media);
+            SidecarBridge(*db).renameAssetFile(id, c.baseName, media);
             ADD_FAILURE() << "accepted " << c.baseName;
         } catch (const MetadataError& error) {
             EXPECT_EQ(error.kind(), *c.error) << c.baseName;
@@ -106,7 +107,7 @@ TEST_F(SidecarRenameTest, NamesAreCleanedAndLimited) {
 TEST_F(SidecarRenameTest, NameTooLongCarriesTheCount) {
     const fs::path media = makeClip(dir.path(), "clip.mov");
     try {
-        db->renameAssetFile(core::AssetID(media.string()), std::string(237, 'a'), media);
+        SidecarBridge(*db).renameAssetFile(core::AssetID(media.string()), std::string(237, 'a'), media);
         FAIL() << "accepted";
     } catch (const MetadataError& error) {
         EXPECT_EQ(error.bytes(), 241);
@@ -131,7 +132,7 @@ TEST_F(SidecarRenameTest, RenameCarriesSidecarsRowAndVirtualClips) {
     DatabaseVirtualClips(*db).upsertVirtualClip(row);
     testing::writeBytes(dir / "other.mov", "unrelated");
 
-    const fs::path renamed = db->renameAssetFile(core::AssetID(media.string()), "take 2", media);
+    const fs::path renamed = SidecarBridge(*db).renameAssetFile(core::AssetID(media.string()), "take 2", media);
 
     EXPECT_EQ(renamed, dir / "take 2.mov");
     EXPECT_EQ(testing::fileNames(dir.path()),
@@ -169,13 +170,13 @@ TEST_F(SidecarRenameTest, CollisionsMoveNothing) {
         const auto before = testing::fileNames(folder);
         const core::AssetID id(media.string());
         if (!c.collision) {
-            EXPECT_EQ(db->renameAssetFile(id, "new", media), folder / "new.mov") << c.what;
+            EXPECT_EQ(SidecarBridge(*db).renameAssetFile(id, "new", media), folder / "new.mov") << c.what;
             for (const auto& name : c.occupied)
                 EXPECT_EQ(testing::readBytes(folder / name), "someone else's") << c.what;
             continue;
         }
         try {
-            db->renameAssetFile(id, "new", media);
+            SidecarBridge(*db).renameAssetFile(id, "new", media);
             ADD_FAILURE() << "renamed over " << c.what;
         } catch (const MetadataError& error) {
             EXPECT_EQ(error.kind(), MetadataError::Kind::renameTargetExists) << c.what;
@@ -194,7 +195,7 @@ TEST_F(SidecarRenameTest, SameNameDoesNothingAndTakesNoGate) {
     auto& gate = sidecar::SidecarFileGate::shared();
     gate.acquire(held);
     auto rename = std::async(std::launch::async, [&] {
-        return db->renameAssetFile(core::AssetID(media.string()), " clip ", media);
+        return SidecarBridge(*db).renameAssetFile(core::AssetID(media.string()), " clip ", media);
     });
     const bool finished = rename.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     gate.release(held);
@@ -211,7 +212,7 @@ TEST_F(SidecarRenameTest, WaitsForTheGateOfEverySidecarPath) {
         const std::string held = (folder / heldName).string();
         gate.acquire(held);
         auto rename = std::async(std::launch::async, [&] {
-            return db->renameAssetFile(core::AssetID(media.string()), "new", media);
+            return SidecarBridge(*db).renameAssetFile(core::AssetID(media.string()), "new", media);
         });
         const bool waited = rename.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
         const bool untouched = fs::exists(media);
@@ -235,7 +236,7 @@ TEST_F(SidecarRenameTest, FailuresAtEachStage) {
         const auto failing = [](const fs::path& from, const fs::path&) {
             throw core::FileError::failed("move", from, EACCES);
         };
-        EXPECT_THROW(db->renameAssetFile(core::AssetID(media.string()), "new", media, failing),
+        EXPECT_THROW(SidecarBridge(*db).renameAssetFile(core::AssetID(media.string()), "new", media, failing),
                      core::FileError);
         EXPECT_EQ(testing::fileNames(folder), before);
         EXPECT_EQ(urlOf(media), media.string() + "\n");
@@ -248,7 +249,7 @@ TEST_F(SidecarRenameTest, FailuresAtEachStage) {
             if (from.extension() == ".xmp") throw core::FileError::failed("move", from, EACCES);
             sidecar::SidecarFollow::moveSafely(from, to);
         };
-        EXPECT_EQ(db->renameAssetFile(core::AssetID(media.string()), "new", media, refuseXMP),
+        EXPECT_EQ(SidecarBridge(*db).renameAssetFile(core::AssetID(media.string()), "new", media, refuseXMP),
                   folder / "new.mov");
         EXPECT_EQ(testing::fileNames(folder),
                   (std::vector<std::string>{"clip.mov.xmp", "new.cdl", "new.mov", "new.mov.quill.json"}));
@@ -259,7 +260,7 @@ TEST_F(SidecarRenameTest, FailuresAtEachStage) {
         const fs::path folder = dir / "index-fails";
         const fs::path media = makeClip(folder, "clip.mov");
         sql("CREATE TRIGGER refuse_url BEFORE UPDATE OF url ON assets BEGIN SELECT RAISE(ABORT, 'no'); END");
-        EXPECT_THROW(db->renameAssetFile(core::AssetID(media.string()), "new", media), DatabaseError);
+        EXPECT_THROW(SidecarBridge(*db).renameAssetFile(core::AssetID(media.string()), "new", media), DatabaseError);
         sql("DROP TRIGGER refuse_url");
         EXPECT_EQ(testing::fileNames(folder),
                   (std::vector<std::string>{"new.cdl", "new.mov", "new.mov.quill.json", "new.mov.xmp"}));
@@ -273,7 +274,7 @@ TEST_F(SidecarRenameTest, FollowAfterBatchMove) {
     const fs::path target = dir / "b" / "clip.mov";
     fs::create_directories(target.parent_path());
     fs::rename(media, target);
-    const auto outcome = db->followSidecarsAfterBatchMove(media, target);
+    const auto outcome = SidecarBridge(*db).followSidecarsAfterBatchMove(media, target);
     EXPECT_EQ(outcome.assetID, core::AssetID(media.string()));
     EXPECT_EQ(outcome.moved, (std::vector<std::string>{"clip.mov.quill.json", "clip.mov.xmp", "clip.cdl"}));
     EXPECT_TRUE(outcome.refused.empty());
@@ -288,7 +289,7 @@ TEST_F(SidecarRenameTest, FollowAfterBatchMove) {
     testing::writeBytes(dir / "c" / "loose.mov.xmp", "xmp");
     testing::writeBytes(dir / "c" / "renamed.mov.xmp", "someone else's");
     fs::rename(loose, dir / "c" / "renamed.mov");
-    const auto looseOutcome = db->followSidecarsAfterBatchMove(loose, dir / "c" / "renamed.mov");
+    const auto looseOutcome = SidecarBridge(*db).followSidecarsAfterBatchMove(loose, dir / "c" / "renamed.mov");
     EXPECT_EQ(looseOutcome.assetID, std::nullopt);
     EXPECT_EQ(looseOutcome.moved, std::vector<std::string>{"renamed.mov.quill.json"});
     ASSERT_EQ(looseOutcome.refused.size(), 1u);

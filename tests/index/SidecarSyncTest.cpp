@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 
 #include "core/palette/DefaultLogSelectorProfiles.h"
 #include "core/platform/FileError.h"
@@ -371,7 +372,7 @@ TEST_F(SidecarSyncTest, IngestDecidesByModificationTime) {
         db->setMetadataUpdatedAt(stamp, id);
         setModificationTime(xmp, c.modifiedAt);
 
-        db->ingestSidecar(xmp, id);
+        SidecarBridge(*db).ingestSidecar(xmp, id);
 
         EXPECT_EQ(rows("SELECT rating, color_label FROM assets"), c.expected + "\n");
         EXPECT_EQ(tagsOf(TagSource::xmp), c.xmpTags);
@@ -396,20 +397,20 @@ TEST_F(SidecarSyncTest, IngestOfAFileThatGivesNoDocumentWritesNothing) {
         fs::remove(xmp);
         plant();
 
-        EXPECT_ANY_THROW(db->ingestSidecar(xmp, id));
+        EXPECT_ANY_THROW(SidecarBridge(*db).ingestSidecar(xmp, id));
 
         EXPECT_EQ(rows("SELECT * FROM assets"), before);
         EXPECT_EQ(tagsOf(TagSource::xmp), "");
     }
     fs::remove(xmp);
     try {
-        db->ingestSidecar(xmp, id);
+        SidecarBridge(*db).ingestSidecar(xmp, id);
         ADD_FAILURE() << "a missing file was taken";
     } catch (const core::FileError& error) {
         EXPECT_EQ(error.errorNumber(), ENOENT);
     }
     testing::writeBytes(xmp, "<x:xmpmeta><rdf:RDF>");
-    EXPECT_THROW(db->ingestSidecar(xmp, id), sidecar::XMPParseError);
+    EXPECT_THROW(SidecarBridge(*db).ingestSidecar(xmp, id), sidecar::XMPParseError);
 }
 
 // --- the file as other tools read it -----------------------------------------------------------------
@@ -488,7 +489,7 @@ TEST_F(SidecarSyncTest, WrittenXMPReadsBackInExiv2) {
                         sidecar::LogSource::user, false, core::unixTime(1), core::unixTime(1)),
         id);
 
-    const auto outcome = db->writeSidecarsReportingCAS(id, media, true, false);
+    const auto outcome = SidecarBridge(*db).writeSidecarsReportingCAS(id, media, true, false);
     EXPECT_EQ(outcome, SidecarWriteCAS::Outcome{});
     const fs::path xmp = folder / "A001.mov.xmp";
     ASSERT_TRUE(fs::exists(xmp));

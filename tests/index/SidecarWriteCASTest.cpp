@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 
 #include "core/platform/FileError.h"
 #include "index/SidecarTestSupport.h"
@@ -61,7 +62,7 @@ protected:
     fs::path xmpPath() const { return folder / "A001.mov.xmp"; }
     QuillJSON onDisk() const { return QuillJSON::decode(testing::readBytes(jsonPath())); }
     SidecarWriteCAS::Outcome write(bool writeXMP = false, bool writeJSON = true) {
-        return db->writeSidecarsReportingCAS(id, media, writeXMP, writeJSON);
+        return SidecarBridge(*db).writeSidecarsReportingCAS(id, media, writeXMP, writeJSON);
     }
 
     // Another machine's edit of the sidecar on disk, replacing the file without the gate.
@@ -172,7 +173,7 @@ TEST_F(SidecarWriteCASTest, VirtualClipWritesOnlyItsOwnJSONSidecar) {
     db->upsert(testing::clip(virtualID.rawValue()), Database::Clock::now());
     db->setTitle("Segment clip", virtualID);
 
-    const auto outcome = db->writeSidecarsReportingCAS(virtualID, media, true, true);
+    const auto outcome = SidecarBridge(*db).writeSidecarsReportingCAS(virtualID, media, true, true);
 
     EXPECT_EQ(outcome.attempts, 1);
     EXPECT_EQ(testing::fileNames(folder.path()), (std::vector<std::string>{"A001.mov", "A001.mov.v-0a1b2c3d.quill.json"}));

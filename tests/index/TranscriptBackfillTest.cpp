@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 
 #include "index/IndexTestSupport.h"
 #include "index/SidecarWriteCAS.h"
@@ -13,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sidecar::QuillJSON;
-using Report = Database::TranscriptSidecarBackfillReport;
+using Report = SidecarBridge::TranscriptSidecarBackfillReport;
 
 constexpr double kNow = 1'800'000'000;
 
@@ -76,7 +77,7 @@ protected:
 };
 
 TEST_F(TranscriptBackfillTest, SelectionByModel) {
-    EXPECT_EQ(db->backfillTranscriptSidecars(true, std::nullopt, false), Report{}) << "no transcripts";
+    EXPECT_EQ(SidecarBridge(*db).backfillTranscriptSidecars(true, std::nullopt, false), Report{}) << "no transcripts";
     const fs::path media = addClip("a.mov", "base");
     addTranscript(media, "large");
     addClip("b.mov", "small");
@@ -94,7 +95,7 @@ TEST_F(TranscriptBackfillTest, SelectionByModel) {
         {"a model nobody used", std::set<std::string>{"tiny"}, 0},
     };
     for (const auto& c : cases) {
-        const Report r = db->backfillTranscriptSidecars(true, c.models, false);
+        const Report r = SidecarBridge(*db).backfillTranscriptSidecars(true, c.models, false);
         EXPECT_EQ(r.examined, c.examined) << c.what;
         EXPECT_EQ(r.written, c.examined) << c.what;
         EXPECT_EQ(total(r), r.examined) << c.what;
@@ -120,18 +121,18 @@ TEST_F(TranscriptBackfillTest, EachClipLandsInOneCount) {
     expected.alreadyDurable = 1;
     expected.skippedDiskNewer = 1;
     expected.written = 4; // same stamp (not newer), none, junk, no AI block
-    EXPECT_EQ(db->backfillTranscriptSidecars(true, std::nullopt, false), expected);
+    EXPECT_EQ(SidecarBridge(*db).backfillTranscriptSidecars(true, std::nullopt, false), expected);
     EXPECT_FALSE(fs::exists(sidecarOf(none))) << "a dry run writes nothing";
     EXPECT_EQ(testing::readBytes(sidecarOf(junk)), "{not json");
 
-    EXPECT_EQ(db->backfillTranscriptSidecars(false, std::nullopt, false), expected);
+    EXPECT_EQ(SidecarBridge(*db).backfillTranscriptSidecars(false, std::nullopt, false), expected);
     for (const auto& media : {sameStamp, none, junk, noAI})
         EXPECT_EQ(sidecarTranscript(media), "hello from base") << media;
     EXPECT_EQ(sidecarTranscript(dir / "c-disk-newer.mov"), "edited elsewhere");
     EXPECT_FALSE(fs::exists(dir / "e-none.mov.xmp")) << "no XMP unless asked";
 
     // Everything written is durable now.
-    const Report again = db->backfillTranscriptSidecars(false, std::nullopt, false);
+    const Report again = SidecarBridge(*db).backfillTranscriptSidecars(false, std::nullopt, false);
     EXPECT_EQ(again.alreadyDurable, 5);
     EXPECT_EQ(again.skippedDiskNewer, 1);
     EXPECT_EQ(again.skippedMediaMissing, 1);
@@ -141,8 +142,8 @@ TEST_F(TranscriptBackfillTest, EachClipLandsInOneCount) {
 TEST_F(TranscriptBackfillTest, WritesTheXMPSidecarWhenAsked) {
     const fs::path plain = addClip("a.mov", "base");
     const fs::path withXMP = addClip("b.mov", "small");
-    EXPECT_EQ(db->backfillTranscriptSidecars(false, std::set<std::string>{"base"}, false).written, 1);
-    EXPECT_EQ(db->backfillTranscriptSidecars(false, std::set<std::string>{"small"}, true).written, 1);
+    EXPECT_EQ(SidecarBridge(*db).backfillTranscriptSidecars(false, std::set<std::string>{"base"}, false).written, 1);
+    EXPECT_EQ(SidecarBridge(*db).backfillTranscriptSidecars(false, std::set<std::string>{"small"}, true).written, 1);
     EXPECT_TRUE(fs::exists(sidecarOf(plain)));
     EXPECT_FALSE(fs::exists(dir / "a.mov.xmp"));
     EXPECT_TRUE(fs::exists(sidecarOf(withXMP)));
@@ -158,7 +159,7 @@ TEST_F(TranscriptBackfillTest, AWriteThatKeepsLosingTheRaceCountsAsFailed) {
         testing::writeBytes(url,
                             testing::readBytes(url) + std::string(static_cast<std::size_t>(++round), ' '));
     });
-    const Report r = db->backfillTranscriptSidecars(false, std::nullopt, false);
+    const Report r = SidecarBridge(*db).backfillTranscriptSidecars(false, std::nullopt, false);
     EXPECT_EQ(r.examined, 1);
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(r.written, 0);
@@ -168,7 +169,7 @@ TEST_F(TranscriptBackfillTest, ASelectionCutShortThrowsBeforeWritingAnything) {
     const fs::path first = addClip("a.mov");
     addClip("b.mov");
     db->setDebugForcedStepErrorsForTesting({0, SQLITE_IOERR});
-    EXPECT_THROW(db->backfillTranscriptSidecars(false, std::nullopt, false), DatabaseError);
+    EXPECT_THROW(SidecarBridge(*db).backfillTranscriptSidecars(false, std::nullopt, false), DatabaseError);
     EXPECT_FALSE(fs::exists(sidecarOf(first)));
 }
 
@@ -184,7 +185,7 @@ TEST_F(TranscriptBackfillTest, AFailedReadNeverCountsTheOlderSidecarAsNewer) {
         steps.push_back(SQLITE_IOERR);
         db->setDebugForcedStepErrorsForTesting(steps);
         try {
-            const Report r = db->backfillTranscriptSidecars(true, std::nullopt, false);
+            const Report r = SidecarBridge(*db).backfillTranscriptSidecars(true, std::nullopt, false);
             EXPECT_EQ(r.skippedDiskNewer, 0);
             failedOnce = failedOnce || r.failed == 1;
         } catch (const DatabaseError&) {
@@ -200,7 +201,7 @@ TEST_F(TranscriptBackfillTest, AFailedReadNeverCountsTheOlderSidecarAsNewer) {
 TEST_F(TranscriptBackfillTest, AClosedIndexDoesNothing) {
     const fs::path media = addClip("a.mov");
     db->close();
-    EXPECT_EQ(db->backfillTranscriptSidecars(false, std::nullopt, false), Report{});
+    EXPECT_EQ(SidecarBridge(*db).backfillTranscriptSidecars(false, std::nullopt, false), Report{});
     EXPECT_FALSE(fs::exists(sidecarOf(media)));
 }
 

@@ -1,5 +1,5 @@
 // Renames and moves of media files that carry the clip's sidecars, its index row and its virtual clips.
-#include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 
 #include "core/platform/FileError.h"
 #include "core/common/Log.h"
@@ -8,8 +8,6 @@
 #include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarIO.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,8 +31,8 @@ void laneMove(const std::filesystem::path& from, const std::filesystem::path& to
     });
 }
 
-Database::SidecarMoveOperation moveOrDefault(const Database::SidecarMoveOperation& move) {
-    return move ? move : Database::SidecarMoveOperation(laneMove);
+SidecarBridge::SidecarMoveOperation moveOrDefault(const SidecarBridge::SidecarMoveOperation& move) {
+    return move ? move : SidecarBridge::SidecarMoveOperation(laneMove);
 }
 
 // The extension of the last path component: the text after its last dot, empty when it has none.
@@ -73,7 +71,7 @@ std::optional<std::filesystem::path> firstCollision(const std::filesystem::path&
 
 } // namespace
 
-sidecar::SidecarFollow::Result Database::followSidecars(const std::filesystem::path& from,
+sidecar::SidecarFollow::Result SidecarBridge::followSidecars(const std::filesystem::path& from,
                                                         const std::filesystem::path& to,
                                                         const SidecarMoveOperation& move) {
     SidecarFollow::Result result;
@@ -107,7 +105,7 @@ sidecar::SidecarFollow::Result Database::followSidecars(const std::filesystem::p
     return result;
 }
 
-std::filesystem::path Database::renameAssetFile(const core::AssetID& assetID, const std::string& baseName,
+std::filesystem::path SidecarBridge::renameAssetFile(const core::AssetID& assetID, const std::string& baseName,
                                                 const std::filesystem::path& fileURL,
                                                 const SidecarMoveOperation& move) {
     std::string cleaned;
@@ -135,12 +133,16 @@ std::filesystem::path Database::renameAssetFile(const core::AssetID& assetID, co
     const SidecarMoveOperation mover = moveOrDefault(move);
     mover(fileURL, next);
     followSidecars(fileURL, next, move);
-    updateAssetURL(assetID, next);
-    DatabaseVirtualClips(*this).followVirtualClipsAfterParentMove(assetID, fileURL, next, mover);
+    {
+        Database::Access access(database_);
+        database_.updateAssetURL(access, assetID, next);
+        access.changed(TableGroup::clips, {assetID});
+    }
+    DatabaseVirtualClips(database_).followVirtualClipsAfterParentMove(assetID, fileURL, next, mover);
     return next;
 }
 
-Database::SidecarFollowOutcome Database::followSidecarsAfterBatchMove(const std::filesystem::path& from,
+SidecarBridge::SidecarFollowOutcome SidecarBridge::followSidecarsAfterBatchMove(const std::filesystem::path& from,
                                                                       const std::filesystem::path& to,
                                                                       const SidecarMoveOperation& move) {
     sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), gatePaths(from, to));
@@ -150,34 +152,22 @@ Database::SidecarFollowOutcome Database::followSidecarsAfterBatchMove(const std:
     const core::AssetID oldID(from.string());
     std::optional<core::MediaAsset> asset;
     try {
-        asset = fetchAsset(oldID);
+        asset = database_.fetchAsset(oldID);
     } catch (const std::exception&) {
         // A lookup that fails counts as no clip.
     }
     if (!asset) return outcome;
     try {
-        updateAssetURL(oldID, to);
+        Database::Access access(database_);
+        database_.updateAssetURL(access, oldID, to);
+        access.changed(TableGroup::clips, {oldID});
     } catch (const std::exception& error) {
         core::log::warning("[move] the index row of {} still points at its old path: {}", from.string(),
                            error.what());
     }
-    DatabaseVirtualClips(*this).followVirtualClipsAfterParentMove(oldID, from, to, moveOrDefault(move));
+    DatabaseVirtualClips(database_).followVirtualClipsAfterParentMove(oldID, from, to, moveOrDefault(move));
     outcome.assetID = oldID;
     return outcome;
-}
-
-void Database::updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID,
-                                    const std::filesystem::path& url) {
-    if (!db) return;
-    Statement statement = prepare(db, "UPDATE assets SET url = ? WHERE id = ?");
-    statement.bindText(1, url.string());
-    statement.bindText(2, assetID.rawValue());
-    statement.stepDone();
-}
-
-void Database::updateAssetURL(const core::AssetID& assetID, const std::filesystem::path& url) {
-    std::lock_guard guard(mutex_);
-    updateAssetURLLocked(handle_.get(), assetID, url);
 }
 
 } // namespace quillon::index

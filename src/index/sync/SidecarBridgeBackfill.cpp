@@ -1,5 +1,5 @@
 // Making every transcript of the index durable in its clip's JSON sidecar.
-#include "index/Database.h"
+#include "index/sync/SidecarBridge.h"
 
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/files/SidecarPaths.h"
@@ -26,17 +26,17 @@ struct BackfillClip {
 
 } // namespace
 
-Database::TranscriptSidecarBackfillReport
-Database::backfillTranscriptSidecars(bool dryRun, const std::optional<std::set<std::string>>& models,
+SidecarBridge::TranscriptSidecarBackfillReport
+SidecarBridge::backfillTranscriptSidecars(bool dryRun, const std::optional<std::set<std::string>>& models,
                                      bool writeXMP) {
     TranscriptSidecarBackfillReport report;
     std::vector<BackfillClip> clips;
     {
-        std::lock_guard guard(mutex_);
-        if (!handle_) return report;
+        Database::Access access(database_);
+        if (!access.isOpen()) return report;
         // Read whole before any clip is handled. A step error throws: a selection cut short would
         // report a partial run as complete.
-        Statement statement = prepare(handle_.get(), kSelection);
+        Statement statement = access.prepare(kSelection);
         std::set<std::string> seen;
         while (statement.step()) {
             if (statement.isNull(0) || statement.isNull(1) || statement.isNull(2)) continue;
@@ -55,7 +55,7 @@ Database::backfillTranscriptSidecars(bool dryRun, const std::optional<std::set<s
         }
         std::optional<sidecar::Transcript> indexTranscript;
         try {
-            const sidecar::QuillJSON own = buildQuillJSON(clip.id);
+            const sidecar::QuillJSON own = database_.buildQuillJSON(clip.id);
             if (own.ai) indexTranscript = own.ai->transcript;
         } catch (const std::exception&) {
         }
@@ -82,8 +82,8 @@ Database::backfillTranscriptSidecars(bool dryRun, const std::optional<std::set<s
             }
             double indexTime = 0;
             try {
-                std::lock_guard guard(mutex_);
-                indexTime = metadataUpdatedAtLocked(openHandle("metadataUpdatedAt"), clip.id);
+                Database::Access access(database_);
+                indexTime = database_.metadataUpdatedAt(access, clip.id);
             } catch (const std::exception&) {
                 // Which side is newer cannot be told: nothing is written on a guess.
                 ++report.failed;

@@ -1,0 +1,296 @@
+// Writing a clip's sidecars from the index and reading them back into it.
+#include "index/sync/SidecarBridge.h"
+
+#include "core/platform/FileError.h"
+#include "identity/DecodingError.h"
+#include "index/IndexReadHealth.h"
+#include "index/SidecarCASError.h"
+#include "sidecar/files/SidecarFileGate.h"
+#include "sidecar/files/SidecarFileIO.h"
+#include "sidecar/files/SidecarIO.h"
+#include "sidecar/files/SidecarPaths.h"
+#include "sidecar/merge/SidecarMerge.h"
+#include "sidecar/xmp/XMPReader.h"
+#include "sidecar/xmp/XMPWriter.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace quillon::index {
+
+namespace {
+
+using sidecar::QuillJSON;
+using sidecar::SidecarFileIO;
+
+// The groups of tables a sidecar document's apply can write.
+constexpr TableGroup kSidecarGroups[] = {TableGroup::clips, TableGroup::logging, TableGroup::timeline,
+                                         TableGroup::people, TableGroup::ai};
+
+void announceSidecarApply(Database::Access& access, const core::AssetID& assetID) {
+    for (const TableGroup group : kSidecarGroups) access.changed(group, {assetID});
+}
+
+// The file's bytes; none only when nothing is there. A file that is there but cannot be read (or a
+// lane that failed) throws: writing over it unmerged would lose what it holds.
+std::optional<std::string> readBaseline(const std::filesystem::path& url) {
+    auto outcome = SidecarFileIO::read(url);
+    switch (outcome.kind) {
+    case SidecarFileIO::ReadOutcome::Kind::absent:
+        return std::nullopt;
+    case SidecarFileIO::ReadOutcome::Kind::failed:
+        throw core::FileError::failed("read sidecar (" + outcome.failure + ")", url, EIO);
+    case SidecarFileIO::ReadOutcome::Kind::bytes:
+        break;
+    }
+    return std::move(outcome.bytes);
+}
+
+// Reads and decodes a sidecar file under its gate on the sidecar lanes; throws on any failure.
+QuillJSON readSidecarDocument(const std::filesystem::path& url) {
+    SidecarFileIO::ReadOutcome outcome;
+    {
+        sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+        outcome = SidecarFileIO::read(url);
+    }
+    switch (outcome.kind) {
+    case SidecarFileIO::ReadOutcome::Kind::absent:
+        throw core::FileError::failed("read sidecar", url, ENOENT);
+    case SidecarFileIO::ReadOutcome::Kind::failed:
+        throw core::FileError::failed("read sidecar (" + outcome.failure + ")", url, EIO);
+    case SidecarFileIO::ReadOutcome::Kind::bytes:
+        break;
+    }
+    return QuillJSON::decode(outcome.bytes);
+}
+
+} // namespace
+
+// --- the one reconcile -------------------------------------------------------------------------------
+
+SidecarBridge::Reconcile SidecarBridge::Reconcile::decide(Database::Access& access, const core::AssetID& assetID,
+                                                          const QuillJSON& disk) {
+    Database& database = access.database();
+    Reconcile out;
+    out.own = database.buildQuillJSON(access, assetID);
+    // The decision to write rests on this stamp: a failed read throws.
+    const double indexTime = database.metadataUpdatedAt(access, assetID);
+    // A sidecar stamped in the future (a wrong clock elsewhere, a hand edit) counts as written now, so
+    // it cannot win every later merge.
+    const double diskTime = std::min(core::unixSeconds(disk.indexedAt), database.nowSeconds());
+    out.merged = sidecar::reconcileQuillJSON(out.own, indexTime, disk, diskTime);
+    out.needsApply = indexTime < diskTime || !out.merged.contentEquals(out.own);
+    return out;
+}
+
+void SidecarBridge::Reconcile::apply(Database::Access& access, const core::AssetID& assetID) const {
+    access.database().applyQuillJSON(access, merged, assetID, true, true);
+    access.setMetadataUpdatedAt(core::unixSeconds(merged.indexedAt), assetID);
+}
+
+// --- write-through -----------------------------------------------------------------------------------
+
+std::string SidecarBridge::reconcileAndEncodeForWrite(const core::AssetID& assetID,
+                                                      const std::optional<std::string>& existing) {
+    std::optional<QuillJSON> disk;
+    if (existing) {
+        try {
+            disk = QuillJSON::decode(*existing);
+        } catch (const identity::DecodingError&) {
+            // Not a sidecar document: the index's document goes over it, its foreign keys kept.
+        }
+    }
+    // Build, decide, apply and stamp in one transaction under one hold of the lock, so no edit slips
+    // between the build and the apply.
+    Database::Access access(database_);
+    if (!disk) return QuillJSON::encodePreservingUnknownKeys(database_.buildQuillJSON(access, assetID), existing);
+    Transaction transaction = access.begin("reconcileSidecar");
+    const Reconcile reconcile = Reconcile::decide(access, assetID, *disk);
+    if (reconcile.needsApply) reconcile.apply(access, assetID);
+    transaction.commit();
+    if (reconcile.needsApply) announceSidecarApply(access, assetID);
+    return QuillJSON::encodePreservingUnknownKeys(reconcile.merged, existing);
+}
+
+SidecarWriteCAS::Outcome SidecarBridge::writeSidecarsReportingCAS(const core::AssetID& assetID,
+                                                                  const std::filesystem::path& fileURL,
+                                                                  bool writeXMP, bool writeJSON) {
+    if (writeXMP) {
+        if (const auto xmpURL = sidecar::SidecarPaths::xmpURLForAssetID(assetID.rawValue(), fileURL)) {
+            std::string bytes = sidecar::XMPWriter::render(database_.buildXMP(assetID));
+            sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {xmpURL->string()});
+            SidecarFileIO::atomicWrite(std::move(bytes), *xmpURL);
+        }
+    }
+    if (!writeJSON) return {};
+
+    const auto jsonURL = sidecar::SidecarPaths::quillJSONURLForAssetID(assetID.rawValue(), fileURL);
+    if (!jsonURL) throw core::FileError::failed("name the sidecar of " + assetID.rawValue(), fileURL, EINVAL);
+    const std::string path = jsonURL->string();
+    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {path});
+
+    const std::optional<std::string> baseline = readBaseline(*jsonURL);
+    SidecarWriteCAS::Outcome outcome;
+    outcome.retainedDigest = SidecarWriteCAS::digest(baseline);
+    std::string bytes = reconcileAndEncodeForWrite(assetID, baseline);
+    outcome.attempts = 1;
+    std::optional<std::string> expected = baseline;
+
+    for (;;) {
+        if (const auto hook = SidecarWriteCAS::raceWindowHookForTesting()) hook(*jsonURL, outcome.attempts);
+        if (!expected) break; // no file at the start: nothing to verify
+        auto found = SidecarFileIO::read(*jsonURL);
+        if (found.kind != SidecarFileIO::ReadOutcome::Kind::bytes)
+            throw SidecarCASError::baselineVanished(path);
+        if (SidecarWriteCAS::digest(found.bytes) == SidecarWriteCAS::digest(expected)) break;
+        if (outcome.attempts >= SidecarWriteCAS::maxAttempts)
+            throw SidecarCASError::retriesExhausted(path, outcome.attempts);
+        expected = std::move(found.bytes);
+        bytes = reconcileAndEncodeForWrite(assetID, expected);
+        outcome.mismatches = outcome.attempts;
+        ++outcome.attempts;
+    }
+
+    outcome.writtenDigest = SidecarWriteCAS::digest(bytes);
+    SidecarFileIO::atomicWrite(std::move(bytes), *jsonURL);
+    return outcome;
+}
+
+void SidecarBridge::writeSidecars(const core::AssetID& assetID, const std::filesystem::path& fileURL) {
+    writeSidecarsReportingCAS(assetID, fileURL, true, true);
+}
+
+void SidecarBridge::writeSidecars(const core::AssetID& assetID, const std::filesystem::path& fileURL,
+                                  bool writeXMP, bool writeJSON) {
+    writeSidecarsReportingCAS(assetID, fileURL, writeXMP, writeJSON);
+}
+
+// --- read-in -----------------------------------------------------------------------------------------
+
+bool SidecarBridge::ingestSidecarIfNewer(const core::AssetID& assetID, const std::filesystem::path& fileURL) {
+    // Always the sidecar of the file given, whatever the clip id says.
+    const std::filesystem::path url = sidecar::SidecarPaths::quillJSONURL(fileURL);
+    // Held from before the read until after the apply: a write-through of this sidecar in this
+    // process starts only afterwards and then merges with the updated index.
+    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+    const std::optional<std::string> bytes = SidecarFileIO::readIfPresent(url);
+    if (!bytes) return false;
+    return absorbSidecarBytes(*bytes, assetID);
+}
+
+bool SidecarBridge::absorbSidecarBytes(const std::string& bytes, const core::AssetID& assetID) noexcept {
+    std::optional<QuillJSON> disk;
+    try {
+        disk = QuillJSON::decode(bytes);
+    } catch (...) {
+        return false;
+    }
+    try {
+        Database::Access access(database_);
+        if (!access.isOpen()) return false;
+        Transaction transaction = access.begin("ingestSidecar");
+        const Reconcile reconcile = Reconcile::decide(access, assetID, *disk);
+        if (!reconcile.needsApply) return false;
+        try {
+            reconcile.apply(access, assetID);
+            transaction.commit();
+            announceSidecarApply(access, assetID);
+        } catch (...) {
+            // Rolled back; the sidecar was still taken up, as far as the caller is concerned.
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SidecarBridge::ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID) {
+    const QuillJSON disk = readSidecarDocument(url); // no lock held across the file read
+    bool unknownClip = false;
+    {
+        Database::Access access(database_);
+        try {
+            access.connection("buildQuillJSON");
+        } catch (const DatabaseError& error) {
+            IndexReadHealth::shared().record("quillJSON.buildForReconcile", error);
+            throw;
+        }
+        Transaction transaction = access.begin("ingestQuillJSON");
+        std::optional<Reconcile> reconcile;
+        try {
+            reconcile = Reconcile::decide(access, assetID, disk);
+        } catch (const DatabaseError& error) {
+            IndexReadHealth::shared().record("quillJSON.buildForReconcile", error);
+            // Only a clip the index does not know is applied unmerged; any other failed read stops here,
+            // so a passing fault never replaces the clip's data wholesale.
+            if (error.kind() != DatabaseError::Kind::noDataForRow) throw;
+            unknownClip = true;
+        }
+        if (reconcile && reconcile->needsApply) {
+            reconcile->apply(access, assetID);
+            transaction.commit();
+            announceSidecarApply(access, assetID);
+        }
+    }
+    if (unknownClip) database_.applyQuillJSON(disk, assetID, false, std::nullopt);
+}
+
+Database::QuillJSONApplyResult
+SidecarBridge::ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID,
+                               const std::optional<std::string>& expectedSourceHash) {
+    return database_.applyQuillJSON(readSidecarDocument(url), assetID, expectedSourceHash);
+}
+
+void SidecarBridge::exportQuillJSON(const core::AssetID& assetID, const std::filesystem::path& url) {
+    const QuillJSON document = database_.buildQuillJSON(assetID);
+    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+    // A target that cannot be read fails here: rewriting it would drop its foreign keys and assertions.
+    const std::optional<std::string> existing = readBaseline(url);
+    SidecarFileIO::atomicWrite(QuillJSON::encodePreservingUnknownKeys(document, existing), url);
+}
+
+// --- XMP ---------------------------------------------------------------------------------------------
+
+void SidecarBridge::exportSidecar(const core::AssetID& assetID, const std::filesystem::path& url) {
+    std::string bytes = sidecar::XMPWriter::render(database_.buildXMP(assetID));
+    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+    SidecarFileIO::atomicWrite(std::move(bytes), url);
+}
+
+void SidecarBridge::ingestSidecar(const std::filesystem::path& url, const core::AssetID& assetID) {
+    // File work first, without the index's lock: on the sidecar lanes, a regular file only.
+    const auto outcome = SidecarFileIO::read(url);
+    switch (outcome.kind) {
+    case SidecarFileIO::ReadOutcome::Kind::absent:
+        throw core::FileError::failed("read XMP sidecar", url, ENOENT);
+    case SidecarFileIO::ReadOutcome::Kind::failed:
+        throw core::FileError::failed("read XMP sidecar (" + outcome.failure + ")", url, EIO);
+    case SidecarFileIO::ReadOutcome::Kind::bytes:
+        break;
+    }
+    const sidecar::XMPDocument document = sidecar::XMPReader::parse(outcome.bytes);
+    double modifiedAt = 0;
+    try {
+        modifiedAt = sidecar::SidecarIO::run(sidecar::SidecarIO::Op::exists, url, [url](const auto&) {
+            struct stat st {};
+            if (::lstat(url.c_str(), &st) != 0) return 0.0;
+            return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+        });
+    } catch (const sidecar::SidecarIO::Failure&) {
+        modifiedAt = 0; // an unreadable time counts as the oldest
+    }
+
+    Database::Access access(database_);
+    access.connection("applyXMP");
+    Transaction transaction = access.begin("applyXMP");
+    const double indexTime = database_.metadataUpdatedAt(access, assetID);
+    database_.applyXMP(access, document, assetID, TagSource::xmp, indexTime < modifiedAt);
+    transaction.commit();
+    access.changed(TableGroup::clips, {assetID});
+    access.changed(TableGroup::logging, {assetID});
+}
+
+} // namespace quillon::index
