@@ -49,22 +49,29 @@ std::optional<std::string> readBaseline(const std::filesystem::path& url) {
     return std::move(outcome.bytes);
 }
 
-// Reads and decodes a sidecar file under its gate on the sidecar lanes; throws on any failure.
-QuillJSON readSidecarDocument(const std::filesystem::path& url) {
-    SidecarFileIO::ReadOutcome outcome;
-    {
-        sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
-        outcome = SidecarFileIO::read(url);
-    }
+// The bytes of a file that must be there (on the sidecar lanes, a regular file only); a missing or
+// unreadable file throws.
+std::string readRequired(const std::filesystem::path& url, const std::string& what) {
+    auto outcome = SidecarFileIO::read(url);
     switch (outcome.kind) {
     case SidecarFileIO::ReadOutcome::Kind::absent:
-        throw core::FileError::failed("read sidecar", url, ENOENT);
+        throw core::FileError::failed(what, url, ENOENT);
     case SidecarFileIO::ReadOutcome::Kind::failed:
-        throw core::FileError::failed("read sidecar (" + outcome.failure + ")", url, EIO);
+        throw core::FileError::failed(what + " (" + outcome.failure + ")", url, EIO);
     case SidecarFileIO::ReadOutcome::Kind::bytes:
         break;
     }
-    return QuillJSON::decode(outcome.bytes);
+    return std::move(outcome.bytes);
+}
+
+// Reads and decodes a sidecar file under its gate; throws on any failure.
+QuillJSON readSidecarDocument(const std::filesystem::path& url) {
+    std::string bytes;
+    {
+        sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+        bytes = readRequired(url, "read sidecar");
+    }
+    return QuillJSON::decode(bytes);
 }
 
 } // namespace
@@ -262,16 +269,7 @@ void SidecarBridge::exportSidecar(const core::AssetID& assetID, const std::files
 
 void SidecarBridge::ingestSidecar(const std::filesystem::path& url, const core::AssetID& assetID) {
     // File work first, without the index's lock: on the sidecar lanes, a regular file only.
-    const auto outcome = SidecarFileIO::read(url);
-    switch (outcome.kind) {
-    case SidecarFileIO::ReadOutcome::Kind::absent:
-        throw core::FileError::failed("read XMP sidecar", url, ENOENT);
-    case SidecarFileIO::ReadOutcome::Kind::failed:
-        throw core::FileError::failed("read XMP sidecar (" + outcome.failure + ")", url, EIO);
-    case SidecarFileIO::ReadOutcome::Kind::bytes:
-        break;
-    }
-    const sidecar::XMPDocument document = sidecar::XMPReader::parse(outcome.bytes);
+    const sidecar::XMPDocument document = sidecar::XMPReader::parse(readRequired(url, "read XMP sidecar"));
     double modifiedAt = 0;
     try {
         modifiedAt = sidecar::SidecarIO::run(sidecar::SidecarIO::Op::exists, url, [url](const auto&) {
