@@ -9,6 +9,7 @@ cd "$here"
 # Modules, lowest first.
 modules="identity core sidecar index app"
 # Folders of a module, lowest first. A module missing here has no folders yet and is checked as a whole.
+# Folders joined by "=" share a layer and never include one another.
 folders="
 core: common time concurrency platform jobs media models scan palette subjects recyclebin timeline multicam reels rename library projects suggestions
 sidecar: format merge xmp files
@@ -27,7 +28,13 @@ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[
             list = fl[i]; sub(/^[^:]*:/, "", list)
             k = split(list, f, " ")
             hasFolders[mod] = 1
-            for (j = 1; j <= k; j++) folderRank[mod "/" f[j]] = j
+            for (j = 1; j <= k; j++) {
+                np2 = split(f[j], peers, "=")
+                for (q = 1; q <= np2; q++) {
+                    folderRank[mod "/" peers[q]] = j
+                    if (np2 > 1) isPeer[mod "/" peers[q]] = 1
+                }
+            }
         }
         bad = 0
     }
@@ -71,5 +78,8 @@ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[
         }
         if (folderRank[fileMod "/" ip[2]] > folderRank[fileMod "/" fileFolder])
             offend(where, inc, fileMod "/" fileFolder " includes the higher folder " fileMod "/" ip[2])
+        else if (ip[2] != fileFolder && isPeer[fileMod "/" fileFolder] && isPeer[fileMod "/" ip[2]] &&
+                 folderRank[fileMod "/" ip[2]] == folderRank[fileMod "/" fileFolder])
+            offend(where, inc, fileMod "/" fileFolder " includes its peer folder " fileMod "/" ip[2])
     }
     END { exit bad }'
