@@ -1,37 +1,35 @@
-// The index against the sqlite3 command-line tool, the same statements on the same file:
+// The index against plain libsqlite3 (the peer: its own connection with the index's settings, the
+// same statements on the same file, nothing of the index's code between it and the library):
 //   insert  100,000 clip rows in the scan's flush batches (200 up to 800 rows, then a quarter of the
-//           rows so far, then 5,000 from 20,000 on), each batch one transaction;
+//           rows so far, then 5,000 from 20,000 on), each batch one transaction; both sides prepare the
+//           upsert once and bind, step and reset it for every row;
 //   paint   every clip row under the volume root (the warm first paint's range read);
 //   chunked 10,000 clips by id, 400 ids per statement.
-// The tool's time is the sum of its own per-statement timer (".timer on"), so its start-up is not
-// counted against it. Prints "RATIO index_<case>_vs_sqlite3 <ours/tool>" (best of the repetitions).
+// Both reads are timed warm: each side keeps one open connection, runs the query once untimed, then
+// once per repetition, every column of every row read. Prints "RATIO index_<case>_vs_sqlite3
+// <ours/peer>" (best of the repetitions).
 // Usage: bench_index [repetitions, default 5]
 #include "BenchSupport.h"
+#include "core/time/UnixTime.h"
 #include "index/Database.h"
 
 #include <fmt/format.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <random>
-#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace quillon;
-using bench::quoted;
 using bench::secondsOf;
 
 namespace {
@@ -40,43 +38,109 @@ constexpr int kClips = 100'000;
 constexpr int kChunkedIds = 10'000;
 const std::string kRoot = "/media/logger/CARD_A";
 
-// The connection settings the index uses, for the tool's session (not timed).
-const char* kToolPragmas =
-    "PRAGMA synchronous=NORMAL;\nPRAGMA foreign_keys=ON;\nPRAGMA temp_store=MEMORY;\n"
-    "PRAGMA cache_size = -65536;\nPRAGMA mmap_size  = 268435456;\nPRAGMA busy_timeout = 5000;\n";
+// The connection settings the index uses, for the peer's connection (not timed).
+const char* kPeerPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+                           "PRAGMA temp_store=MEMORY; PRAGMA cache_size = -65536; "
+                           "PRAGMA mmap_size  = 268435456; PRAGMA busy_timeout = 5000;";
 
-// Runs sqlite3 on `db` with `script` as its input; the sum of its "Run Time: real" lines, or a
-// negative value when it failed. Its row output is written to `output`.
-double runTool(const fs::path& db, const fs::path& script, const fs::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, script.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> argv{"sqlite3", "-batch", "-bail", db.string()};
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "sqlite3", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+const char* kPeerUpsert =
+    "INSERT INTO assets (id, url, kind, size, created_at, modified_at, indexed_at) VALUES (?, ?, ?, ?, ?, ?, "
+    "?) "
+    "ON CONFLICT(id) DO UPDATE SET url = excluded.url, kind = excluded.kind, size = excluded.size, "
+    "created_at = excluded.created_at, modified_at = excluded.modified_at, indexed_at = excluded.indexed_at";
+
+const std::string kPeerRowColumns =
+    "SELECT id, url, kind, size, created_at, modified_at, content_key FROM assets";
+
+// The peer: one libsqlite3 connection; its statements are prepared once and kept, as the index's
+// statement cache keeps ours. Failures throw.
+class Sqlite3Peer {
+public:
+    explicit Sqlite3Peer(const fs::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK)
+            fail("open");
+        exec(kPeerPragmas);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    std::ifstream in(output);
-    std::string line;
-    double total = 0;
-    while (std::getline(in, line))
-        if (line.rfind("Run Time: real ", 0) == 0) total += std::strtod(line.c_str() + 15, nullptr);
-    return total;
-}
+    ~Sqlite3Peer() {
+        for (const auto& [sql, statement] : statements_)
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(db_);
+    }
+    Sqlite3Peer(const Sqlite3Peer&) = delete;
+    Sqlite3Peer& operator=(const Sqlite3Peer&) = delete;
 
-double seconds(std::chrono::system_clock::time_point t) {
-    return std::chrono::duration<double>(t.time_since_epoch()).count();
-}
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+    }
+
+    // `sql` prepared on first use, reset with its bindings cleared on every later one.
+    sqlite3_stmt* statement(const std::string& sql) {
+        sqlite3_stmt*& statement = statements_[sql];
+        if (statement) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        } else if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
+                   SQLITE_OK) {
+            fail("prepare");
+        }
+        return statement;
+    }
+
+    void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+        if (sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) !=
+            SQLITE_OK)
+            fail("bind");
+    }
+
+    // Steps `statement` to its end, reading every column of every row; the number of rows.
+    std::size_t readAll(sqlite3_stmt* statement) {
+        std::size_t rows = 0;
+        int rc = 0;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(statement);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    (void)sqlite3_column_int64(statement, c);
+                    break;
+                case SQLITE_FLOAT:
+                    (void)sqlite3_column_double(statement, c);
+                    break;
+                case SQLITE_TEXT:
+                    (void)sqlite3_column_text(statement, c);
+                    (void)sqlite3_column_bytes(statement, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+            ++rows;
+        }
+        if (rc != SQLITE_DONE) fail("step");
+        return rows;
+    }
+
+    std::int64_t queryInt(const std::string& sql) {
+        sqlite3_stmt* query = statement(sql);
+        if (sqlite3_step(query) != SQLITE_ROW) fail("step");
+        return sqlite3_column_int64(query, 0);
+    }
+
+    void stepDone(sqlite3_stmt* statement) {
+        if (sqlite3_step(statement) != SQLITE_DONE) fail("step");
+        sqlite3_reset(statement);
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const {
+        throw std::runtime_error(std::string("sqlite3 ") + what + ": " +
+                                 (db_ ? sqlite3_errmsg(db_) : "no handle"));
+    }
+
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements_;
+};
 
 std::vector<core::MediaAsset> makeClips() {
     std::vector<core::MediaAsset> clips;
@@ -112,9 +176,70 @@ void freshCopy(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to);
 }
 
+// The peer's insert on a fresh connection (opened untimed, as ours is): every batch one transaction,
+// one upsert per row with the row's values bound as the index binds them.
+double peerInsert(const fs::path& file, const std::vector<std::vector<core::MediaAsset>>& batches,
+                  std::chrono::system_clock::time_point indexedAt) {
+    Sqlite3Peer peer(file);
+    const double at = core::unixSeconds(indexedAt);
+    const double time = secondsOf([&] {
+        sqlite3_stmt* upsert = peer.statement(kPeerUpsert);
+        for (const auto& batch : batches) {
+            peer.exec("BEGIN");
+            for (const auto& c : batch) {
+                peer.bindText(upsert, 1, c.id().rawValue());
+                peer.bindText(upsert, 2, c.url().native());
+                peer.bindText(upsert, 3, core::toString(c.kind()));
+                sqlite3_bind_int64(upsert, 4, c.size());
+                if (c.createdAt())
+                    sqlite3_bind_double(upsert, 5, core::unixSeconds(*c.createdAt()));
+                else
+                    sqlite3_bind_null(upsert, 5);
+                sqlite3_bind_double(upsert, 6, core::unixSeconds(c.modifiedAt()));
+                sqlite3_bind_double(upsert, 7, at);
+                peer.stepDone(upsert);
+            }
+            peer.exec("COMMIT");
+        }
+    });
+    const std::int64_t rows = peer.queryInt("SELECT COUNT(*) FROM assets");
+    if (rows != kClips)
+        std::fprintf(stderr, "sqlite3 insert wrote %lld rows\n", static_cast<long long>(rows));
+    return time;
+}
+
+// The peer's first-paint range read, the statement the index runs for one root.
+std::size_t peerPaint(Sqlite3Peer& peer) {
+    sqlite3_stmt* statement =
+        peer.statement(kPeerRowColumns + " WHERE id >= ? AND id < ? ORDER BY id LIMIT ?");
+    static const std::string lower = kRoot + "/";
+    static const std::string upper = kRoot + "0";
+    peer.bindText(statement, 1, lower);
+    peer.bindText(statement, 2, upper);
+    sqlite3_bind_int64(statement, 3, kClips);
+    return peer.readAll(statement);
+}
+
+// The peer's chunked read: the ids by `kChunkSize` per statement.
+std::size_t peerChunked(Sqlite3Peer& peer, const std::vector<std::string>& ids) {
+    std::size_t rows = 0;
+    for (std::size_t start = 0; start < ids.size(); start += index::Database::kChunkSize) {
+        const std::size_t end = std::min(ids.size(), start + index::Database::kChunkSize);
+        std::string sql = kPeerRowColumns + " WHERE id IN (";
+        for (std::size_t i = start; i < end; ++i)
+            sql += i == start ? "?" : ",?";
+        sql += ")";
+        sqlite3_stmt* statement = peer.statement(sql);
+        for (std::size_t i = start; i < end; ++i)
+            peer.bindText(statement, static_cast<int>(i - start + 1), ids[i]);
+        rows += peer.readAll(statement);
+    }
+    return rows;
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     const int repetitions = bench::countArgument(argc, argv, 1, 5);
     const bench::ScratchFolder scratch("quillon-bench-index");
     if (scratch.empty()) return 1;
@@ -130,33 +255,6 @@ int main(int argc, char** argv) {
     const auto batches = inBatches(clips);
     const auto indexedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'750'000'000));
 
-    // The tool's scripts.
-    const fs::path insertScript = dir / "insert.sql";
-    {
-        std::ofstream out(insertScript);
-        out << kToolPragmas << ".timer on\n";
-        for (const auto& batch : batches) {
-            out << "BEGIN;\n";
-            for (const auto& c : batch)
-                out << "INSERT INTO assets (id, url, kind, size, created_at, modified_at, indexed_at) VALUES "
-                       "("
-                    << quoted(c.id().rawValue()) << ", " << quoted(c.url().string()) << ", 'video', "
-                    << c.size() << ", NULL, " << fmt::format("{}", seconds(c.modifiedAt())) << ", "
-                    << fmt::format("{}", seconds(indexedAt))
-                    << ") ON CONFLICT(id) DO UPDATE SET url = excluded.url, kind = excluded.kind, size = "
-                       "excluded.size, created_at = excluded.created_at, modified_at = excluded.modified_at, "
-                       "indexed_at = excluded.indexed_at;\n";
-            out << "COMMIT;\n";
-        }
-    }
-    const fs::path paintScript = dir / "paint.sql";
-    {
-        std::ofstream out(paintScript);
-        out << kToolPragmas << ".timer on\n"
-            << "SELECT id, url, kind, size, created_at, modified_at, content_key FROM assets WHERE id >= "
-            << quoted(kRoot + "/") << " AND id < " << quoted(kRoot + "0") << " ORDER BY id LIMIT " << kClips
-            << ";\n";
-    }
     std::vector<core::AssetID> wanted;
     {
         std::mt19937 random(7);
@@ -167,19 +265,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kChunkedIds; ++i)
             wanted.push_back(clips[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])].id());
     }
-    const fs::path chunkedScript = dir / "chunked.sql";
-    {
-        std::ofstream out(chunkedScript);
-        out << kToolPragmas << ".timer on\n";
-        for (std::size_t start = 0; start < wanted.size(); start += index::Database::kChunkSize) {
-            out << "SELECT id, url, kind, size, created_at, modified_at, content_key FROM assets WHERE id IN "
-                   "(";
-            const std::size_t end = std::min(wanted.size(), start + index::Database::kChunkSize);
-            for (std::size_t i = start; i < end; ++i)
-                out << (i == start ? "" : ",") << quoted(wanted[i].rawValue());
-            out << ");\n";
-        }
-    }
+    std::vector<std::string> wantedText;
+    for (const auto& id : wanted)
+        wantedText.push_back(id.rawValue());
 
     double bestInsert = 1e300, bestToolInsert = 1e300;
     for (int r = 0; r < repetitions; ++r) {
@@ -195,12 +283,7 @@ int main(int argc, char** argv) {
                              static_cast<long long>(db.assetCount()));
         }
         freshCopy(empty, work);
-        const double tool = runTool(work, insertScript, dir / "out.txt");
-        if (tool < 0) {
-            std::fprintf(stderr, "sqlite3 insert failed\n");
-            return 1;
-        }
-        bestToolInsert = std::min(bestToolInsert, tool);
+        bestToolInsert = std::min(bestToolInsert, peerInsert(work, batches, indexedAt));
     }
 
     // The populated file, written by the index, read by both.
@@ -213,21 +296,29 @@ int main(int argc, char** argv) {
     double bestPaint = 1e300, bestToolPaint = 1e300, bestChunked = 1e300, bestToolChunked = 1e300;
     {
         index::Database db(work, index::Database::Options{});
-        // Warm both the page cache and the tool's first run before timing.
+        Sqlite3Peer peer(work);
+        // Warm the page cache, both connections' caches and their prepared statements before timing.
         db.fetchAssets(std::vector<fs::path>{kRoot}, kClips);
-        runTool(work, paintScript, dir / "out.txt");
+        db.fetchAssets(wanted);
+        peerPaint(peer);
+        peerChunked(peer, wantedText);
         for (int r = 0; r < repetitions; ++r) {
             std::size_t rows = 0;
             bestPaint = std::min(bestPaint, secondsOf([&] {
                                      rows = db.fetchAssets(std::vector<fs::path>{kRoot}, kClips).size();
                                  }));
             if (rows != static_cast<std::size_t>(kClips)) std::fprintf(stderr, "paint read %zu rows\n", rows);
-            bestToolPaint = std::min(bestToolPaint, runTool(work, paintScript, dir / "out.txt"));
+            bestToolPaint = std::min(bestToolPaint, secondsOf([&] { rows = peerPaint(peer); }));
+            if (rows != static_cast<std::size_t>(kClips))
+                std::fprintf(stderr, "sqlite3 paint read %zu rows\n", rows);
 
             bestChunked = std::min(bestChunked, secondsOf([&] { rows = db.fetchAssets(wanted).size(); }));
             if (rows != static_cast<std::size_t>(kChunkedIds))
                 std::fprintf(stderr, "chunked read %zu rows\n", rows);
-            bestToolChunked = std::min(bestToolChunked, runTool(work, chunkedScript, dir / "out.txt"));
+            bestToolChunked =
+                std::min(bestToolChunked, secondsOf([&] { rows = peerChunked(peer, wantedText); }));
+            if (rows != static_cast<std::size_t>(kChunkedIds))
+                std::fprintf(stderr, "sqlite3 chunked read %zu rows\n", rows);
         }
     }
 
@@ -241,4 +332,7 @@ int main(int argc, char** argv) {
     bench::printRatio("index_paint_vs_sqlite3", bestPaint, bestToolPaint);
     bench::printRatio("index_chunked_vs_sqlite3", bestChunked, bestToolChunked);
     return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_index: %s\n", error.what());
+    return 1;
 }

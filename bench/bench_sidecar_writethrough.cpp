@@ -4,7 +4,8 @@
 //             temporary and rename);
 //   cp        the same bytes of both files written to a temporary sibling and renamed over the file, as
 //             a copy and a move would, on the caller's thread;
-//   fsync     the same, with the temporary flushed before the rename.
+//   fsync     the same bytes written as the write-through writes each file: a temporary sibling
+//             written and fsynced, renamed over the file, then the folder fsynced.
 // Every clip already has both sidecars (written once, not timed) and carries user metadata, markers,
 // tags and log fields. Each repetition first edits every clip's title (not timed), then times the
 // write-through, then the peers over the bytes it produced.
@@ -12,10 +13,11 @@
 // <ours/fsync>" (best of the repetitions) and the times per clip.
 // Usage: bench_sidecar_writethrough [clips, default 1000] [repetitions, default 3]
 #include "BenchSupport.h"
+#include "core/platform/FileIO.h"
 #include "index/Database.h"
 #include "index/sync/SidecarBridge.h"
-#include "sidecar/format/QuillJSON.h"
 #include "sidecar/files/SidecarPaths.h"
+#include "sidecar/format/QuillJSON.h"
 
 #include <fmt/format.h>
 
@@ -36,21 +38,17 @@ using bench::secondsOf;
 
 namespace {
 
-// Replaces `target` with `bytes` through a temporary sibling, optionally flushed first.
-void plainReplace(const fs::path& target, const std::string& bytes, bool flush) {
+// Replaces `target` with `bytes` through a temporary sibling, nothing flushed.
+void plainReplace(const fs::path& target, const std::string& bytes) {
     const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".peer.tmp");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("open " + temp.string());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            ::close(fd);
-            throw std::runtime_error("write " + temp.string());
-        }
-        done += static_cast<std::size_t>(n);
+    try {
+        core::writeAll(fd, bytes, temp);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
-    if (flush) ::fsync(fd);
     ::close(fd);
     if (::rename(temp.c_str(), target.c_str()) != 0) throw std::runtime_error("rename " + target.string());
 }
@@ -112,11 +110,11 @@ int main(int argc, char** argv) {
             }
             const double copy = secondsOf([&] {
                 for (const auto& [path, bytes] : files)
-                    plainReplace(path, bytes, false);
+                    plainReplace(path, bytes);
             });
             const double flushed = secondsOf([&] {
                 for (const auto& [path, bytes] : files)
-                    plainReplace(path, bytes, true);
+                    core::atomicWriteFile(path, bytes, ".peer.tmp");
             });
             fmt::print(
                 "run {}: write-through {:.3f} s ({:.1f} us/clip), write+rename {:.3f} s ({:.1f} us/clip), "
