@@ -32,7 +32,7 @@ Clock::time_point date(double s) {
 
 void bindAsset(Statement& statement, const core::MediaAsset& asset, double indexedAt) {
     statement.bindText(1, asset.id().rawValue());
-    statement.bindText(2, asset.url().native());
+    statement.bindText(2, asset.urlText());
     statement.bindText(3, core::toString(asset.kind()));
     statement.bindInt64(4, asset.size());
     statement.bindOptionalDouble(5, asset.createdAt() ? std::optional<double>(core::unixSeconds(*asset.createdAt()))
@@ -48,7 +48,7 @@ std::optional<Database::FetchedAsset> assetRow(const Statement& row, bool withCo
     const core::MediaKind kind = core::mediaKindFromString(row.text(2)).value_or(core::MediaKind::unknown);
     std::optional<Clock::time_point> created;
     if (!row.isNull(4)) created = date(row.real(4));
-    core::MediaAsset asset(core::AssetID(row.text(0)), std::filesystem::path(row.text(1)), kind, row.int64(3),
+    core::MediaAsset asset(core::AssetID(row.text(0)), row.text(1), kind, row.int64(3),
                            created, date(row.real(5)));
     return Database::FetchedAsset{std::move(asset), withContentKey ? row.optionalText(6) : std::nullopt};
 }

@@ -93,7 +93,7 @@ FolderNode FolderTreeBuilder::build(const std::filesystem::path& root,
 
     std::vector<std::string> chain;
     for (const auto& asset : assets) {
-        const std::string path = PathKey::normalize(asset.url().native());
+        const std::string path = PathKey::normalize(asset.urlText());
         if (path.size() <= prefix.size() || !path.starts_with(prefix)) continue;
         const std::string folder(parentOf(path));
         chain.clear();

@@ -177,8 +177,8 @@ MediaAsset assetOf(std::string path, MediaKind kind, const struct statx& st) {
     std::optional<Clock::time_point> created;
     if (st.stx_mask & STATX_BTIME) created = toTimePoint(st.stx_btime);
     const auto modified = (st.stx_mask & STATX_MTIME) ? toTimePoint(st.stx_mtime) : Clock::now();
-    std::filesystem::path url(path);
-    return MediaAsset(AssetID(std::move(path)), std::move(url), kind, size, created, modified);
+    AssetID id(path);
+    return MediaAsset(std::move(id), std::move(path), kind, size, created, modified);
 }
 
 std::string childPath(std::string_view dir, std::string_view name) {

@@ -237,7 +237,7 @@ DatabaseVirtualClips::rebuildVirtualClips(const core::AssetID& parent,
                                 kind, statement.int64(3), created, date(statement.real(5)));
         }
     }
-    const std::string parentPath = parentAsset ? parentAsset->url().native() : parent.rawValue();
+    const std::string parentPath = parentAsset ? parentAsset->urlText() : parent.rawValue();
     std::map<std::string, VirtualClipRow> existing;
     for (auto& row : queryVirtualClips(access, kByParent, [&](Statement& s) { s.bindText(1, parentPath); }))
         existing.emplace(row.id.rawValue(), std::move(row));
@@ -256,7 +256,7 @@ DatabaseVirtualClips::rebuildVirtualClips(const core::AssetID& parent,
             try {
                 Statement asset = access.prepare(kAssetUpsertSQL);
                 asset.bindText(1, *id);
-                asset.bindText(2, parentAsset->url().native());
+                asset.bindText(2, parentAsset->urlText());
                 asset.bindText(3, core::toString(parentAsset->kind()));
                 asset.bindInt64(4, parentAsset->size());
                 asset.bindOptionalDouble(5, parentAsset->createdAt()
