@@ -32,6 +32,7 @@
 #include "index/FieldWrite.h"
 #include "index/LogSuggestion.h"
 #include "index/Migrations.h"
+#include "index/NumberedSubjectRow.h"
 #include "index/SidecarWriteCAS.h"
 #include "index/Statement.h"
 #include "index/StatementCache.h"
@@ -137,6 +138,8 @@ public:
         std::optional<std::int64_t> queryInt(std::string_view sql) {
             return database_.queryIntOn(connection(sql), sql);
         }
+        // Raises rosterGeneration(): the entities or rosters a cached suggestion request reads changed.
+        void bumpRosterGeneration() { ++database_.rosterGeneration_; }
         // Records what a committed write changed; announced once the outermost Access lets go of the lock.
         void changed(TableGroup group, std::vector<core::AssetID> assetIDs = {}) {
             database_.pendingChanges_.push_back({group, std::move(assetIDs)});
@@ -428,74 +431,6 @@ public:
     std::map<std::string, FieldValue>
     confirmedFieldValuesIncludingOrphans(const core::LogSelectorProfile& profile,
                                          const core::AssetID& assetID);
-    // --- subjects and entities ---
-    // One jersey number read in a clip.
-    struct NumberedSubjectRow {
-        std::int64_t number = 0;
-        double confidence = 0;
-        std::int64_t framesSeen = 0;
-        core::UnixTime detectedAt{};
-        bool operator==(const NumberedSubjectRow&) const = default;
-    };
-    // A roster entry wearing a number, with its roster.
-    struct RosterMatch {
-        std::string rosterID;
-        std::string rosterName;
-        std::optional<std::string> side;
-        std::int64_t number = 0;
-        std::string name;
-        std::optional<std::string> position;
-        bool operator==(const RosterMatch&) const = default;
-    };
-    // The athletes wearing one number on any roster, and the team (or roster name) they play for.
-    struct RosterAthletes {
-        std::vector<std::string> names;
-        std::optional<std::string> scope;
-        bool operator==(const RosterAthletes&) const = default;
-    };
-
-    // Every entity ordered by id, tombstones only with includeDeleted. Empty when closed.
-    std::vector<core::Entity> entities(bool includeDeleted);
-    // Inserts or wholly replaces the entity's row, then bumps the roster generation.
-    void upsertEntity(const core::Entity& entity);
-    // Makes the (entity, clip) link confirmed whatever its state (a new row: confidence 0, best frame
-    // bestTMs or 0); keeps the stored best frame and project when none is given; re-mirrors the clip's
-    // "subject:" tags. True when the row or the tags changed; false when closed.
-    bool confirmSubjectPresence(std::string_view entityID, const core::AssetID& assetID,
-                                std::optional<std::int64_t> bestTMs,
-                                const std::optional<std::string>& projectID);
-    // The entity's links (of one project when given; undecided ones only when asked), by confidence
-    // descending, then clip id. Empty when closed.
-    std::vector<SubjectLink> subjectLinks(std::string_view entityID,
-                                          const std::optional<std::string>& projectID, bool undecidedOnly);
-    // Roster reads; empty results when closed.
-    RosterAthletes rosterAthletes(std::int64_t wearing);
-    std::optional<core::JerseyBinding> rosterJerseyBinding(std::string_view forAthleteName);
-    // Entries wearing the number (in the given rosters only, when the list is not empty), by roster
-    // side, roster name and athlete name.
-    std::vector<RosterMatch> athletesForJersey(std::int64_t number,
-                                               const std::optional<std::vector<std::string>>& inRosters);
-    // The clip's jersey numbers: most frames seen first, then higher confidence, then lower number.
-    std::vector<NumberedSubjectRow> numberedSubjects(const core::AssetID& id);
-
-    // Subject resolution of log values. Each runs in one transaction of its own unless the connection
-    // is already inside one; the *Locked forms run inside the caller's.
-    // Confirms the clip's link of every live entity named (ignoring case) by one of the names; returns
-    // the names of the entities newly linked.
-    std::vector<std::string> linkExistingSubjects(const std::vector<std::string>& names,
-                                                  const core::AssetID& assetID, const std::string& projectID);
-    // Resolves each text to an entity (by name, jersey number or roster; minting one when nothing
-    // matches) and confirms its link to the clip; returns the linked entities' names, each once, in
-    // order of first mention.
-    std::vector<std::string> confirmEntityLinks(const std::vector<std::string>& values,
-                                                std::string_view defaultKind,
-                                                const std::vector<std::string>& kindScope, bool resolveJersey,
-                                                const core::AssetID& assetID,
-                                                const std::optional<std::string>& projectID);
-    // A code typed against a lookup table: the table's own rows, or for a roster-backed table the
-    // roster's athletes wearing that number.
-    std::vector<core::LookupHit> resolveLookup(const core::LookupTable& table, std::string_view code);
-
     // --- AI reasoning records: one row per clip and logging profile, and the clips' reset markers ---
     // A clip's stored record for one profile. An undecodable payload reads as no reasoning, an
     // undecodable frame list as no frames.
@@ -643,53 +578,6 @@ public:
     // The clip's proposals by project id, then field key; empty when closed. A failed read throws, so
     // the suggestion engine records it instead of taking a part for the whole.
     std::vector<DigestSuggestionRow> digestSuggestions(const core::AssetID& assetID);
-    // Team rosters and their entries. When closed, createRoster (and a merge that has rosters to
-    // write) throws execFailed(-1, "db closed", "createRoster"); the other operations answer empty or
-    // do nothing. Deleting a roster, replacing its entries and merging manifest rosters or entities
-    // raise rosterGeneration() after each commit.
-    struct Roster {
-        std::string id;
-        std::string name;
-        std::optional<std::string> team;
-        std::optional<std::string> sport;
-        std::optional<std::string> season;
-        std::optional<std::string> side;
-        core::UnixTime createdAt{};
-        core::UnixTime updatedAt{};
-        bool operator==(const Roster&) const = default;
-    };
-    struct RosterEntry {
-        std::int64_t number = 0;
-        std::string name;
-        std::optional<std::string> position;
-        bool operator==(const RosterEntry&) const = default;
-    };
-    // By name without regard to ASCII case, then creation time.
-    std::vector<Roster> listRosters();
-    // By number, then name without regard to ASCII case.
-    std::vector<RosterEntry> rosterEntries(const std::string& rosterID);
-    std::optional<Roster> roster(const std::string& id);
-    // Inserts the row with both times set to `at`; no entries.
-    Roster createRoster(const std::string& name, const std::optional<std::string>& team,
-                        const std::optional<std::string>& sport, const std::optional<std::string>& season,
-                        const std::optional<std::string>& side, const std::string& id, core::UnixTime at);
-    // Name, team, sport, season and side from `roster`, updated_at = `at`; a missing row is no error.
-    void updateRoster(const Roster& roster, core::UnixTime at);
-    // In one transaction: the roster's entries become `entries` (in order) and its updated_at `at`.
-    void replaceRosterEntries(const std::vector<RosterEntry>& entries, const std::string& rosterID,
-                              core::UnixTime at);
-    // The roster and its entries, in one transaction.
-    void deleteRoster(const std::string& id);
-    // Every roster (listRosters order) with its entries, in the vault manifest's form.
-    std::vector<core::VaultManifest::Roster> vaultManifestRosters();
-    // Per manifest roster, in one transaction each: a strictly newer one replaces the local roster's
-    // fields and entries (its id and creation time kept), a new one is inserted; returns how many were
-    // written. Nothing is deleted. The first failure is thrown; rosters written before it stay.
-    std::int64_t mergeVaultManifestRosters(const std::vector<core::VaultManifest::Roster>& rosters);
-    // Writes each manifest entity the index lacks, and Entity::merged of both versions where that
-    // differs from the index's; returns the number written. The first failure is thrown; entities
-    // written before it stay (and still raise rosterGeneration()).
-    std::int64_t mergeVaultManifestEntities(const std::vector<core::Entity>& entities);
 
     // --- rejected suggestion values ---------------------------------------------------------------
     struct RejectedFieldValueRow {
@@ -1253,18 +1141,12 @@ private:
                                  const std::optional<std::set<std::string>>& castScope,
                                  const std::vector<std::string>& briefEntityNames);
     // Adds one roster's players to a people field: options (new names only), codes and detail lines.
-    void appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& fieldSpec,
+    void appendRoster(Access& access, const std::string& rosterID, core::LogFieldSpec& fieldSpec,
                       std::vector<core::LogOptionSpec>& options, std::set<std::string>& seen);
     std::vector<core::LookupEntry> lookupEntriesLocked(sqlite3* db, const core::LookupTable& table);
     std::vector<OCRLineRow> ocrTextLocked(sqlite3* db, const core::AssetID& assetID);
     std::vector<TranscriptSegmentRow> transcriptSegmentsLocked(sqlite3* db, const core::AssetID& assetID);
     std::string suggesterTextBundleLocked(sqlite3* db, const core::AssetID& assetID);
-    // Reads that throw on failure; none / empty when there is no row.
-    std::optional<Roster> rosterLocked(sqlite3* db, const std::string& id);
-    std::vector<NumberedSubjectRow> numberedSubjectsLocked(sqlite3* db, const core::AssetID& assetID);
-    // resolveLookup for a jersey number written in decimal.
-    std::vector<core::LookupHit> resolveJerseyLocked(sqlite3* db, const core::LookupTable& table,
-                                                     std::int64_t number);
 
     // The clip's key; throws when the read fails (for reads that decide a write).
     std::optional<std::string> contentKeyLocked(sqlite3* db, const core::AssetID& id);
@@ -1329,37 +1211,6 @@ private:
                                const core::AssetID& assetID);
     // db may be null (closed).
     FieldValue fieldValueLocked(sqlite3* db, const core::FieldDef& def, const core::AssetID& assetID);
-    // subjects and entities (mutex held)
-    std::vector<core::Entity> entitiesLocked(sqlite3* db, bool includeDeleted);
-    void writeEntityLocked(sqlite3* db, const core::Entity& entity);
-    bool confirmSubjectPresenceLocked(sqlite3* db, std::string_view entityID, const core::AssetID& assetID,
-                                      std::optional<std::int64_t> bestTMs,
-                                      const std::optional<std::string>& projectID);
-    bool reconcileSubjectTagMirrorLocked(sqlite3* db, const core::AssetID& assetID);
-    std::vector<SubjectLink> subjectLinksLocked(sqlite3* db, std::string_view entityID,
-                                                const std::optional<std::string>& projectID,
-                                                bool undecidedOnly);
-    RosterAthletes rosterAthletesLocked(sqlite3* db, std::int64_t wearing);
-    std::optional<core::JerseyBinding> rosterJerseyBindingLocked(sqlite3* db,
-                                                                 std::string_view forAthleteName);
-    std::vector<RosterMatch>
-    athletesForJerseyLocked(sqlite3* db, std::int64_t number,
-                            const std::optional<std::vector<std::string>>& inRosters);
-    // db may be null (closed): nothing is found, and a mint throws execFailed(-1, "db closed",
-    // "upsertEntity").
-    std::vector<std::string> linkExistingSubjectsLocked(sqlite3* db, const std::vector<std::string>& names,
-                                                        const core::AssetID& assetID,
-                                                        const std::string& projectID);
-    std::vector<std::string> confirmEntityLinksLocked(sqlite3* db, const std::vector<std::string>& values,
-                                                      std::string_view defaultKind,
-                                                      const std::vector<std::string>& kindScope,
-                                                      bool resolveJersey, const core::AssetID& assetID,
-                                                      const std::optional<std::string>& projectID);
-    // A new entity for the text (not stored); persons take their binding and name from the rosters.
-    core::Entity mintedEntityLocked(sqlite3* db, std::string_view value, std::string_view kind,
-                                    std::optional<std::int64_t> jersey,
-                                    const std::vector<core::Entity>& among);
-
     void upsertReasoningLocked(sqlite3* db, const core::AssetID& assetID, const std::string& profileID,
                                std::string_view status, const std::optional<std::string>& payload,
                                const std::optional<std::string>& error,
@@ -1386,14 +1237,6 @@ private:
     std::int64_t abCountAIAttempts(sqlite3* db, const core::AssetID& assetID);
     // abDelete under the lock; 0 when closed.
     std::int64_t abDeleteGuarded(std::string_view sql, const core::AssetID& assetID);
-    // Reads here throw on any failure: their results decide writes.
-    std::vector<Roster> listRostersLocked(sqlite3* db);
-    std::vector<RosterEntry> rosterEntriesLocked(sqlite3* db, const std::string& rosterID);
-    void insertRosterLocked(sqlite3* db, const Roster& roster);
-    void updateRosterLocked(sqlite3* db, const Roster& roster, core::UnixTime at);
-    // Inside the caller's transaction.
-    void replaceRosterEntriesLocked(sqlite3* db, const std::vector<RosterEntry>& entries,
-                                    const std::string& rosterID, core::UnixTime at);
 
     mutable std::mutex mutex_;
     Connection handle_;

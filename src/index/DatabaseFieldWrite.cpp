@@ -6,6 +6,8 @@
 #include "core/subjects/Entity.h"
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/people/DatabaseEntities.h"
+#include "index/tables/people/DatabaseSubjectResolution.h"
 
 #include <charconv>
 #include <chrono>
@@ -108,7 +110,9 @@ bool Database::applyFieldWrite(const FieldWrite& write, const core::AssetID& ass
         const std::vector<std::string> keywords = write.value.listForm();
         setUserKeywordsLocked(db, keywords, write.source, write.confirmed, assetID);
         if (projectID) {
-            const auto linked = linkExistingSubjectsLocked(db, keywords, assetID, *projectID);
+            Access access(*this, Access::AlreadyHeld{});
+            const auto linked =
+                DatabaseSubjectResolution::linkExistingSubjects(access, keywords, assetID, *projectID);
             if (autoLinkSink)
                 autoLinkSink->linkedNames.insert(autoLinkSink->linkedNames.end(), linked.begin(),
                                                  linked.end());
@@ -122,22 +126,27 @@ bool Database::applyFieldWrite(const FieldWrite& write, const core::AssetID& ass
     const bool entityKind = def.kind == FieldKind::players || def.kind == FieldKind::subject;
     FieldValue value = write.value;
     if (write.confirmed && entityKind) {
-        const auto entities = IndexReadHealth::shared().noting("logResolve.entities",
-                                                               [&] { return entitiesLocked(db, false); });
+        const auto entities = IndexReadHealth::shared().noting("logResolve.entities", [&] {
+            Access access(*this, Access::AlreadyHeld{});
+            return DatabaseEntities::entities(access, false);
+        });
         if (entities && !entities->empty()) value = mapTexts(value, *entities);
     }
     if (write.confirmed && def.kind == FieldKind::players) {
-        const auto linked = confirmEntityLinksLocked(db, value.listForm(), core::Entity::kindPerson,
-                                                     def.options, true, assetID, projectID);
+        Access access(*this, Access::AlreadyHeld{});
+        const auto linked = DatabaseSubjectResolution::confirmEntityLinks(
+            access, value.listForm(), core::Entity::kindPerson, def.options, true, assetID, projectID);
         const FieldValue stored = linked.empty() ? FieldValue::cleared() : FieldValue::list(linked);
         applyLogFieldWriteLocked(db, def, profileID, stored, write.source, true, assetID);
         return true;
     }
     // True also when nothing lands (an unconfirmed clear, a suggestion the guard holds back).
     applyLogFieldWriteLocked(db, def, profileID, value, write.source, write.confirmed, assetID);
-    if (write.confirmed && def.kind == FieldKind::subject)
-        confirmEntityLinksLocked(db, value.listForm(), core::Entity::kindItem, def.options, false, assetID,
-                                 projectID);
+    if (write.confirmed && def.kind == FieldKind::subject) {
+        Access access(*this, Access::AlreadyHeld{});
+        DatabaseSubjectResolution::confirmEntityLinks(access, value.listForm(), core::Entity::kindItem,
+                                                      def.options, false, assetID, projectID);
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "core/common/Text.h"
 #include "index/DatabaseError.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/people/DatabaseEntities.h"
 
 #include <algorithm>
 #include <map>
@@ -91,8 +92,10 @@ std::optional<Statement> Database::prepareIfPossible(sqlite3* db, std::string_vi
 }
 
 std::vector<core::Entity> Database::liveEntitiesLocked(sqlite3* db) {
+    if (!db) return {};
     try {
-        return entitiesLocked(db, false);
+        Access access(*this, Access::AlreadyHeld{});
+        return DatabaseEntities::entities(access, false);
     } catch (const DatabaseError& error) {
         if (error.kind() != DatabaseError::Kind::prepareFailed) throw;
         return {};
@@ -295,8 +298,10 @@ Database::ClipDetailRecallBatch Database::clipDetailRecall(const core::AssetID& 
             health.noting("clipDetailRecall.tags", [&] { return tagsLocked(db, assetID, std::nullopt); }))
         out.tags = std::move(*tags);
     if (wantsJersey)
-        if (auto jersey =
-                health.noting("clipDetailRecall.jersey", [&] { return numberedSubjectsLocked(db, assetID); }))
+        if (auto jersey = health.noting("clipDetailRecall.jersey", [&] {
+                Access access(*this, Access::AlreadyHeld{});
+                return DatabaseEntities::numberedSubjects(access, assetID);
+            }))
             out.jersey = std::move(*jersey);
     if (wantsOCR)
         if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return ocrTextLocked(db, assetID); }))
@@ -332,7 +337,9 @@ std::vector<std::string> Database::subjectDisplayOrderLocked(sqlite3* db,
     if (names.empty()) return {};
     auto ordered = IndexReadHealth::shared().noting("logInspectorRead.subjectDisplayOrder", [&] {
         // Entities that cannot be read fail the ordering (recorded), never rank without them.
-        const auto inputs = subjectProminenceInputsLocked(db, assetID, profile.id, entitiesLocked(db, false));
+        Access access(*this, Access::AlreadyHeld{});
+        const auto inputs =
+            subjectProminenceInputsLocked(db, assetID, profile.id, DatabaseEntities::entities(access, false));
         if (inputs.empty()) return names;
         const auto scores =
             core::SubjectProminence::displayOrder(inputs, clipDurationMsLocked(db, assetID), 1);

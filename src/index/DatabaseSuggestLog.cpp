@@ -7,6 +7,8 @@
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/OnDeviceLogSuggester.h"
+#include "index/tables/people/DatabaseEntities.h"
+#include "index/tables/people/DatabaseSubjectResolution.h"
 
 #include <utility>
 
@@ -98,29 +100,6 @@ std::string Database::suggesterTextBundleLocked(sqlite3* db, const core::AssetID
     return out;
 }
 
-std::vector<Database::NumberedSubjectRow> Database::numberedSubjectsLocked(sqlite3* db,
-                                                                           const core::AssetID& assetID) {
-    Statement statement =
-        prepare(db, "SELECT number, confidence, frames_seen, detected_at FROM numbered_subjects "
-                    "WHERE asset_id = ? ORDER BY frames_seen DESC, confidence DESC, number ASC");
-    statement.bindText(1, assetID.rawValue());
-    std::vector<NumberedSubjectRow> out;
-    while (statement.step())
-        out.push_back(NumberedSubjectRow{statement.int64(0), statement.real(1), statement.int64(2),
-                                         core::unixTime(statement.real(3))});
-    return out;
-}
-
-std::vector<core::LookupHit> Database::resolveJerseyLocked(sqlite3* db, const core::LookupTable& table,
-                                                           std::int64_t number) {
-    if (!table.rosterID) return table.resolveInline(std::to_string(number));
-    std::vector<core::LookupHit> hits;
-    for (RosterMatch& match : athletesForJerseyLocked(db, number, std::vector{*table.rosterID}))
-        hits.push_back(
-            core::LookupHit{std::move(match.name), std::to_string(match.number), std::move(match.position)});
-    return hits;
-}
-
 // --- proposals ----------------------------------------------------------------------------------
 
 std::vector<LogSuggestion>
@@ -147,8 +126,11 @@ Database::suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile,
     };
 
     std::vector<std::int64_t> numbers;
-    for (const NumberedSubjectRow& row : numberedSubjectsLocked(db, assetID))
-        numbers.push_back(row.number);
+    {
+        Access access(*this, Access::AlreadyHeld{});
+        for (const NumberedSubjectRow& row : DatabaseEntities::numberedSubjects(access, assetID))
+            numbers.push_back(row.number);
+    }
     numbers = OnDeviceLogSuggester::orderedUnique(numbers);
 
     std::vector<std::string> ocrLines;
@@ -178,7 +160,11 @@ Database::suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile,
             std::vector<std::string> names;
             for (core::LookupHit& hit :
                  health
-                     .noting("suggest.resolveLookup", [&] { return resolveJerseyLocked(db, *table, number); })
+                     .noting("suggest.resolveLookup",
+                             [&] {
+                                 Access access(*this, Access::AlreadyHeld{});
+                                 return DatabaseSubjectResolution::resolveJersey(access, *table, number);
+                             })
                      .value_or(std::vector<core::LookupHit>{}))
                 names.push_back(std::move(hit.value));
             return names;

@@ -8,6 +8,8 @@
 #include "core/common/Text.h"
 #include "core/common/detail/CellTrim.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/people/DatabaseEntities.h"
+#include "index/tables/people/DatabaseRosters.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -79,11 +81,11 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
         return cachedSuggestRequest_->request;
 
     core::LogSuggestRequest request = core::LogSuggestRequest::fromProfile(profile);
-    sqlite3* db = nullptr;
+    Access access(*this, Access::AlreadyHeld{});
     std::vector<core::Entity> kept;
     if (std::any_of(request.fields.begin(), request.fields.end(), isPeopleSpec)) {
-        db = openHandle("buildLogSuggestRequest");
-        kept = entitiesLocked(db, false);
+        access.connection("buildLogSuggestRequest");
+        kept = DatabaseEntities::entities(access, false);
         if (castScope) {
             // Entity ids are stored lower-cased.
             std::set<std::string> scope;
@@ -114,7 +116,7 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
             }
             for (const core::LogOptionSpec& option : fieldSpec.options)
                 if (seen.insert(lowerKey(option.value)).second) options.push_back(option);
-            if (rosterID) appendRoster(db, *rosterID, fieldSpec, options, seen);
+            if (rosterID) appendRoster(access, *rosterID, fieldSpec, options, seen);
             for (const std::string& name : briefEntityNames) {
                 std::string trimmed = core::text::trimmed(name);
                 if (!trimmed.empty() && seen.insert(lowerKey(trimmed)).second)
@@ -129,7 +131,8 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
             for (const core::LogOptionSpec& option : options)
                 seen.insert(lowerKey(option.value));
             // A field that lists its own players takes no roster.
-            if (fieldSpec.options.empty() && rosterID) appendRoster(db, *rosterID, fieldSpec, options, seen);
+            if (fieldSpec.options.empty() && rosterID)
+                appendRoster(access, *rosterID, fieldSpec, options, seen);
             for (const core::Entity& e : kept) {
                 if (e.kind != core::Entity::kindPerson || e.name.empty()) continue;
                 if (!seen.insert(lowerKey(e.name)).second) continue;
@@ -150,14 +153,15 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
     return request;
 }
 
-void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& fieldSpec,
+void Database::appendRoster(Access& access, const std::string& rosterID, core::LogFieldSpec& fieldSpec,
                             std::vector<core::LogOptionSpec>& options, std::set<std::string>& seen) {
-    const std::vector<RosterEntry> entries = rosterEntriesLocked(db, rosterID);
+    const std::vector<DatabaseRosters::RosterEntry> entries =
+        DatabaseRosters::rosterEntries(access, rosterID);
     if (entries.empty()) return;
 
-    const std::optional<Roster> roster =
+    const std::optional<DatabaseRosters::Roster> roster =
         IndexReadHealth::shared()
-            .noting("suggest.roster", [&] { return rosterLocked(db, rosterID); })
+            .noting("suggest.roster", [&] { return DatabaseRosters::roster(access, rosterID); })
             .value_or(std::nullopt);
     std::vector<std::string> rosterParts;
     if (roster) {
@@ -167,7 +171,7 @@ void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogF
             rosterParts.push_back("side=" + side);
     }
 
-    for (const RosterEntry& entry : entries) {
+    for (const DatabaseRosters::RosterEntry& entry : entries) {
         if (entry.name.empty()) continue;
         if (seen.insert(lowerKey(entry.name)).second) options.push_back({entry.name, entry.position});
         std::vector<std::string>& names = fieldSpec.codeMap[std::to_string(entry.number)];
@@ -193,7 +197,9 @@ std::vector<core::LookupEntry> Database::lookupEntriesLocked(sqlite3* db, const 
     if (!db) throw DatabaseError::execFailed(-1, "db closed", "lookupEntries");
     std::vector<core::LookupEntry> out;
     std::unordered_map<std::string, std::size_t> byName;
-    for (const RosterEntry& entry : rosterEntriesLocked(db, *table.rosterID)) {
+    Access access(*this, Access::AlreadyHeld{});
+    for (const DatabaseRosters::RosterEntry& entry :
+         DatabaseRosters::rosterEntries(access, *table.rosterID)) {
         std::string name = core::detail::trimSpacesAndTabs(entry.name);
         std::string normalized = core::LookupResolver::normalize(name);
         if (normalized.empty()) continue;
@@ -234,21 +240,6 @@ std::vector<Database::JerseyNamePair> Database::jerseyNamePairs(const core::LogS
                 out.push_back(JerseyNamePair{match.number, match.entry.canonical});
     }
     return out;
-}
-
-std::optional<Database::Roster> Database::rosterLocked(sqlite3* db, const std::string& id) {
-    Statement statement = prepare(db, "SELECT id, name, team, sport, season, side, created_at, updated_at "
-                                      "FROM rosters WHERE id = ?");
-    statement.bindText(1, id);
-    if (!statement.step() || statement.isNull(0)) return std::nullopt;
-    return Roster{statement.text(0),
-                  statement.text(1),
-                  statement.optionalText(2),
-                  statement.optionalText(3),
-                  statement.optionalText(4),
-                  statement.optionalText(5),
-                  core::unixTime(statement.real(6)),
-                  core::unixTime(statement.real(7))};
 }
 
 } // namespace quillon::index

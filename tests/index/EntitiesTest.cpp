@@ -1,10 +1,14 @@
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/people/DatabaseEntities.h"
+#include "index/tables/people/DatabaseRosters.h"
+#include "index/tables/people/DatabaseSubjectResolution.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <set>
 
 namespace quillon::index {
@@ -61,6 +65,8 @@ protected:
             {roster, name, position});
     }
 
+    DatabaseEntities people() { return DatabaseEntities(*db); }
+
     std::shared_ptr<Database> db = Database::inMemory();
     const AssetID a{"/media/a.mov"};
     const AssetID b{"/media/b.mov"};
@@ -72,11 +78,11 @@ TEST_F(EntitiesTest, EntitiesRoundTripAndReplaceWholeRows) {
     const Entity plain = entity("e2", "", "item", JerseyBinding{7, std::nullopt});
     const Entity gone = entity("e0", "Old", "place", std::nullopt, true);
     for (const Entity& e : {full, plain, gone})
-        db->upsertEntity(e);
+        people().upsertEntity(e);
     EXPECT_EQ(db->rosterGeneration(), 3);
     EXPECT_EQ(full.id, "e1");
-    EXPECT_EQ(db->entities(true), (std::vector<Entity>{gone, full, plain}));
-    EXPECT_EQ(db->entities(false), (std::vector<Entity>{full, plain}));
+    EXPECT_EQ(people().entities(true), (std::vector<Entity>{gone, full, plain}));
+    EXPECT_EQ(people().entities(false), (std::vector<Entity>{full, plain}));
 
     // Empty aliases and mode are stored as NULL, not "[]" or "".
     EXPECT_EQ(db->queryInt("SELECT COUNT(*) FROM entities WHERE id = 'e2' AND aliases IS NULL AND "
@@ -90,8 +96,8 @@ TEST_F(EntitiesTest, EntitiesRoundTripAndReplaceWholeRows) {
     replaced.jerseyBinding.reset();
     replaced.createdAt = core::unixTime(1);
     replaced.deleted = true;
-    db->upsertEntity(replaced);
-    EXPECT_EQ(db->entities(true), (std::vector<Entity>{gone, replaced, plain}));
+    people().upsertEntity(replaced);
+    EXPECT_EQ(people().entities(true), (std::vector<Entity>{gone, replaced, plain}));
 }
 
 TEST_F(EntitiesTest, DamagedColumnsDegradeToDefaults) {
@@ -114,7 +120,7 @@ TEST_F(EntitiesTest, DamagedColumnsDegradeToDefaults) {
         run("INSERT INTO entities (id, kind, name, aliases, deleted, created_at, updated_at, jersey_binding) "
             "VALUES ('X', 'place', 'P', ?, 0, 1, 2, ?)",
             {c.aliases, c.binding});
-        const auto rows = db->entities(false);
+        const auto rows = people().entities(false);
         ASSERT_EQ(rows.size(), 1u) << c.aliases;
         EXPECT_EQ(rows[0].id, "x");
         EXPECT_EQ(rows[0].jerseyBinding, c.wantBinding) << c.binding;
@@ -130,7 +136,7 @@ TEST_F(EntitiesTest, ClosedOrFailingIndexIsNeverAnEmptySuccessForWrites) {
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
     const auto readError = [&] {
         try {
-            db->entities(false);
+            people().entities(false);
         } catch (const DatabaseError& e) {
             return e.code();
         }
@@ -139,13 +145,13 @@ TEST_F(EntitiesTest, ClosedOrFailingIndexIsNeverAnEmptySuccessForWrites) {
     EXPECT_EQ(readError, SQLITE_IOERR) << "a failed read must not look like an empty list";
 
     db->close();
-    EXPECT_TRUE(db->entities(true).empty());
-    EXPECT_TRUE(db->subjectLinks("e1", std::nullopt, false).empty());
-    EXPECT_FALSE(db->confirmSubjectPresence("e1", a, std::nullopt, std::nullopt));
-    EXPECT_EQ(db->rosterAthletes(7), Database::RosterAthletes{});
-    EXPECT_TRUE(db->numberedSubjects(a).empty());
+    EXPECT_TRUE(people().entities(true).empty());
+    EXPECT_TRUE(people().subjectLinks("e1", std::nullopt, false).empty());
+    EXPECT_FALSE(people().confirmSubjectPresence("e1", a, std::nullopt, std::nullopt));
+    EXPECT_EQ(people().rosterAthletes(7), DatabaseEntities::RosterAthletes{});
+    EXPECT_TRUE(people().numberedSubjects(a).empty());
     try {
-        db->upsertEntity(entity("e1", "Ann"));
+        people().upsertEntity(entity("e1", "Ann"));
         FAIL() << "upsert on a closed index";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::execFailed);
@@ -181,8 +187,8 @@ TEST_F(EntitiesTest, ConfirmingMakesAnyLinkConfirmedAndKeepsWhatWasNotGiven) {
                 "created_at, updated_at) VALUES ('e1', ?, " +
                     std::to_string(*c.state) + ", 0.7, 800, 'old', 5, 5)",
                 {a.rawValue()});
-        EXPECT_TRUE(db->confirmSubjectPresence("E1", a, c.bestGiven, c.projectGiven)) << c.name;
-        const auto links = db->subjectLinks("e1", std::nullopt, false);
+        EXPECT_TRUE(people().confirmSubjectPresence("E1", a, c.bestGiven, c.projectGiven)) << c.name;
+        const auto links = people().subjectLinks("e1", std::nullopt, false);
         ASSERT_EQ(links.size(), 1u) << c.name;
         EXPECT_EQ(links[0].confirmed, 1) << c.name;
         EXPECT_EQ(links[0].bestTMs, c.wantBest) << c.name;
@@ -195,34 +201,34 @@ TEST_F(EntitiesTest, ConfirmingMakesAnyLinkConfirmedAndKeepsWhatWasNotGiven) {
 }
 
 TEST_F(EntitiesTest, TagMirrorFollowsConfirmedNamedEntities) {
-    db->upsertEntity(entity("e1", "Ann"));
-    db->upsertEntity(entity("e2", ""));
-    db->confirmSubjectPresence("e1", a, std::nullopt, std::nullopt);
-    db->confirmSubjectPresence("e2", a, std::nullopt, std::nullopt);
+    people().upsertEntity(entity("e1", "Ann"));
+    people().upsertEntity(entity("e2", ""));
+    people().confirmSubjectPresence("e1", a, std::nullopt, std::nullopt);
+    people().confirmSubjectPresence("e2", a, std::nullopt, std::nullopt);
     EXPECT_EQ(subjectTags(a), (std::set<std::string>{"subject:Ann"}));
     EXPECT_TRUE(subjectTags(b).empty());
 
     // A stale variant in another letter case goes; the wanted tag survives the case-blind delete.
     run("INSERT INTO tags (asset_id, tag, source, applied_at) VALUES (?, 'subject:ANN', 'subject', 0)",
         {a.rawValue()});
-    db->confirmSubjectPresence("e1", a, std::nullopt, std::nullopt);
+    people().confirmSubjectPresence("e1", a, std::nullopt, std::nullopt);
     EXPECT_EQ(subjectTags(a), (std::set<std::string>{"subject:Ann"}));
 
     // Renamed: the old tag is replaced; a tag of another source is left alone.
     run("INSERT INTO tags (asset_id, tag, source, applied_at) VALUES (?, 'subject:Ann', 'user', 0)",
         {a.rawValue()});
-    db->upsertEntity(entity("e1", "Anna"));
-    db->confirmSubjectPresence("e1", a, std::nullopt, std::nullopt);
+    people().upsertEntity(entity("e1", "Anna"));
+    people().confirmSubjectPresence("e1", a, std::nullopt, std::nullopt);
     EXPECT_EQ(subjectTags(a), (std::set<std::string>{"subject:Anna"}));
     EXPECT_EQ(db->queryInt("SELECT COUNT(*) FROM tags WHERE source = 'user' AND tag = 'subject:Ann'"), 1);
 }
 
 TEST_F(EntitiesTest, AFailedTagMirrorUndoesTheConfirmation) {
-    db->upsertEntity(entity("e1", "Ann"));
+    people().upsertEntity(entity("e1", "Ann"));
     // The link insert runs; the mirror's first read fails.
     db->setDebugForcedStepErrorsForTesting({0, SQLITE_IOERR});
-    EXPECT_THROW(db->confirmSubjectPresence("e1", a, std::nullopt, std::nullopt), DatabaseError);
-    EXPECT_TRUE(db->subjectLinks("e1", std::nullopt, false).empty());
+    EXPECT_THROW(people().confirmSubjectPresence("e1", a, std::nullopt, std::nullopt), DatabaseError);
+    EXPECT_TRUE(people().subjectLinks("e1", std::nullopt, false).empty());
     EXPECT_TRUE(subjectTags(a).empty());
 }
 
@@ -246,12 +252,12 @@ TEST_F(EntitiesTest, SubjectLinksFilterAndOrder) {
             out.push_back(l.assetID.rawValue());
         return out;
     };
-    EXPECT_EQ(ids(db->subjectLinks("E1", std::nullopt, false)),
+    EXPECT_EQ(ids(people().subjectLinks("E1", std::nullopt, false)),
               (std::vector<std::string>{"/media/c.mov", "/media/a.mov", "/media/b.mov"}));
-    EXPECT_EQ(ids(db->subjectLinks("e1", std::nullopt, true)),
+    EXPECT_EQ(ids(people().subjectLinks("e1", std::nullopt, true)),
               (std::vector<std::string>{"/media/c.mov", "/media/b.mov"}));
-    EXPECT_EQ(ids(db->subjectLinks("e1", "P1", false)), (std::vector<std::string>{"/media/a.mov"}));
-    EXPECT_TRUE(db->subjectLinks("e1", "p1", true).empty());
+    EXPECT_EQ(ids(people().subjectLinks("e1", "P1", false)), (std::vector<std::string>{"/media/a.mov"}));
+    EXPECT_TRUE(people().subjectLinks("e1", "p1", true).empty());
 }
 
 TEST_F(EntitiesTest, RosterAthletesAndBindingsByNumberAndName) {
@@ -269,12 +275,12 @@ TEST_F(EntitiesTest, RosterAthletesAndBindingsByNumberAndName) {
 
     // One athlete per canonical, case-blind name, in roster order (side A first); scope from the first
     // roster with a team or a name.
-    const auto seven = db->rosterAthletes(7);
+    const auto seven = people().rosterAthletes(7);
     EXPECT_EQ(seven.names, (std::vector<std::string>{"E\xCC\x81LODIE MARTIN", "Bo"}));
     EXPECT_EQ(seven.scope, "Rovers");
     // A roster without side sorts first; its empty team gives way to its name.
-    EXPECT_EQ(db->rosterAthletes(9), (Database::RosterAthletes{{"Cy"}, "Zeta"}));
-    EXPECT_EQ(db->rosterAthletes(42), Database::RosterAthletes{});
+    EXPECT_EQ(people().rosterAthletes(9), (DatabaseEntities::RosterAthletes{{"Cy"}, "Zeta"}));
+    EXPECT_EQ(people().rosterAthletes(42), DatabaseEntities::RosterAthletes{});
 
     struct Case {
         const char* name;
@@ -290,22 +296,23 @@ TEST_F(EntitiesTest, RosterAthletesAndBindingsByNumberAndName) {
         {" \t ", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(db->rosterJerseyBinding(c.name), c.want) << c.name;
+        EXPECT_EQ(people().rosterJerseyBinding(c.name), c.want) << c.name;
 
-    const auto rosters = [](const std::vector<Database::RosterMatch>& matches) {
+    const auto rosters = [](const std::vector<DatabaseEntities::RosterMatch>& matches) {
         std::vector<std::string> out;
         for (const auto& m : matches)
             out.push_back(m.rosterID + ":" + m.name);
         return out;
     };
     const std::vector<std::string> all{"r2:  E\xCC\x81LODIE MARTIN ", "r2:Bo", "r1:\xC3\x89lodie Martin"};
-    EXPECT_EQ(rosters(db->athletesForJersey(7, std::nullopt)), all);
-    EXPECT_EQ(rosters(db->athletesForJersey(7, std::vector<std::string>{})), all);
-    EXPECT_EQ(rosters(db->athletesForJersey(7, std::vector<std::string>{"r1", "r3"})),
+    EXPECT_EQ(rosters(people().athletesForJersey(7, std::nullopt)), all);
+    EXPECT_EQ(rosters(people().athletesForJersey(7, std::vector<std::string>{})), all);
+    EXPECT_EQ(rosters(people().athletesForJersey(7, std::vector<std::string>{"r1", "r3"})),
               (std::vector<std::string>{"r1:\xC3\x89lodie Martin"}));
-    const auto gk = db->athletesForJersey(7, std::vector<std::string>{"r1"});
+    const auto gk = people().athletesForJersey(7, std::vector<std::string>{"r1"});
     ASSERT_EQ(gk.size(), 1u);
-    EXPECT_EQ(gk[0], (Database::RosterMatch{"r1", "  Blues  ", "B", 7, "\xC3\x89lodie Martin", "GK"}));
+    EXPECT_EQ(gk[0],
+              (DatabaseEntities::RosterMatch{"r1", "  Blues  ", "B", 7, "\xC3\x89lodie Martin", "GK"}));
 }
 
 TEST_F(EntitiesTest, NumberedSubjectsByFramesThenConfidenceThenNumber) {
@@ -314,10 +321,59 @@ TEST_F(EntitiesTest, NumberedSubjectsByFramesThenConfidenceThenNumber) {
         "1)",
         {a.rawValue(), b.rawValue()});
     std::vector<std::int64_t> numbers;
-    for (const auto& row : db->numberedSubjects(a))
+    for (const auto& row : people().numberedSubjects(a))
         numbers.push_back(row.number);
     EXPECT_EQ(numbers, (std::vector<std::int64_t>{7, 4, 23, 11}));
-    EXPECT_EQ(db->numberedSubjects(a)[1], (Database::NumberedSubjectRow{4, 0.9, 5, core::unixTime(3)}));
+    EXPECT_EQ(people().numberedSubjects(a)[1],
+              (DatabaseEntities::NumberedSubjectRow{4, 0.9, 5, core::unixTime(3)}));
+}
+
+TEST_F(EntitiesTest, PeopleWritesAnnounceWhatTheyCommitted) {
+    std::vector<DatabaseChange> seen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) { seen.push_back(change); });
+    DatabaseRosters rosters(*db);
+    DatabaseSubjectResolution resolution(*db);
+    const DatabaseChange peopleOnly{TableGroup::people, {}};
+    const DatabaseChange clipA{TableGroup::people, {a}};
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::vector<DatabaseChange> want;
+    };
+    const std::vector<Case> cases{
+        {"entity", [&] { people().upsertEntity(entity("e1", "Ann")); }, {peopleOnly}},
+        {"link", [&] { people().confirmSubjectPresence("e1", a, 5, std::nullopt); }, {clipA}},
+        {"no name matches", [&] { resolution.linkExistingSubjects({"Nobody"}, a, "p"); }, {}},
+        {"minted and linked",
+         [&] { resolution.confirmEntityLinks({"Bea"}, "person", {}, false, a, "p"); },
+         {clipA}},
+        {"roster",
+         [&] { rosters.createRoster("R", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r1", {}); },
+         {peopleOnly}},
+        {"entries",
+         [&] {
+             rosters.replaceRosterEntries({{7, "Cy", std::nullopt}}, "r1", {});
+         },
+         {peopleOnly}},
+        {"update without a row",
+         [&] {
+             rosters.updateRoster({"absent", "X", {}, {}, {}, {}, {}, {}, {}}, {});
+         },
+         {}},
+        {"delete without a row", [&] { rosters.deleteRoster("absent"); }, {}},
+        {"delete", [&] { rosters.deleteRoster("r1"); }, {peopleOnly}},
+        {"entities unchanged", [&] { rosters.mergeVaultManifestEntities(people().entities(true)); }, {}},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        c.write();
+        EXPECT_EQ(seen, c.want) << c.name;
+    }
+    // Two links in one transaction: one announcement of the clip.
+    seen.clear();
+    EXPECT_EQ(resolution.linkExistingSubjects({"ann", "BEA"}, b, "p"),
+              (std::vector<std::string>{"Ann", "Bea"}));
+    EXPECT_EQ(seen, (std::vector<DatabaseChange>{{TableGroup::people, {b}}}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/SuggestionWriteScope.h"
+#include "index/tables/people/DatabaseEntities.h"
 
 #include <gtest/gtest.h>
 
@@ -231,14 +232,14 @@ TEST_F(FieldWriteTest, FailedRosterReadsDoNotStopAPeopleWrite) {
 }
 
 TEST_F(FieldWriteTest, KeywordsLinkSubjectsOnlyWithAProject) {
-    db->upsertEntity(core::Entity("e1", "person", "Ann Lee", {}, "", std::nullopt, false, core::unixTime(1),
-                                  core::unixTime(1)));
+    DatabaseEntities(*db).upsertEntity(core::Entity("e1", "person", "Ann Lee", {}, "", std::nullopt, false,
+                                                    core::unixTime(1), core::unixTime(1)));
     const FieldDef keywords = field("keywords", FieldKind::keywords);
     SubjectAutoLinkSink sink;
     sink.linkedNames = {"earlier"};
     ASSERT_TRUE(apply(confirmed(keywords, FieldValue::list({"ann lee", "beach"})), std::nullopt, &sink));
     EXPECT_EQ(sink.linkedNames, Names{"earlier"});
-    EXPECT_TRUE(db->subjectLinks("e1", std::nullopt, false).empty());
+    EXPECT_TRUE(DatabaseEntities(*db).subjectLinks("e1", std::nullopt, false).empty());
 
     ASSERT_TRUE(
         apply(confirmed(keywords, FieldValue::list({"ann lee", "beach"})), std::string("proj"), &sink));
@@ -341,10 +342,10 @@ TEST_F(FieldWriteTest, ConfirmedPeopleValuesAreTheLinkedEntityNames) {
         "'Wing')");
     ASSERT_TRUE(apply(confirmed(people, FieldValue::list({"23", "kim park"})), std::string("proj")));
     EXPECT_EQ(db->fieldValue(people, a), FieldValue::list({"Kim Park"}));
-    const auto entities = db->entities(false);
+    const auto entities = DatabaseEntities(*db).entities(false);
     ASSERT_EQ(entities.size(), 1u);
     EXPECT_EQ(entities[0].jerseyBinding, (core::JerseyBinding{23, "Owls"}));
-    EXPECT_EQ(db->subjectLinks(entities[0].id, std::string("proj"), false).size(), 1u);
+    EXPECT_EQ(DatabaseEntities(*db).subjectLinks(entities[0].id, std::string("proj"), false).size(), 1u);
 
     // Blank texts link nothing and leave a tombstone.
     ASSERT_TRUE(apply(confirmed(people, FieldValue::list({" ", ""}))));
@@ -353,7 +354,7 @@ TEST_F(FieldWriteTest, ConfirmedPeopleValuesAreTheLinkedEntityNames) {
 
     // A suggestion is stored as suggested, without entities.
     ASSERT_TRUE(apply(suggested(field("crowd", FieldKind::players), FieldValue::list({"Nobody Yet"}))));
-    EXPECT_EQ(db->entities(false).size(), 1u);
+    EXPECT_EQ(DatabaseEntities(*db).entities(false).size(), 1u);
 }
 
 TEST(SuggestionWriteScope, SuggestionsStayOnTheirClip) {

@@ -3,6 +3,7 @@
 #include "core/suggestions/LogFieldSpec.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/people/DatabaseRosters.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -196,9 +197,9 @@ protected:
     void SetUp() override {
         LogFieldFixture::SetUp();
         IndexReadHealth::shared().resetForTesting();
-        db->createRoster("Squad", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r1",
-                         core::UnixTime{});
-        db->replaceRosterEntries(
+        DatabaseRosters(*db).createRoster("Squad", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                          "r1", core::UnixTime{});
+        DatabaseRosters(*db).replaceRosterEntries(
             {{7, "Sam Seven", std::nullopt}, {9, "Nia Nine", std::nullopt}, {10, "Keeper Ten", std::nullopt}},
             "r1", core::UnixTime{});
         core::LookupTable::Init table;

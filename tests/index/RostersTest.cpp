@@ -1,4 +1,5 @@
 #include "index/Database.h"
+#include "index/tables/people/DatabaseRosters.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,7 +10,7 @@ namespace quillon::index {
 namespace {
 
 using Kind = DatabaseError::Kind;
-using Entry = Database::RosterEntry;
+using Entry = DatabaseRosters::RosterEntry;
 using ManifestRoster = core::VaultManifest::Roster;
 
 core::UnixTime at(double s) {
@@ -66,109 +67,115 @@ protected:
         });
     }
 
+    DatabaseRosters rosters() { return DatabaseRosters(*db); }
+
     std::shared_ptr<Database> db;
 };
 
 TEST_F(RostersTest, StoreOrdersAndStampsAsDocumented) {
-    db->createRoster("b", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r-b", at(1));
-    db->createRoster("a", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r-a2", at(3));
-    const auto created = db->createRoster("A", "Owls", "football", "2026", "defense", "r-a1", at(2));
-    EXPECT_EQ(created, (Database::Roster{"r-a1", "A", "Owls", "football", "2026", "defense", at(2), at(2)}));
+    rosters().createRoster("b", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r-b", at(1));
+    rosters().createRoster("a", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r-a2", at(3));
+    const auto created = rosters().createRoster("A", "Owls", "football", "2026", "defense", "r-a1", at(2));
+    EXPECT_EQ(created, (DatabaseRosters::Roster{
+                           "r-a1", "A", "Owls", "football", "2026", "defense", at(2), at(2), {}}));
 
     std::vector<std::string> order;
-    for (const auto& r : db->listRosters())
+    for (const auto& r : rosters().listRosters())
         order.push_back(r.id);
     EXPECT_EQ(order, (std::vector<std::string>{"r-a1", "r-a2", "r-b"})) << "name without case, then creation";
-    EXPECT_EQ(db->roster("r-a1"), created);
-    EXPECT_EQ(db->roster("missing"), std::nullopt);
+    EXPECT_EQ(rosters().roster("r-a1"), created);
+    EXPECT_EQ(rosters().roster("missing"), std::nullopt);
 
     const auto generation = db->rosterGeneration();
-    db->replaceRosterEntries({{12, "zed", std::nullopt}, {3, "Bo", "QB"}, {12, "Amy", std::nullopt}}, "r-a1",
-                             at(9));
-    EXPECT_EQ(db->rosterEntries("r-a1"),
+    rosters().replaceRosterEntries({{12, "zed", std::nullopt}, {3, "Bo", "QB"}, {12, "Amy", std::nullopt}},
+                                   "r-a1", at(9));
+    EXPECT_EQ(rosters().rosterEntries("r-a1"),
               (std::vector<Entry>{{3, "Bo", "QB"}, {12, "Amy", std::nullopt}, {12, "zed", std::nullopt}}));
-    EXPECT_EQ(db->roster("r-a1")->updatedAt, at(9));
+    EXPECT_EQ(rosters().roster("r-a1")->updatedAt, at(9));
     EXPECT_EQ(db->rosterGeneration(), generation + 1);
 
-    Database::Roster edited = created;
+    DatabaseRosters::Roster edited = created;
     edited.name = "Renamed";
     edited.team = std::nullopt;
     edited.createdAt = at(77); // never written
-    db->updateRoster(edited, at(10));
-    EXPECT_EQ(db->roster("r-a1"), (Database::Roster{"r-a1", "Renamed", std::nullopt, "football", "2026",
-                                                    "defense", at(2), at(10)}));
+    rosters().updateRoster(edited, at(10));
+    EXPECT_EQ(rosters().roster("r-a1"),
+              (DatabaseRosters::Roster{
+                  "r-a1", "Renamed", std::nullopt, "football", "2026", "defense", at(2), at(10), {}}));
     edited.id = "missing";
-    db->updateRoster(edited, at(11)); // no row: no error, no change
-    EXPECT_EQ(db->listRosters().size(), 3u);
+    rosters().updateRoster(edited, at(11)); // no row: no error, no change
+    EXPECT_EQ(rosters().listRosters().size(), 3u);
     EXPECT_EQ(db->rosterGeneration(), generation + 1) << "create and update do not raise it";
 
-    db->deleteRoster("r-a1");
-    EXPECT_EQ(db->roster("r-a1"), std::nullopt);
-    EXPECT_TRUE(db->rosterEntries("r-a1").empty());
+    rosters().deleteRoster("r-a1");
+    EXPECT_EQ(rosters().roster("r-a1"), std::nullopt);
+    EXPECT_TRUE(rosters().rosterEntries("r-a1").empty());
     EXPECT_EQ(db->rosterGeneration(), generation + 2);
 }
 
 TEST_F(RostersTest, EntryReplacementIsAllOrNone) {
-    db->createRoster("R", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r", at(1));
-    db->replaceRosterEntries({{1, "One", std::nullopt}}, "r", at(2));
+    rosters().createRoster("R", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r", at(1));
+    rosters().replaceRosterEntries({{1, "One", std::nullopt}}, "r", at(2));
     const auto generation = db->rosterGeneration();
 
     // Steps: delete, first insert, then the second insert fails.
     db->setDebugForcedStepErrorsForTesting({0, 0, SQLITE_IOERR});
     EXPECT_EQ(caught([&] {
-                  db->replaceRosterEntries({{2, "Two", {}}, {3, "Three", {}}}, "r", at(5));
+                  rosters().replaceRosterEntries({{2, "Two", {}}, {3, "Three", {}}}, "r", at(5));
               }).kind(),
               Kind::stepFailed);
-    EXPECT_EQ(db->rosterEntries("r"), (std::vector<Entry>{{1, "One", std::nullopt}}));
-    EXPECT_EQ(db->roster("r")->updatedAt, at(2));
+    EXPECT_EQ(rosters().rosterEntries("r"), (std::vector<Entry>{{1, "One", std::nullopt}}));
+    EXPECT_EQ(rosters().roster("r")->updatedAt, at(2));
 
     // The second delete (the roster row) fails: the entries come back.
     db->setDebugForcedStepErrorsForTesting({0, SQLITE_IOERR});
-    EXPECT_EQ(caught([&] { db->deleteRoster("r"); }).kind(), Kind::stepFailed);
-    EXPECT_EQ(db->rosterEntries("r").size(), 1u);
+    EXPECT_EQ(caught([&] { rosters().deleteRoster("r"); }).kind(), Kind::stepFailed);
+    EXPECT_EQ(rosters().rosterEntries("r").size(), 1u);
 
     // A roster id without a row fails on its first insert (foreign key).
     EXPECT_EQ(caught([&] {
-                  db->replaceRosterEntries({{4, "Four", {}}}, "ghost", at(5));
+                  rosters().replaceRosterEntries({{4, "Four", {}}}, "ghost", at(5));
               }).kind(),
               Kind::stepFailed);
     EXPECT_EQ(db->rosterGeneration(), generation);
 
-    db->replaceRosterEntries({}, "ghost", at(5)); // nothing to insert, nothing to stamp
-    db->replaceRosterEntries({}, "r", at(6));
-    EXPECT_TRUE(db->rosterEntries("r").empty());
-    EXPECT_EQ(db->roster("r")->updatedAt, at(6));
+    rosters().replaceRosterEntries({}, "ghost", at(5)); // nothing to insert, nothing to stamp
+    rosters().replaceRosterEntries({}, "r", at(6));
+    EXPECT_TRUE(rosters().rosterEntries("r").empty());
+    EXPECT_EQ(rosters().roster("r")->updatedAt, at(6));
     EXPECT_EQ(db->rosterGeneration(), generation + 2);
 }
 
 TEST_F(RostersTest, ClosedIndex) {
     db->close();
-    const auto error = caught(
-        [&] { db->createRoster("R", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r", at(1)); });
+    const auto error = caught([&] {
+        rosters().createRoster("R", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r", at(1));
+    });
     EXPECT_EQ(error.kind(), Kind::execFailed);
     EXPECT_EQ(error.code(), -1);
     EXPECT_EQ(error.message(), "db closed");
     EXPECT_EQ(error.sql(), "createRoster");
-    EXPECT_TRUE(db->listRosters().empty());
-    EXPECT_TRUE(db->rosterEntries("r").empty());
-    EXPECT_EQ(db->roster("r"), std::nullopt);
-    db->updateRoster({}, at(1));
-    db->replaceRosterEntries({}, "r", at(1));
-    db->deleteRoster("r");
+    EXPECT_TRUE(rosters().listRosters().empty());
+    EXPECT_TRUE(rosters().rosterEntries("r").empty());
+    EXPECT_EQ(rosters().roster("r"), std::nullopt);
+    rosters().updateRoster({}, at(1));
+    rosters().replaceRosterEntries({}, "r", at(1));
+    rosters().deleteRoster("r");
     EXPECT_EQ(db->rosterGeneration(), 0);
-    EXPECT_TRUE(db->vaultManifestRosters().empty());
-    EXPECT_EQ(db->mergeVaultManifestRosters({}), 0);
-    EXPECT_EQ(caught([&] { db->mergeVaultManifestRosters({manifestRoster("r", "R", 1, 2, {})}); }).sql(),
-              "createRoster");
-    EXPECT_EQ(db->mergeVaultManifestEntities({entity("e", "E", 1, 1)}), 0);
+    EXPECT_TRUE(rosters().vaultManifestRosters().empty());
+    EXPECT_EQ(rosters().mergeVaultManifestRosters({}), 0);
+    EXPECT_EQ(
+        caught([&] { rosters().mergeVaultManifestRosters({manifestRoster("r", "R", 1, 2, {})}); }).sql(),
+        "createRoster");
+    EXPECT_EQ(rosters().mergeVaultManifestEntities({entity("e", "E", 1, 1)}), 0);
 }
 
 TEST_F(RostersTest, ExportListsRostersWithTheirEntries) {
-    db->createRoster("b", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r-b", at(1.25));
-    db->createRoster("A", "Owls", std::nullopt, "2026", std::nullopt, "r-a", at(2));
-    db->replaceRosterEntries({{9, "Nine", "WR"}, {1, "One", std::nullopt}}, "r-a", at(3.5));
+    rosters().createRoster("b", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r-b", at(1.25));
+    rosters().createRoster("A", "Owls", std::nullopt, "2026", std::nullopt, "r-a", at(2));
+    rosters().replaceRosterEntries({{9, "Nine", "WR"}, {1, "One", std::nullopt}}, "r-a", at(3.5));
 
-    const auto out = db->vaultManifestRosters();
+    const auto out = rosters().vaultManifestRosters();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], (ManifestRoster{"r-a",
                                       "A",
@@ -198,49 +205,52 @@ TEST_F(RostersTest, MergeLetsTheNewerRosterWinWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        db->createRoster("Local", "Home", std::nullopt, std::nullopt, std::nullopt, "r", at(10));
-        db->replaceRosterEntries({{1, "Old", std::nullopt}}, "r", at(100));
-        db->createRoster("Untouched", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "solo", at(5));
+        rosters().createRoster("Local", "Home", std::nullopt, std::nullopt, std::nullopt, "r", at(10));
+        rosters().replaceRosterEntries({{1, "Old", std::nullopt}}, "r", at(100));
+        rosters().createRoster("Untouched", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "solo",
+                               at(5));
         const auto generation = db->rosterGeneration();
 
-        const auto count = db->mergeVaultManifestRosters({manifestRoster(
+        const auto count = rosters().mergeVaultManifestRosters({manifestRoster(
             "r", "Manifest", 1, c.manifestUpdated, {{7, "New", "K"}, {2, "Two", std::nullopt}})});
         EXPECT_EQ(count, c.replaced ? 1 : 0);
-        const auto local = db->roster("r");
+        const auto local = rosters().roster("r");
         ASSERT_TRUE(local);
         EXPECT_EQ(local->name, c.replaced ? "Manifest" : "Local");
         EXPECT_EQ(local->team, c.replaced ? std::optional<std::string>("Owls") : "Home");
         EXPECT_EQ(local->createdAt, at(10)) << "creation time stays local";
         EXPECT_EQ(local->updatedAt, at(c.replaced ? c.manifestUpdated : 100));
-        EXPECT_EQ(db->rosterEntries("r"),
+        EXPECT_EQ(rosters().rosterEntries("r"),
                   c.replaced ? (std::vector<Entry>{{2, "Two", std::nullopt}, {7, "New", "K"}})
                              : (std::vector<Entry>{{1, "Old", std::nullopt}}));
-        EXPECT_EQ(db->roster("solo")->name, "Untouched");
+        EXPECT_EQ(rosters().roster("solo")->name, "Untouched");
         EXPECT_EQ(db->rosterGeneration(), generation + (c.replaced ? 1 : 0));
     }
 }
 
 TEST_F(RostersTest, MergeInsertsNewRostersAndToleratesRepeats) {
-    const auto count = db->mergeVaultManifestRosters({
+    const auto count = rosters().mergeVaultManifestRosters({
         manifestRoster("n", "New", 50, 80, {{4, "Four", std::nullopt}}),
         manifestRoster("n", "New again, older", 50, 70, {}),
         manifestRoster("n", "New again, newer", 50, 90, {{5, "Five", std::nullopt}}),
     });
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(db->roster("n"), (Database::Roster{"n", "New again, newer", "Owls", std::nullopt, std::nullopt,
-                                                 "offense", at(50), at(90)}));
-    EXPECT_EQ(db->rosterEntries("n"), (std::vector<Entry>{{5, "Five", std::nullopt}}));
+    EXPECT_EQ(
+        rosters().roster("n"),
+        (DatabaseRosters::Roster{
+            "n", "New again, newer", "Owls", std::nullopt, std::nullopt, "offense", at(50), at(90), {}}));
+    EXPECT_EQ(rosters().rosterEntries("n"), (std::vector<Entry>{{5, "Five", std::nullopt}}));
 
-    db->mergeVaultManifestRosters({manifestRoster("m", "M", 50, 80, {{1, "A", std::nullopt}})});
-    EXPECT_EQ(db->roster("m")->createdAt, at(50));
-    EXPECT_EQ(db->roster("m")->updatedAt, at(80));
+    rosters().mergeVaultManifestRosters({manifestRoster("m", "M", 50, 80, {{1, "A", std::nullopt}})});
+    EXPECT_EQ(rosters().roster("m")->createdAt, at(50));
+    EXPECT_EQ(rosters().roster("m")->updatedAt, at(80));
 }
 
 // The merge decides from the local list: a failed read stops it before any write, and a failure
 // inside one roster leaves that roster as it was (fields, time and entries together).
 TEST_F(RostersTest, MergeFailuresLeaveNoHalfMergedRoster) {
-    db->createRoster("Local", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r1", at(1));
-    db->replaceRosterEntries({{1, "Old", std::nullopt}}, "r1", at(100));
+    rosters().createRoster("Local", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "r1", at(1));
+    rosters().replaceRosterEntries({{1, "Old", std::nullopt}}, "r1", at(100));
     const auto generation = db->rosterGeneration();
     const std::vector<ManifestRoster> manifest{
         manifestRoster("r0", "Fresh", 10, 20, {{3, "Three", std::nullopt}}),
@@ -248,25 +258,25 @@ TEST_F(RostersTest, MergeFailuresLeaveNoHalfMergedRoster) {
     };
 
     db->queueForcedStepErrorForTesting(SQLITE_IOERR); // the local list's first row
-    EXPECT_EQ(caught([&] { db->mergeVaultManifestRosters(manifest); }).kind(), Kind::stepFailed);
-    EXPECT_EQ(db->listRosters().size(), 1u) << "nothing inserted";
+    EXPECT_EQ(caught([&] { rosters().mergeVaultManifestRosters(manifest); }).kind(), Kind::stepFailed);
+    EXPECT_EQ(rosters().listRosters().size(), 1u) << "nothing inserted";
 
     // List: a row and done (2); r0: insert, delete, insert, stamp (4); r1: update, delete, first insert,
     // then the second insert fails.
     std::vector<std::int32_t> steps(9, 0);
     steps.push_back(SQLITE_IOERR);
     db->setDebugForcedStepErrorsForTesting(steps);
-    EXPECT_EQ(caught([&] { db->mergeVaultManifestRosters(manifest); }).kind(), Kind::stepFailed);
-    EXPECT_EQ(db->rosterEntries("r0"), (std::vector<Entry>{{3, "Three", std::nullopt}}))
+    EXPECT_EQ(caught([&] { rosters().mergeVaultManifestRosters(manifest); }).kind(), Kind::stepFailed);
+    EXPECT_EQ(rosters().rosterEntries("r0"), (std::vector<Entry>{{3, "Three", std::nullopt}}))
         << "merged before stays";
-    const auto r1 = db->roster("r1");
+    const auto r1 = rosters().roster("r1");
     EXPECT_EQ(r1->name, "Local");
     EXPECT_EQ(r1->updatedAt, at(100));
-    EXPECT_EQ(db->rosterEntries("r1"), (std::vector<Entry>{{1, "Old", std::nullopt}}));
+    EXPECT_EQ(rosters().rosterEntries("r1"), (std::vector<Entry>{{1, "Old", std::nullopt}}));
     EXPECT_EQ(db->rosterGeneration(), generation + 1);
 
-    EXPECT_EQ(db->mergeVaultManifestRosters(manifest), 1) << "a later merge completes it";
-    EXPECT_EQ(db->roster("r1")->name, "Manifest");
+    EXPECT_EQ(rosters().mergeVaultManifestRosters(manifest), 1) << "a later merge completes it";
+    EXPECT_EQ(rosters().roster("r1")->name, "Manifest");
 }
 
 TEST_F(RostersTest, EntityMergeWritesOnlyWhatChanges) {
@@ -274,7 +284,7 @@ TEST_F(RostersTest, EntityMergeWritesOnlyWhatChanges) {
     local.aliases = {"L", "Lo"};
     local.jerseyBinding = core::JerseyBinding{12, "Owls"};
     local.recognitionMode = "visual";
-    ASSERT_EQ(db->mergeVaultManifestEntities({local, entity("e2", "Two", 1, 50)}), 2);
+    ASSERT_EQ(rosters().mergeVaultManifestEntities({local, entity("e2", "Two", 1, 50)}), 2);
     EXPECT_EQ(entityRow("e1"),
               "Local|[\"L\",\"Lo\"]|0|100.0|200.0|visual|{\"number\":12,\"scope\":\"Owls\"}");
     EXPECT_EQ(entityRow("e2"), "Two|NULL|0|1.0|50.0|NULL|NULL");
@@ -298,30 +308,31 @@ TEST_F(RostersTest, EntityMergeWritesOnlyWhatChanges) {
     std::int64_t bumps = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(db->mergeVaultManifestEntities({c.incoming}), c.written);
+        EXPECT_EQ(rosters().mergeVaultManifestEntities({c.incoming}), c.written);
         EXPECT_EQ(entityRow("e2"), c.row);
         bumps += c.written > 0 ? 1 : 0;
         EXPECT_EQ(db->rosterGeneration(), generation + bumps);
     }
-    EXPECT_EQ(db->mergeVaultManifestEntities({}), 0);
+    EXPECT_EQ(rosters().mergeVaultManifestEntities({}), 0);
 }
 
 TEST_F(RostersTest, EntityMergeFailures) {
-    db->mergeVaultManifestEntities({entity("e1", "Local newer", 1, 500)});
+    rosters().mergeVaultManifestEntities({entity("e1", "Local newer", 1, 500)});
     const auto generation = db->rosterGeneration();
 
     // A failed read of the local entities must not let an older manifest version overwrite them.
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_EQ(
-        caught([&] { db->mergeVaultManifestEntities({entity("e1", "Manifest older", 1, 100)}); }).kind(),
-        Kind::stepFailed);
+    EXPECT_EQ(caught([&] {
+                  rosters().mergeVaultManifestEntities({entity("e1", "Manifest older", 1, 100)});
+              }).kind(),
+              Kind::stepFailed);
     EXPECT_EQ(entityRow("e1"), "Local newer|NULL|0|1.0|500.0|NULL|NULL");
     EXPECT_EQ(db->rosterGeneration(), generation);
 
     // Read (a row, done), first write; the second write fails. The first stays and is announced.
     db->setDebugForcedStepErrorsForTesting({0, 0, 0, SQLITE_IOERR});
     EXPECT_EQ(caught([&] {
-                  db->mergeVaultManifestEntities({entity("e2", "A", 1, 1), entity("e3", "B", 1, 1)});
+                  rosters().mergeVaultManifestEntities({entity("e2", "A", 1, 1), entity("e3", "B", 1, 1)});
               }).kind(),
               Kind::stepFailed);
     EXPECT_EQ(entityRow("e2"), "A|NULL|0|1.0|1.0|NULL|NULL");
@@ -330,9 +341,10 @@ TEST_F(RostersTest, EntityMergeFailures) {
 
     // Nor may a read that cannot even be prepared pass for an empty table.
     db->exec("ALTER TABLE entities RENAME TO entities_away");
-    EXPECT_EQ(
-        caught([&] { db->mergeVaultManifestEntities({entity("e1", "Manifest older", 1, 100)}); }).kind(),
-        Kind::prepareFailed);
+    EXPECT_EQ(caught([&] {
+                  rosters().mergeVaultManifestEntities({entity("e1", "Manifest older", 1, 100)});
+              }).kind(),
+              Kind::prepareFailed);
     db->exec("ALTER TABLE entities_away RENAME TO entities");
     EXPECT_EQ(entityRow("e1"), "Local newer|NULL|0|1.0|500.0|NULL|NULL");
 }

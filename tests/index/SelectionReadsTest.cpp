@@ -1,5 +1,6 @@
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/people/DatabaseEntities.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -125,7 +126,7 @@ protected:
     void seedInspector() {
         for (const Entity& e :
              {entity("e-al", "Al Jones"), entity("e-bo", "Bo Smith"), entity("e-cy", "Cy Park")})
-            db->upsertEntity(e);
+            DatabaseEntities(*db).upsertEntity(e);
         setDuration(a, 10000);
         span("e-al", a, 0, 8000);
         span("e-bo", a, 0, 1000);
@@ -256,7 +257,7 @@ TEST_F(SelectionReadsTest, SingleReadsMapTheirRows) {
 TEST_F(SelectionReadsTest, SubjectsInAssetJoinLinksAnchorsAndLiveEntities) {
     for (const Entity& e : {entity("e1", "Zed"), entity("e2", ""), entity("e3", "Gone", {}, true),
                             entity("e5", "amy"), entity("e6", "Bob", {}, false, "item")})
-        db->upsertEntity(e);
+        DatabaseEntities(*db).upsertEntity(e);
     link("e1", a, 1, 0.9, 100, "proj");
     anchor({"a1", "e1", 500, 0.1, 0.2, 0.3, 0.4, "positive", 0, 0, 10}, a);
     anchor({"a2", "e1", 900, 0.5, 0.5, 0.2, 0.2, "positive", 0, 0, 20}, a); // most recently updated
@@ -284,7 +285,7 @@ TEST_F(SelectionReadsTest, SubjectsInAssetAreEmptyWithoutAStatementButAFailedSte
         SCOPED_TRACE(table);
         for (const bool prepares : {false, true}) {
             reopen();
-            db->upsertEntity(entity("e1", "Zed"));
+            DatabaseEntities(*db).upsertEntity(entity("e1", "Zed"));
             link("e1", a, 1);
             anchor({"a1", "e1"}, a);
             ASSERT_EQ(db->subjectsInAsset(a).size(), 1u);
@@ -361,7 +362,7 @@ TEST_F(SelectionReadsTest, ProminenceInputsSkipUnpreparedReadsAndThrowOnFailedSt
         SCOPED_TRACE(c.table);
         for (const bool prepares : {false, true}) {
             reopen();
-            db->upsertEntity(entity("e-al", "Al Jones"));
+            DatabaseEntities(*db).upsertEntity(entity("e-al", "Al Jones"));
             span("e-al", a, 0, 500);
             anchor({"x1", "e-cy", 0, 0, 0, 0.4, 0.5}, a);
             if (prepares) {

@@ -1,6 +1,8 @@
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/people/DatabaseEntities.h"
+#include "index/tables/people/DatabaseSubjectResolution.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -39,7 +41,7 @@ protected:
                   std::string kind = "person") {
         Entity e(id, std::move(kind), name, {}, "", std::move(binding), false, core::unixTime(1),
                  core::unixTime(1));
-        db->upsertEntity(e);
+        people().upsertEntity(e);
         return e;
     }
     void rosterWith(const std::string& id, const std::string& team,
@@ -54,20 +56,24 @@ protected:
                     {id, name});
     }
     Names people(const Names& values, const Names& scope = {}) {
-        return db->confirmEntityLinks(values, Entity::kindPerson, scope, true, a, std::string("proj"));
+        return resolution().confirmEntityLinks(values, Entity::kindPerson, scope, true, a,
+                                               std::string("proj"));
     }
     std::int64_t confirmedLinkState(const std::string& entityID) {
-        for (const auto& link : db->subjectLinks(entityID, std::nullopt, false))
+        for (const auto& link : people().subjectLinks(entityID, std::nullopt, false))
             if (link.assetID == a) return link.confirmed;
         return 99;
     }
     std::vector<Entity> minted(const std::vector<Entity>& before) {
         std::vector<Entity> out;
-        for (const Entity& e : db->entities(true))
+        for (const Entity& e : people().entities(true))
             if (std::none_of(before.begin(), before.end(), [&](const Entity& b) { return b.id == e.id; }))
                 out.push_back(e);
         return out;
     }
+
+    DatabaseEntities people() { return DatabaseEntities(*db); }
+    DatabaseSubjectResolution resolution() { return DatabaseSubjectResolution(*db); }
 
     std::shared_ptr<Database> db = Database::inMemory();
     const AssetID a{"/media/a.mov"};
@@ -82,14 +88,14 @@ TEST_F(SubjectResolutionTest, KeywordsLinkExistingEntitiesOnceIgnoringCase) {
         {a.rawValue()});
 
     // Decomposed and upper-cased; aliases are not consulted; unknown names are skipped.
-    EXPECT_EQ(
-        db->linkExistingSubjects({" ZOE\xCC\x88 BALL ", "unknown", "", "rex", "Zo\xC3\xAB ball"}, a, "P9"),
-        (Names{"Zo\xC3\xAB Ball", "Rex"}));
+    EXPECT_EQ(resolution().linkExistingSubjects(
+                  {" ZOE\xCC\x88 BALL ", "unknown", "", "rex", "Zo\xC3\xAB ball"}, a, "P9"),
+              (Names{"Zo\xC3\xAB Ball", "Rex"}));
     EXPECT_EQ(confirmedLinkState("e1"), 1);
     EXPECT_EQ(confirmedLinkState("e2"), 1) << "a rejected link becomes confirmed";
-    EXPECT_EQ(db->subjectLinks("e1", "p9", false).size(), 1u);
-    EXPECT_TRUE(db->linkExistingSubjects({"zoë ball"}, a, "p9").empty()) << "already confirmed";
-    EXPECT_TRUE(db->linkExistingSubjects({" ", "\n"}, a, "p9").empty());
+    EXPECT_EQ(people().subjectLinks("e1", "p9", false).size(), 1u);
+    EXPECT_TRUE(resolution().linkExistingSubjects({"zoë ball"}, a, "p9").empty()) << "already confirmed";
+    EXPECT_TRUE(resolution().linkExistingSubjects({" ", "\n"}, a, "p9").empty());
     EXPECT_EQ(db->rosterGeneration(), 2) << "linking mints nothing";
 }
 
@@ -132,8 +138,8 @@ TEST_F(SubjectResolutionTest, JerseyNumbersResolveThroughPeopleAndRosters) {
         SetUp();
         rosterWith("r1", "Hawks", c.roster);
         for (const Entity& e : c.existing)
-            db->upsertEntity(e);
-        const auto before = db->entities(true);
+            people().upsertEntity(e);
+        const auto before = people().entities(true);
         const auto generation = db->rosterGeneration();
 
         EXPECT_EQ(people({"23"}), c.want);
@@ -157,7 +163,7 @@ TEST_F(SubjectResolutionTest, MintedPersonsTakeTheirBindingFromTheRosterByName) 
     rosterWith("r1", "", {{9, {"Cy Young"}}, {4, {"Di"}}, {5, {"Di"}}});
     people({"cy young", "Di", "23a"});
     std::map<std::string, std::optional<JerseyBinding>> bindings;
-    for (const Entity& e : db->entities(false))
+    for (const Entity& e : people().entities(false))
         bindings[e.name] = e.jerseyBinding;
     const std::map<std::string, std::optional<JerseyBinding>> want{
         {"cy young", JerseyBinding{9, "Roster r1"}}, {"Di", std::nullopt}, {"23a", std::nullopt}};
@@ -174,10 +180,11 @@ TEST_F(SubjectResolutionTest, KindComesFromASingleScopeAndRepeatsLinkOnce) {
     for (const Case& c : cases) {
         db = Database::inMemory();
         SetUp();
-        const Names linked = db->confirmEntityLinks({"Old Mill", " old mill ", "OLD MILL", "Bridge"},
-                                                    Entity::kindItem, c.scope, false, a, std::nullopt);
+        const Names linked =
+            resolution().confirmEntityLinks({"Old Mill", " old mill ", "OLD MILL", "Bridge"},
+                                            Entity::kindItem, c.scope, false, a, std::nullopt);
         EXPECT_EQ(linked, (Names{"Old Mill", "Bridge"}));
-        const auto all = db->entities(true);
+        const auto all = people().entities(true);
         ASSERT_EQ(all.size(), 2u);
         for (const Entity& e : all) {
             EXPECT_EQ(e.kind, c.wantKind);
@@ -201,18 +208,18 @@ TEST_F(SubjectResolutionTest, UnusualTextsNeverCrashAndRoundTrip) {
     EXPECT_EQ(linked[2], longName);
     // Out of the 64-bit range: a name, not a number; the lowest value is a number without a roster.
     std::map<std::string, std::optional<JerseyBinding>> bindings;
-    for (const Entity& e : db->entities(false))
+    for (const Entity& e : people().entities(false))
         bindings[e.name] = e.jerseyBinding;
     EXPECT_EQ(bindings.at("9223372036854775808"), std::nullopt);
     EXPECT_EQ(bindings.at("-9223372036854775808"), (JerseyBinding{INT64_MIN, std::nullopt}));
     // Everything minted is found again (by name or by its number) and nothing is minted twice.
     EXPECT_EQ(people(texts), linked);
-    EXPECT_EQ(db->entities(false).size(), 5u);
+    EXPECT_EQ(people().entities(false).size(), 5u);
 }
 
 TEST_F(SubjectResolutionTest, ClosedIndexMintsNothing) {
     db->close();
-    EXPECT_TRUE(db->linkExistingSubjects({"Ann"}, a, "p").empty());
+    EXPECT_TRUE(resolution().linkExistingSubjects({"Ann"}, a, "p").empty());
     EXPECT_TRUE(people({"  "}).empty());
     try {
         people({"Ann"});
@@ -233,7 +240,7 @@ TEST_F(SubjectResolutionTest, FailedRosterReadsDegradeToNobodyAndAreRecorded) {
     // no binding. Everything is still minted and linked.
     EXPECT_EQ(people({"Ann", "23", "Bo"}), (Names{"Ann", "23", "Bo"}));
     std::map<std::string, std::optional<JerseyBinding>> bindings;
-    for (const Entity& e : db->entities(false))
+    for (const Entity& e : people().entities(false))
         bindings[e.name] = e.jerseyBinding;
     const std::map<std::string, std::optional<JerseyBinding>> want{
         {"Ann", std::nullopt}, {"23", JerseyBinding{23, std::nullopt}}, {"Bo", std::nullopt}};
@@ -249,19 +256,19 @@ TEST_F(SubjectResolutionTest, FailedRosterReadsDegradeToNobodyAndAreRecorded) {
     db->exec("BEGIN");
     EXPECT_EQ(people({"Di"}), Names{"Di"});
     db->exec("ROLLBACK");
-    EXPECT_EQ(db->entities(true).size(), 3u);
+    EXPECT_EQ(people().entities(true).size(), 3u);
 }
 
 TEST_F(SubjectResolutionTest, FailedLinkReadCountsAsNoLinks) {
     person("e1", "Ann");
-    ASSERT_EQ(db->linkExistingSubjects({"Ann"}, a, "p"), Names{"Ann"});
+    ASSERT_EQ(resolution().linkExistingSubjects({"Ann"}, a, "p"), Names{"Ann"});
     // Steps: the live entities (one row, then done), then the entity's links.
     db->setDebugForcedStepErrorsForTesting({0, 0, SQLITE_IOERR});
     // The confirmed link goes unseen: the entity is confirmed again and reported.
-    EXPECT_EQ(db->linkExistingSubjects({"ann"}, a, "p"), Names{"Ann"});
+    EXPECT_EQ(resolution().linkExistingSubjects({"ann"}, a, "p"), Names{"Ann"});
     db->setDebugForcedStepErrorsForTesting({});
     EXPECT_EQ(confirmedLinkState("e1"), 1);
-    EXPECT_EQ(db->subjectLinks("e1", std::nullopt, false).size(), 1u);
+    EXPECT_EQ(people().subjectLinks("e1", std::nullopt, false).size(), 1u);
     const auto failures = IndexReadHealth::shared().recentFailures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].site, "logResolve.subjectLinks");
@@ -288,7 +295,7 @@ TEST_F(SubjectResolutionTest, LookupCodesOfRosterTablesResolveToTheRostersAthlet
     };
     for (const Case& c : cases) {
         Names got;
-        for (const auto& hit : db->resolveLookup(rosterTable, c.code)) {
+        for (const auto& hit : resolution().resolveLookup(rosterTable, c.code)) {
             EXPECT_EQ(hit.code, "7");
             EXPECT_EQ(hit.detail, "Wing");
             got.push_back(hit.value);
@@ -298,8 +305,8 @@ TEST_F(SubjectResolutionTest, LookupCodesOfRosterTablesResolveToTheRostersAthlet
 
     core::LookupTable plain(core::LookupTable::Init{
         "t", "Teams", "code", "value", {}, {}, {{{"code", "7"}, {"value", "Seven"}}}, std::nullopt});
-    EXPECT_EQ(db->resolveLookup(plain, " 7 "), plain.resolveInline(" 7 "));
-    EXPECT_EQ(db->resolveLookup(plain, " 7 ").size(), 1u);
+    EXPECT_EQ(resolution().resolveLookup(plain, " 7 "), plain.resolveInline(" 7 "));
+    EXPECT_EQ(resolution().resolveLookup(plain, " 7 ").size(), 1u);
 }
 
 } // namespace

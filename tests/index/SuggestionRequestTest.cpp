@@ -3,6 +3,8 @@
 #include "core/subjects/Entity.h"
 #include "core/palette/LookupResolver.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/people/DatabaseEntities.h"
+#include "index/tables/people/DatabaseRosters.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -83,9 +85,10 @@ protected:
         IndexReadHealth::shared().resetForTesting();
     }
     void makeRoster(const std::string& id, std::optional<std::string> team, std::optional<std::string> side,
-                    const std::vector<Database::RosterEntry>& entries) {
-        db->createRoster("Roster " + id, team, std::nullopt, std::nullopt, side, id, core::UnixTime{});
-        db->replaceRosterEntries(entries, id, core::UnixTime{});
+                    const std::vector<DatabaseRosters::RosterEntry>& entries) {
+        DatabaseRosters(*db).createRoster("Roster " + id, team, std::nullopt, std::nullopt, side, id,
+                                          core::UnixTime{});
+        DatabaseRosters(*db).replaceRosterEntries(entries, id, core::UnixTime{});
     }
     void ocrLine(const core::AssetID& clip, const std::string& text, int tier = 1, int frames = 1,
                  double confidence = 0.9) {
@@ -100,7 +103,7 @@ protected:
 TEST_F(SuggestionRequestTest, ProfileWithoutPeopleFieldsIsTheBaseSchemaAndReadsNothing) {
     const auto profile = profileOf(
         {field("action", FieldKind::select, {"goal", "save", "miss"}), field("note", FieldKind::text)});
-    db->upsertEntity(entity("e1", "person", "Keeper Nine", 9));
+    DatabaseEntities(*db).upsertEntity(entity("e1", "person", "Keeper Nine", 9));
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
     EXPECT_EQ(db->buildLogSuggestRequest(profile, std::nullopt, {"Brief Name"}),
               core::LogSuggestRequest::fromProfile(profile));
@@ -108,13 +111,14 @@ TEST_F(SuggestionRequestTest, ProfileWithoutPeopleFieldsIsTheBaseSchemaAndReadsN
 }
 
 TEST_F(SuggestionRequestTest, SubjectFieldsOfferCastOfAllowedKindsThenBriefNames) {
-    db->upsertEntity(entity("a1", "person", "Keeper Nine", 9));
-    db->upsertEntity(entity("b2", "person", "keeper nine", 9)); // same name ignoring case: not offered
-    db->upsertEntity(entity("c3", "item", "Ball"));
-    db->upsertEntity(entity("d4", "person", ""));
+    DatabaseEntities(*db).upsertEntity(entity("a1", "person", "Keeper Nine", 9));
+    DatabaseEntities(*db).upsertEntity(
+        entity("b2", "person", "keeper nine", 9)); // same name ignoring case: not offered
+    DatabaseEntities(*db).upsertEntity(entity("c3", "item", "Ball"));
+    DatabaseEntities(*db).upsertEntity(entity("d4", "person", ""));
     auto gone = entity("e5", "person", "Gone Player", 5);
     gone.deleted = true;
-    db->upsertEntity(gone);
+    DatabaseEntities(*db).upsertEntity(gone);
     const auto profile =
         profileOf({field("who", FieldKind::subject), field("people", FieldKind::subject, {"Person"}),
                    field("things", FieldKind::subject, {"item", ""})});
@@ -144,10 +148,10 @@ TEST_F(SuggestionRequestTest, SubjectFieldsOfferCastOfAllowedKindsThenBriefNames
 TEST_F(SuggestionRequestTest, RosterBoundPlayersFieldGetsPlayersCodesDetailsAndCast) {
     makeRoster("r1", " Hawks ", std::nullopt,
                {{1, "Ann Keeper", "GK"}, {4, "Bo Back", std::nullopt}, {7, "", "MF"}, {14, "Bo Back", "DF"}});
-    db->upsertEntity(entity("a1", "person", "Cy Wing", 0));
-    db->upsertEntity(entity("a2", "person", "ann keeper", 3));
-    db->upsertEntity(entity("a3", "person", "Di Nine", 9));
-    db->upsertEntity(entity("a4", "item", "Cone"));
+    DatabaseEntities(*db).upsertEntity(entity("a1", "person", "Cy Wing", 0));
+    DatabaseEntities(*db).upsertEntity(entity("a2", "person", "ann keeper", 3));
+    DatabaseEntities(*db).upsertEntity(entity("a3", "person", "Di Nine", 9));
+    DatabaseEntities(*db).upsertEntity(entity("a4", "item", "Cone"));
     const auto profile =
         profileOf({field("players", FieldKind::players, {}, "squad")}, {rosterTable("squad", "r1")});
 
@@ -174,7 +178,7 @@ TEST_F(SuggestionRequestTest, RosterBoundPlayersFieldGetsPlayersCodesDetailsAndC
 
 TEST_F(SuggestionRequestTest, InlineTablePlayersKeepTheirRowsAndGainTheCast) {
     const auto table = inlineTable("sheet", {{{"No", "10"}, {"Name", "Keeper Ten"}}});
-    db->upsertEntity(entity("a1", "person", "Wing Four", 4));
+    DatabaseEntities(*db).upsertEntity(entity("a1", "person", "Wing Four", 4));
     const auto profile = profileOf({field("players", FieldKind::players, {}, "sheet")}, {table});
 
     const auto& fieldSpec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
@@ -187,8 +191,8 @@ TEST_F(SuggestionRequestTest, InlineTablePlayersKeepTheirRowsAndGainTheCast) {
 
 TEST_F(SuggestionRequestTest, EmptyCastScopeStillOffersRosterAndBriefNames) {
     makeRoster("r1", std::nullopt, "home", {{2, "Eve Two", std::nullopt}});
-    db->upsertEntity(entity("a1", "person", "Cast Member", 8));
-    db->upsertEntity(entity("a2", "person", "Other Member", 6));
+    DatabaseEntities(*db).upsertEntity(entity("a1", "person", "Cast Member", 8));
+    DatabaseEntities(*db).upsertEntity(entity("a2", "person", "Other Member", 6));
     const auto profile = profileOf(
         {field("who", FieldKind::subject, {}, "squad"), field("players", FieldKind::players, {}, "squad")},
         {rosterTable("squad", "r1")});
@@ -223,10 +227,11 @@ TEST_F(SuggestionRequestTest, CachedRequestIsReusedUntilAnInputOrTheRosterGenera
     db->setDebugForcedStepErrorsForTesting({});
 
     // People writes bump the generation and invalidate the entry.
-    db->upsertEntity(entity("a1", "person", "New Face", 12));
+    DatabaseEntities(*db).upsertEntity(entity("a1", "person", "New Face", 12));
     const auto afterUpsert = db->buildLogSuggestRequest(profile, std::nullopt, {});
     EXPECT_EQ(specOf(afterUpsert, "players").options.back(), (LogOptionSpec{"New Face", "#12"}));
-    db->replaceRosterEntries({{1, "Ann Keeper", "GK"}, {2, "Bea Two", std::nullopt}}, "r1", core::UnixTime{});
+    DatabaseRosters(*db).replaceRosterEntries({{1, "Ann Keeper", "GK"}, {2, "Bea Two", std::nullopt}}, "r1",
+                                              core::UnixTime{});
     EXPECT_EQ(specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players").options.at(1).value,
               "Bea Two");
 

@@ -1,6 +1,6 @@
 // People, items and places (`entities`), their links to clips (`subject_links`) with the clip's
 // "subject:" tag mirror, the roster lookups by jersey number, and the jersey numbers read in clips.
-#include "index/Database.h"
+#include "index/tables/people/DatabaseEntities.h"
 
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -85,24 +85,24 @@ std::optional<std::string> rosterScope(const std::optional<std::string>& team,
 
 // --- entities -----------------------------------------------------------------------------------------
 
-std::vector<core::Entity> Database::entitiesLocked(sqlite3* db, bool includeDeleted) {
-    if (!db) return {};
+std::vector<core::Entity> DatabaseEntities::entities(Database::Access& access, bool includeDeleted) {
+    if (!access.isOpen()) return {};
     std::string sql(kEntityColumns);
     if (!includeDeleted) sql += " WHERE deleted = 0";
     sql += " ORDER BY id";
-    Statement statement = prepare(db, sql);
+    Statement statement = access.prepare(sql);
     std::vector<core::Entity> out;
     while (statement.step())
         if (auto entity = entityRow(statement)) out.push_back(std::move(*entity));
     return out;
 }
 
-std::vector<core::Entity> Database::entities(bool includeDeleted) {
-    std::lock_guard guard(mutex_);
-    return entitiesLocked(handle_.get(), includeDeleted);
+std::vector<core::Entity> DatabaseEntities::entities(bool includeDeleted) {
+    Database::Access access(database_);
+    return entities(access, includeDeleted);
 }
 
-void Database::writeEntityLocked(sqlite3* db, const core::Entity& entity) {
+void DatabaseEntities::writeEntity(Database::Access& access, const core::Entity& entity) {
     std::optional<std::string> aliases;
     if (!entity.aliases.empty()) {
         try {
@@ -119,7 +119,7 @@ void Database::writeEntityLocked(sqlite3* db, const core::Entity& entity) {
             binding.reset();
         }
     }
-    Statement statement = prepare(db, kWriteEntitySQL);
+    Statement statement = access.prepare(kWriteEntitySQL);
     statement.bindText(1, entity.id);
     statement.bindText(2, entity.kind);
     statement.bindText(3, entity.name);
@@ -141,18 +141,22 @@ void Database::writeEntityLocked(sqlite3* db, const core::Entity& entity) {
     statement.stepDone();
 }
 
-void Database::upsertEntity(const core::Entity& entity) {
-    std::lock_guard guard(mutex_);
-    writeEntityLocked(openHandle("upsertEntity"), entity);
-    ++rosterGeneration_;
+void DatabaseEntities::upsertEntity(const core::Entity& entity) {
+    Database::Access access(database_);
+    access.connection("upsertEntity");
+    writeEntity(access, entity);
+    access.bumpRosterGeneration();
+    access.changed(TableGroup::people);
 }
 
 // --- subject links ------------------------------------------------------------------------------------
 
-bool Database::confirmSubjectPresenceLocked(sqlite3* db, std::string_view entityID,
-                                            const core::AssetID& assetID, std::optional<std::int64_t> bestTMs,
-                                            const std::optional<std::string>& projectID) {
-    Statement statement = prepare(db, kConfirmLinkSQL);
+bool DatabaseEntities::confirmSubjectPresence(Database::Access& access, std::string_view entityID,
+                                              const core::AssetID& assetID,
+                                              std::optional<std::int64_t> bestTMs,
+                                              const std::optional<std::string>& projectID) {
+    sqlite3* db = access.connection("confirmSubjectPresence");
+    Statement statement = access.prepare(kConfirmLinkSQL);
     statement.bindText(1, core::text::lowercased(entityID));
     statement.bindText(2, assetID.rawValue());
     statement.bindInt64(3, bestTMs.value_or(0));
@@ -160,43 +164,47 @@ bool Database::confirmSubjectPresenceLocked(sqlite3* db, std::string_view entity
         statement.bindText(4, core::text::lowercased(*projectID));
     else
         statement.bindNull(4);
-    statement.bindDouble(5, nowSeconds());
+    statement.bindDouble(5, access.database().nowSeconds());
     statement.bindInt64(6, bestTMs ? 1 : 0);
     statement.stepDone();
     const bool rowChanged = sqlite3_changes(db) > 0;
-    const bool mirrorChanged = reconcileSubjectTagMirrorLocked(db, assetID);
+    const bool mirrorChanged = reconcileSubjectTagMirror(access, assetID);
     return rowChanged || mirrorChanged;
 }
 
-bool Database::confirmSubjectPresence(std::string_view entityID, const core::AssetID& assetID,
-                                      std::optional<std::int64_t> bestTMs,
-                                      const std::optional<std::string>& projectID) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = handle_.get();
-    if (!db) return false;
+bool DatabaseEntities::confirmSubjectPresence(std::string_view entityID, const core::AssetID& assetID,
+                                              std::optional<std::int64_t> bestTMs,
+                                              const std::optional<std::string>& projectID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
+    sqlite3* db = access.connection("confirmSubjectPresence");
     // The link and its tags change together.
-    if (!sqlite3_get_autocommit(db))
-        return confirmSubjectPresenceLocked(db, entityID, assetID, bestTMs, projectID);
+    if (!sqlite3_get_autocommit(db)) {
+        const bool changed = confirmSubjectPresence(access, entityID, assetID, bestTMs, projectID);
+        if (changed) access.changed(TableGroup::people, {assetID});
+        return changed;
+    }
     Transaction transaction(db);
-    const bool changed = confirmSubjectPresenceLocked(db, entityID, assetID, bestTMs, projectID);
+    const bool changed = confirmSubjectPresence(access, entityID, assetID, bestTMs, projectID);
     transaction.commit();
+    if (changed) access.changed(TableGroup::people, {assetID});
     return changed;
 }
 
-// The clip's tags of source "subject" become "subject:<name>" of every confirmed, live, named entity.
-bool Database::reconcileSubjectTagMirrorLocked(sqlite3* db, const core::AssetID& assetID) {
+bool DatabaseEntities::reconcileSubjectTagMirror(Database::Access& access, const core::AssetID& assetID) {
     std::set<std::string> desired;
     {
         Statement statement =
-            prepare(db, "SELECT e.name FROM subject_links l JOIN entities e ON e.id = l.entity_id "
-                        "WHERE l.asset_id = ? AND l.confirmed = 1 AND e.deleted = 0 AND e.name <> ''");
+            access.prepare("SELECT e.name FROM subject_links l JOIN entities e ON e.id = l.entity_id "
+                           "WHERE l.asset_id = ? AND l.confirmed = 1 AND e.deleted = 0 AND e.name <> ''");
         statement.bindText(1, assetID.rawValue());
         while (statement.step())
             desired.insert(std::string(kSubjectTagPrefix) + statement.text(0));
     }
     std::set<std::string> current;
     {
-        Statement statement = prepare(db, "SELECT DISTINCT tag FROM tags WHERE asset_id = ? AND source = ?");
+        Statement statement =
+            access.prepare("SELECT DISTINCT tag FROM tags WHERE asset_id = ? AND source = ?");
         statement.bindText(1, assetID.rawValue());
         statement.bindText(2, kSubjectTagSource);
         while (statement.step())
@@ -206,7 +214,7 @@ bool Database::reconcileSubjectTagMirrorLocked(sqlite3* db, const core::AssetID&
 
     {
         Statement remove =
-            prepare(db, "DELETE FROM tags WHERE asset_id = ? AND tag = ? COLLATE NOCASE AND source = ?");
+            access.prepare("DELETE FROM tags WHERE asset_id = ? AND tag = ? COLLATE NOCASE AND source = ?");
         for (const std::string& tag : current) {
             if (desired.count(tag)) continue;
             remove.reset();
@@ -214,14 +222,14 @@ bool Database::reconcileSubjectTagMirrorLocked(sqlite3* db, const core::AssetID&
             remove.bindText(2, tag);
             remove.bindText(3, kSubjectTagSource);
             remove.stepDone();
-            setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+            access.setMetadataUpdatedAt(access.database().nowSeconds(), assetID);
         }
     }
     // Every desired tag, not only the missing ones: a case-insensitive delete above may have taken a
     // desired tag along with a stale variant of it.
-    const double appliedAt = nowSeconds();
+    const double appliedAt = access.database().nowSeconds();
     Statement insert =
-        prepare(db, "INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
+        access.prepare("INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
     for (const std::string& tag : desired) {
         insert.reset();
         insert.bindText(1, assetID.rawValue());
@@ -230,20 +238,20 @@ bool Database::reconcileSubjectTagMirrorLocked(sqlite3* db, const core::AssetID&
         insert.bindDouble(4, appliedAt);
         insert.stepDone();
     }
-    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    access.setMetadataUpdatedAt(access.database().nowSeconds(), assetID);
     return true;
 }
 
-std::vector<SubjectLink> Database::subjectLinksLocked(sqlite3* db, std::string_view entityID,
-                                                      const std::optional<std::string>& projectID,
-                                                      bool undecidedOnly) {
-    if (!db) return {};
+std::vector<SubjectLink> DatabaseEntities::subjectLinks(Database::Access& access, std::string_view entityID,
+                                                        const std::optional<std::string>& projectID,
+                                                        bool undecidedOnly) {
+    if (!access.isOpen()) return {};
     std::string sql = "SELECT entity_id, asset_id, confirmed, confidence, best_t_ms, project_id, created_at, "
                       "updated_at FROM subject_links WHERE entity_id = ?";
     if (projectID) sql += " AND project_id = ?";
     if (undecidedOnly) sql += " AND confirmed = 0";
     sql += " ORDER BY confidence DESC, asset_id";
-    Statement statement = prepare(db, sql);
+    Statement statement = access.prepare(sql);
     statement.bindText(1, core::text::lowercased(entityID));
     if (projectID) statement.bindText(2, core::text::lowercased(*projectID));
     std::vector<SubjectLink> out;
@@ -256,19 +264,19 @@ std::vector<SubjectLink> Database::subjectLinksLocked(sqlite3* db, std::string_v
     return out;
 }
 
-std::vector<SubjectLink> Database::subjectLinks(std::string_view entityID,
-                                                const std::optional<std::string>& projectID,
-                                                bool undecidedOnly) {
-    std::lock_guard guard(mutex_);
-    return subjectLinksLocked(handle_.get(), entityID, projectID, undecidedOnly);
+std::vector<SubjectLink> DatabaseEntities::subjectLinks(std::string_view entityID,
+                                                        const std::optional<std::string>& projectID,
+                                                        bool undecidedOnly) {
+    Database::Access access(database_);
+    return subjectLinks(access, entityID, projectID, undecidedOnly);
 }
 
 // --- rosters by jersey number -------------------------------------------------------------------------
 
-std::vector<Database::RosterMatch>
-Database::athletesForJerseyLocked(sqlite3* db, std::int64_t number,
-                                  const std::optional<std::vector<std::string>>& inRosters) {
-    if (!db) return {};
+std::vector<DatabaseEntities::RosterMatch>
+DatabaseEntities::athletesForJersey(Database::Access& access, std::int64_t number,
+                                    const std::optional<std::vector<std::string>>& inRosters) {
+    if (!access.isOpen()) return {};
     std::string sql = "SELECT r.id, r.name, r.side, e.number, e.name, e.position FROM roster_entries e "
                       "JOIN rosters r ON r.id = e.roster_id WHERE e.number = ?";
     const bool filtered = inRosters && !inRosters->empty();
@@ -279,7 +287,7 @@ Database::athletesForJerseyLocked(sqlite3* db, std::int64_t number,
         sql += ")";
     }
     sql += " ORDER BY r.side, r.name COLLATE NOCASE, e.name COLLATE NOCASE";
-    Statement statement = prepare(db, sql);
+    Statement statement = access.prepare(sql);
     statement.bindInt64(1, number);
     if (filtered)
         for (std::size_t i = 0; i < inRosters->size(); ++i)
@@ -291,16 +299,18 @@ Database::athletesForJerseyLocked(sqlite3* db, std::int64_t number,
     return out;
 }
 
-std::vector<Database::RosterMatch>
-Database::athletesForJersey(std::int64_t number, const std::optional<std::vector<std::string>>& inRosters) {
-    std::lock_guard guard(mutex_);
-    return athletesForJerseyLocked(handle_.get(), number, inRosters);
+std::vector<DatabaseEntities::RosterMatch>
+DatabaseEntities::athletesForJersey(std::int64_t number,
+                                    const std::optional<std::vector<std::string>>& inRosters) {
+    Database::Access access(database_);
+    return athletesForJersey(access, number, inRosters);
 }
 
-Database::RosterAthletes Database::rosterAthletesLocked(sqlite3* db, std::int64_t wearing) {
+DatabaseEntities::RosterAthletes DatabaseEntities::rosterAthletes(Database::Access& access,
+                                                                  std::int64_t wearing) {
     RosterAthletes out;
-    if (!db) return out;
-    const std::vector<RosterMatch> matches = athletesForJerseyLocked(db, wearing, std::nullopt);
+    if (!access.isOpen()) return out;
+    const std::vector<RosterMatch> matches = athletesForJersey(access, wearing, std::nullopt);
     std::vector<std::string> folded;
     std::optional<Statement> rosterRead;
     for (const RosterMatch& match : matches) {
@@ -312,7 +322,7 @@ Database::RosterAthletes Database::rosterAthletesLocked(sqlite3* db, std::int64_
             out.names.push_back(std::move(name));
         }
         if (out.scope) continue;
-        if (!rosterRead) rosterRead.emplace(prepare(db, "SELECT team, name FROM rosters WHERE id = ?"));
+        if (!rosterRead) rosterRead.emplace(access.prepare("SELECT team, name FROM rosters WHERE id = ?"));
         rosterRead->reset();
         rosterRead->bindText(1, match.rosterID);
         if (rosterRead->step()) out.scope = rosterScope(rosterRead->optionalText(0), rosterRead->text(1));
@@ -320,21 +330,21 @@ Database::RosterAthletes Database::rosterAthletesLocked(sqlite3* db, std::int64_
     return out;
 }
 
-Database::RosterAthletes Database::rosterAthletes(std::int64_t wearing) {
-    std::lock_guard guard(mutex_);
-    return rosterAthletesLocked(handle_.get(), wearing);
+DatabaseEntities::RosterAthletes DatabaseEntities::rosterAthletes(std::int64_t wearing) {
+    Database::Access access(database_);
+    return rosterAthletes(access, wearing);
 }
 
-std::optional<core::JerseyBinding> Database::rosterJerseyBindingLocked(sqlite3* db,
-                                                                       std::string_view forAthleteName) {
-    if (!db) return std::nullopt;
+std::optional<core::JerseyBinding> DatabaseEntities::rosterJerseyBinding(Database::Access& access,
+                                                                         std::string_view forAthleteName) {
+    if (!access.isOpen()) return std::nullopt;
     const std::string name = core::text::trimmed(forAthleteName);
     if (name.empty()) return std::nullopt;
     const std::string key = core::text::caseFold(name);
     // Names are compared after full case folding in C++ (SQLite's NOCASE folds ASCII only).
-    Statement statement = prepare(db, "SELECT e.number, r.team, r.name, e.name FROM roster_entries e "
-                                      "JOIN rosters r ON r.id = e.roster_id "
-                                      "ORDER BY e.number, r.name COLLATE NOCASE");
+    Statement statement = access.prepare("SELECT e.number, r.team, r.name, e.name FROM roster_entries e "
+                                         "JOIN rosters r ON r.id = e.roster_id "
+                                         "ORDER BY e.number, r.name COLLATE NOCASE");
     std::optional<core::JerseyBinding> first;
     std::set<std::int64_t> numbers;
     while (statement.step()) {
@@ -348,26 +358,31 @@ std::optional<core::JerseyBinding> Database::rosterJerseyBindingLocked(sqlite3* 
     return first;
 }
 
-std::optional<core::JerseyBinding> Database::rosterJerseyBinding(std::string_view forAthleteName) {
-    std::lock_guard guard(mutex_);
-    return rosterJerseyBindingLocked(handle_.get(), forAthleteName);
+std::optional<core::JerseyBinding> DatabaseEntities::rosterJerseyBinding(std::string_view forAthleteName) {
+    Database::Access access(database_);
+    return rosterJerseyBinding(access, forAthleteName);
 }
 
 // --- jersey numbers read in clips ---------------------------------------------------------------------
 
-std::vector<Database::NumberedSubjectRow> Database::numberedSubjects(const core::AssetID& id) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    Statement statement = prepare(handle_.get(), "SELECT number, confidence, frames_seen, detected_at\n"
-                                                 "FROM numbered_subjects\n"
-                                                 "WHERE asset_id = ?\n"
-                                                 "ORDER BY frames_seen DESC, confidence DESC, number ASC");
-    statement.bindText(1, id.rawValue());
+std::vector<DatabaseEntities::NumberedSubjectRow>
+DatabaseEntities::numberedSubjects(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement =
+        access.prepare("SELECT number, confidence, frames_seen, detected_at FROM numbered_subjects "
+                       "WHERE asset_id = ? ORDER BY frames_seen DESC, confidence DESC, number ASC");
+    statement.bindText(1, assetID.rawValue());
     std::vector<NumberedSubjectRow> out;
     while (statement.step())
         out.push_back(NumberedSubjectRow{statement.int64(0), statement.real(1), statement.int64(2),
                                          core::unixTime(statement.real(3))});
     return out;
+}
+
+std::vector<DatabaseEntities::NumberedSubjectRow>
+DatabaseEntities::numberedSubjects(const core::AssetID& id) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return numberedSubjects(access, id);
 }
 
 } // namespace quillon::index

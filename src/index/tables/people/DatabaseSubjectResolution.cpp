@@ -1,10 +1,11 @@
 // Texts of people and subject fields, and keywords, turned into entities and confirmed links to the clip.
-#include "index/Database.h"
+#include "index/tables/people/DatabaseSubjectResolution.h"
 
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
 #include "index/IndexReadHealth.h"
 #include "index/Transaction.h"
+#include "index/tables/people/DatabaseEntities.h"
 
 #include <sqlite3.h>
 
@@ -59,8 +60,10 @@ bool livePersonWears(const std::vector<core::Entity>& among, std::int64_t number
 }
 
 // Runs body in a transaction of its own unless the connection is closed or already inside one.
-template <class F> auto inOwnTransaction(sqlite3* db, F&& body) -> decltype(body()) {
-    if (!db || !sqlite3_get_autocommit(db)) return body();
+template <class F> auto inOwnTransaction(Database::Access& access, F&& body) -> decltype(body()) {
+    if (!access.isOpen()) return body();
+    sqlite3* db = access.connection("inOwnTransaction");
+    if (!sqlite3_get_autocommit(db)) return body();
     Transaction transaction(db);
     auto result = body();
     transaction.commit();
@@ -69,13 +72,13 @@ template <class F> auto inOwnTransaction(sqlite3* db, F&& body) -> decltype(body
 
 } // namespace
 
-std::vector<std::string> Database::linkExistingSubjectsLocked(sqlite3* db,
-                                                              const std::vector<std::string>& names,
-                                                              const core::AssetID& assetID,
-                                                              const std::string& projectID) {
+std::vector<std::string>
+DatabaseSubjectResolution::linkExistingSubjects(Database::Access& access,
+                                                const std::vector<std::string>& names,
+                                                const core::AssetID& assetID, const std::string& projectID) {
     const std::vector<std::string> wanted = trimmedNonEmpty(names);
     if (wanted.empty()) return {};
-    const std::vector<core::Entity> live = entitiesLocked(db, false);
+    const std::vector<core::Entity> live = DatabaseEntities::entities(access, false);
     std::vector<std::string> foldedNames;
     foldedNames.reserve(live.size());
     for (const core::Entity& entity : live)
@@ -89,31 +92,35 @@ std::vector<std::string> Database::linkExistingSubjectsLocked(sqlite3* db,
         // A failed read counts as no links.
         const std::vector<SubjectLink> links =
             IndexReadHealth::shared()
-                .noting("logResolve.subjectLinks",
-                        [&] { return subjectLinksLocked(db, entity.id, std::nullopt, false); })
+                .noting(
+                    "logResolve.subjectLinks",
+                    [&] { return DatabaseEntities::subjectLinks(access, entity.id, std::nullopt, false); })
                 .value_or(std::vector<SubjectLink>{});
         const bool confirmed = std::any_of(links.begin(), links.end(), [&](const SubjectLink& link) {
             return link.assetID == assetID && link.confirmed == SubjectLink::confirmedState;
         });
         if (confirmed) continue;
-        confirmSubjectPresenceLocked(db, entity.id, assetID, std::nullopt, projectID);
+        DatabaseEntities::confirmSubjectPresence(access, entity.id, assetID, std::nullopt, projectID);
         linked.push_back(entity.name);
     }
     return linked;
 }
 
-std::vector<std::string> Database::linkExistingSubjects(const std::vector<std::string>& names,
-                                                        const core::AssetID& assetID,
-                                                        const std::string& projectID) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = handle_.get();
-    return inOwnTransaction(db, [&] { return linkExistingSubjectsLocked(db, names, assetID, projectID); });
+std::vector<std::string>
+DatabaseSubjectResolution::linkExistingSubjects(const std::vector<std::string>& names,
+                                                const core::AssetID& assetID, const std::string& projectID) {
+    Database::Access access(database_);
+    std::vector<std::string> linked =
+        inOwnTransaction(access, [&] { return linkExistingSubjects(access, names, assetID, projectID); });
+    if (!linked.empty()) access.changed(TableGroup::people, {assetID});
+    return linked;
 }
 
-core::Entity Database::mintedEntityLocked(sqlite3* db, std::string_view value, std::string_view kind,
-                                          std::optional<std::int64_t> jersey,
-                                          const std::vector<core::Entity>& among) {
-    const core::UnixTime at = core::unixTime(nowSeconds());
+core::Entity DatabaseSubjectResolution::mintedEntity(Database::Access& access, std::string_view value,
+                                                     std::string_view kind,
+                                                     std::optional<std::int64_t> jersey,
+                                                     const std::vector<core::Entity>& among) {
+    const core::UnixTime at = core::unixTime(access.database().nowSeconds());
     core::Entity entity(core::Uuid::random().toLowercaseString(), std::string(kind), std::string(value), {},
                         "", std::nullopt, false, at, at);
     if (kind != core::Entity::kindPerson) return entity;
@@ -121,16 +128,18 @@ core::Entity Database::mintedEntityLocked(sqlite3* db, std::string_view value, s
         // A failed read leaves no binding.
         entity.jerseyBinding =
             IndexReadHealth::shared()
-                .noting("logResolve.jerseyBinding", [&] { return rosterJerseyBindingLocked(db, value); })
+                .noting("logResolve.jerseyBinding",
+                        [&] { return DatabaseEntities::rosterJerseyBinding(access, value); })
                 .value_or(std::nullopt);
         return entity;
     }
     if (livePersonWears(among, *jersey)) return entity;
     // A failed read counts as nobody.
-    const RosterAthletes athletes =
+    const DatabaseEntities::RosterAthletes athletes =
         IndexReadHealth::shared()
-            .noting("logResolve.mintRoster", [&] { return rosterAthletesLocked(db, *jersey); })
-            .value_or(RosterAthletes{});
+            .noting("logResolve.mintRoster",
+                    [&] { return DatabaseEntities::rosterAthletes(access, *jersey); })
+            .value_or(DatabaseEntities::RosterAthletes{});
     if (athletes.names.size() == 1) {
         entity.name = athletes.names.front();
         entity.jerseyBinding = core::JerseyBinding{*jersey, athletes.scope};
@@ -140,15 +149,13 @@ core::Entity Database::mintedEntityLocked(sqlite3* db, std::string_view value, s
     return entity;
 }
 
-std::vector<std::string> Database::confirmEntityLinksLocked(sqlite3* db,
-                                                            const std::vector<std::string>& values,
-                                                            std::string_view defaultKind,
-                                                            const std::vector<std::string>& kindScope,
-                                                            bool resolveJersey, const core::AssetID& assetID,
-                                                            const std::optional<std::string>& projectID) {
+std::vector<std::string> DatabaseSubjectResolution::confirmEntityLinks(
+    Database::Access& access, const std::vector<std::string>& values, std::string_view defaultKind,
+    const std::vector<std::string>& kindScope, bool resolveJersey, const core::AssetID& assetID,
+    const std::optional<std::string>& projectID) {
     const std::vector<std::string> texts = trimmedNonEmpty(values);
     if (texts.empty()) return {};
-    std::vector<core::Entity> known = entitiesLocked(db, false);
+    std::vector<core::Entity> known = DatabaseEntities::entities(access, false);
 
     std::string kind;
     if (kindScope.size() == 1) kind = core::text::lowercased(core::text::trimmed(kindScope.front()));
@@ -160,51 +167,60 @@ std::vector<std::string> Database::confirmEntityLinksLocked(sqlite3* db,
         const std::optional<std::int64_t> jersey = resolveJersey ? wholeInteger(text) : std::nullopt;
         std::optional<core::Entity> found = core::Entity::resolveExisting(text, jersey, known, false);
         if (!found && jersey && !livePersonWears(known, *jersey)) {
-            const RosterAthletes athletes =
+            const DatabaseEntities::RosterAthletes athletes =
                 IndexReadHealth::shared()
-                    .noting("logResolve.rosterAthletes", [&] { return rosterAthletesLocked(db, *jersey); })
-                    .value_or(RosterAthletes{});
+                    .noting("logResolve.rosterAthletes",
+                            [&] { return DatabaseEntities::rosterAthletes(access, *jersey); })
+                    .value_or(DatabaseEntities::RosterAthletes{});
             if (athletes.names.size() == 1)
                 found = core::Entity::resolveExisting(athletes.names.front(), std::nullopt, known, false);
         }
         if (!found) {
-            if (!db) throw DatabaseError::execFailed(-1, "db closed", "upsertEntity");
-            core::Entity minted = mintedEntityLocked(db, text, kind, jersey, known);
-            writeEntityLocked(db, minted);
-            ++rosterGeneration_;
+            if (!access.isOpen()) throw DatabaseError::execFailed(-1, "db closed", "upsertEntity");
+            core::Entity minted = mintedEntity(access, text, kind, jersey, known);
+            DatabaseEntities::writeEntity(access, minted);
+            access.bumpRosterGeneration();
             known.push_back(minted);
             found = std::move(minted);
         }
         if (!linkedIDs.insert(found->id).second) continue;
-        confirmSubjectPresenceLocked(db, found->id, assetID, std::nullopt, projectID);
+        DatabaseEntities::confirmSubjectPresence(access, found->id, assetID, std::nullopt, projectID);
         linked.push_back(found->name);
     }
     return linked;
 }
 
-std::vector<std::string> Database::confirmEntityLinks(const std::vector<std::string>& values,
-                                                      std::string_view defaultKind,
-                                                      const std::vector<std::string>& kindScope,
-                                                      bool resolveJersey, const core::AssetID& assetID,
-                                                      const std::optional<std::string>& projectID) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = handle_.get();
-    return inOwnTransaction(db, [&] {
-        return confirmEntityLinksLocked(db, values, defaultKind, kindScope, resolveJersey, assetID,
-                                        projectID);
+std::vector<std::string> DatabaseSubjectResolution::confirmEntityLinks(
+    const std::vector<std::string>& values, std::string_view defaultKind,
+    const std::vector<std::string>& kindScope, bool resolveJersey, const core::AssetID& assetID,
+    const std::optional<std::string>& projectID) {
+    Database::Access access(database_);
+    std::vector<std::string> linked = inOwnTransaction(access, [&] {
+        return confirmEntityLinks(access, values, defaultKind, kindScope, resolveJersey, assetID, projectID);
     });
+    if (!linked.empty()) access.changed(TableGroup::people, {assetID});
+    return linked;
 }
 
-std::vector<core::LookupHit> Database::resolveLookup(const core::LookupTable& table, std::string_view code) {
-    if (!table.rosterID) return table.resolveInline(code);
-    const std::optional<std::int64_t> number = wholeInteger(trimmedBlanksAndTabs(code));
-    if (!number) return {};
-    std::lock_guard guard(mutex_);
+std::vector<core::LookupHit> DatabaseSubjectResolution::resolveJersey(Database::Access& access,
+                                                                      const core::LookupTable& table,
+                                                                      std::int64_t number) {
+    if (!table.rosterID) return table.resolveInline(std::to_string(number));
     std::vector<core::LookupHit> hits;
-    for (RosterMatch& match : athletesForJerseyLocked(handle_.get(), *number, std::vector{*table.rosterID}))
+    for (DatabaseEntities::RosterMatch& match :
+         DatabaseEntities::athletesForJersey(access, number, std::vector{*table.rosterID}))
         hits.push_back(
             core::LookupHit{std::move(match.name), std::to_string(match.number), std::move(match.position)});
     return hits;
+}
+
+std::vector<core::LookupHit> DatabaseSubjectResolution::resolveLookup(const core::LookupTable& table,
+                                                                      std::string_view code) {
+    if (!table.rosterID) return table.resolveInline(code);
+    const std::optional<std::int64_t> number = wholeInteger(trimmedBlanksAndTabs(code));
+    if (!number) return {};
+    Database::Access access(database_);
+    return resolveJersey(access, table, *number);
 }
 
 } // namespace quillon::index
