@@ -2,6 +2,7 @@
 #include "index/Database.h"
 
 #include "index/Transaction.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/merge/SidecarMerge.h"
@@ -39,7 +40,8 @@ bool Database::absorbSidecarBytes(const std::string& bytes, const core::AssetID&
         try {
             own = buildQuillJSONLocked(db, assetID);
             // A failed read of the stamp stops here too: the decision to write rests on it.
-            indexTime = metadataUpdatedAtLocked(db, assetID);
+            Access access(*this, Access::AlreadyHeld{});
+            indexTime = DatabaseUserScalars::metadataUpdatedAt(access, assetID);
         } catch (...) {
             return false;
         }

@@ -1,5 +1,6 @@
 // Making every transcript of the index durable in its clip's JSON sidecar.
 #include "index/Database.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/files/SidecarPaths.h"
@@ -82,8 +83,9 @@ Database::backfillTranscriptSidecars(bool dryRun, const std::optional<std::set<s
             }
             double indexTime = 0;
             try {
-                std::lock_guard guard(mutex_);
-                indexTime = metadataUpdatedAtLocked(openHandle("metadataUpdatedAt"), clip.id);
+                Access access(*this);
+                access.connection("metadataUpdatedAt");
+                indexTime = DatabaseUserScalars::metadataUpdatedAt(access, clip.id);
             } catch (const std::exception&) {
                 // Which side is newer cannot be told: nothing is written on a guess.
                 ++report.failed;

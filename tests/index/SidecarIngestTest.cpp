@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/SidecarTestSupport.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/files/SidecarFileGate.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST_F(SidecarIngestTest, TakesASidecarWhenItIsNewerOrTheMergeChangesSomething) 
         EXPECT_EQ(rows("SELECT count(*) FROM markers WHERE deleted = 0"), c.addMarker ? "1\n" : "0\n")
             << c.what;
         // The stamp after an apply is the later side's time.
-        EXPECT_EQ(db->metadataUpdatedAt(id), std::max(1000.0, c.indexedAt)) << c.what;
+        EXPECT_EQ(DatabaseUserScalars(*db).metadataUpdatedAt(id), std::max(1000.0, c.indexedAt)) << c.what;
     }
 }
 
@@ -145,7 +146,7 @@ TEST_F(SidecarIngestTest, AFutureStampCountsAsNow) {
     EXPECT_TRUE(db->ingestSidecarIfNewer(id, media));
     EXPECT_EQ(rows("SELECT rating FROM assets"), "5\n");
     // Neither the clip nor the field carries the future time, so a later local edit still wins.
-    EXPECT_EQ(db->metadataUpdatedAt(id), kNow);
+    EXPECT_EQ(DatabaseUserScalars(*db).metadataUpdatedAt(id), kNow);
     EXPECT_LE(std::stod(rows("SELECT rating_clock FROM assets")), kNow);
 }
 
