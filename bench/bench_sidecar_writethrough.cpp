@@ -16,6 +16,8 @@
 #include "core/platform/FileIO.h"
 #include "index/Database.h"
 #include "index/sync/SidecarBridge.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
+#include "sidecar/format/QuillJSON.h"
 #include "sidecar/files/SidecarPaths.h"
 #include "sidecar/format/QuillJSON.h"
 
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
         double bestFlushed = 1e300;
         for (int r = 0; r < repetitions; ++r) {
             for (std::size_t i = 0; i < clips.size(); ++i)
-                db->setTitle(fmt::format("Take {} revision {}", i, r + 1), clips[i].id());
+                index::DatabaseUserScalars(*db).setTitle(fmt::format("Take {} revision {}", i, r + 1),
+                                                         clips[i].id());
 
             int rounds = 0;
             const double ours = secondsOf([&] {

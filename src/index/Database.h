@@ -40,7 +40,6 @@
 #include "index/SubjectAutoLinkSink.h"
 #include "index/SubjectLink.h"
 #include "index/TagSource.h"
-#include "index/TagVocabulary.h"
 #include "index/VirtualClipRow.h"
 #include "index/WALCheckpointOutcome.h"
 #include "sidecar/format/BinState.h"
@@ -159,6 +158,31 @@ public:
                             const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
                             std::size_t chunkSize, const std::function<void(Statement&)>& row) {
             database_.forEachIdChunkLocked(connection(head), head, tail, leading, ids, chunkSize, row);
+        }
+        // The statement selecting one `assets` column of the clip (a name that is no column of `assets`
+        // throws prepareFailed), and that column's integer; none for NULL or no row.
+        Statement assetColumn(std::string_view column, const core::AssetID& id) {
+            return database_.assetColumnStatementLocked(connection(column), column, id);
+        }
+        std::optional<std::int64_t> metadataInt(std::string_view column, const core::AssetID& id) {
+            return database_.metadataIntLocked(connection(column), column, id);
+        }
+
+        // Transitional: the lock-holding forms of operations not yet in table classes of their own (their
+        // row types are declared further down, hence the deduced return types).
+        auto ocrText(const core::AssetID& assetID) {
+            return database_.ocrTextLocked(connection("ocrText"), assetID);
+        }
+        auto transcriptSegments(const core::AssetID& assetID) {
+            return database_.transcriptSegmentsLocked(connection("transcriptSegments"), assetID);
+        }
+        auto reasoning(const core::AssetID& assetID, const std::string& profileID) {
+            return database_.reasoningLocked(connection("reasoning"), assetID, profileID);
+        }
+        std::map<std::string, FieldValue>
+        currentValues(const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+                      const std::optional<std::map<std::string, FieldValue>>& given) {
+            return database_.currentValuesLocked(connection("currentValues"), profile, assetID, given);
         }
 
     private:
@@ -308,129 +332,6 @@ public:
     // True when a stack row was deleted; its members go with it.
     bool deleteMulticamStack(const std::string& id);
 
-    // Log fields: one `log_fields` row per clip and field key with its value, source, confidence,
-    // confirmation, tombstone flag (`deleted`), wall-clock `updated_at` and the palette that wrote it.
-    // A list is stored as LogValue::dbText(), the one encoder of that text: assetsWithLogField compares
-    // it exactly, so a list is found by LogValue::strings(list).dbText(). Writers stamp the clip's
-    // metadata_updated_at with now(). When closed, writers do nothing and readers answer empty.
-    struct LogFieldMeta {
-        bool confirmed = false;
-        double updatedAt = 0;
-        bool operator==(const LogFieldMeta&) const = default;
-    };
-    // Guarded writes (updated_at = wall clock): an unconfirmed AI value is held back when the stored row,
-    // live or tombstone, is confirmed or strictly newer. metadata_updated_at moves either way.
-    void setLogField(std::string_view key, const std::string& scalar, sidecar::LogSource source,
-                     std::optional<double> confidence, bool confirmed,
-                     const std::optional<std::string>& profileID, const core::AssetID& assetID);
-    void setLogField(std::string_view key, const sidecar::LogValue& value, sidecar::LogSource source,
-                     std::optional<double> confidence, bool confirmed,
-                     const std::optional<std::string>& profileID, const core::AssetID& assetID);
-    void setLogFieldList(std::string_view key, const std::vector<std::string>& list,
-                         sidecar::LogSource source, std::optional<double> confidence, bool confirmed,
-                         const std::optional<std::string>& profileID, const core::AssetID& assetID);
-    // Marks an existing row confirmed (no row: no change), then stamps the clip.
-    void confirmLogField(std::string_view key, const core::AssetID& assetID);
-    // Writes a tombstone (also without a prior row), then stamps the clip.
-    void deleteLogField(std::string_view key, const core::AssetID& assetID);
-    // Tombstones every live row with one time; a clip without live rows is left untouched.
-    void clearAllLogFields(const core::AssetID& assetID);
-    // The clip's live rows by key. Throws on any failed read.
-    std::map<std::string, sidecar::LogField> logFields(const core::AssetID& assetID);
-    // Clips with at least one live row; empty when the statement cannot be prepared.
-    std::set<core::AssetID> assetIDsWithLogData();
-    // Clips whose live row for `key` holds exactly the stored text `value` (confirmed ones only when
-    // asked), in the database's order; empty when the statement cannot be prepared.
-    std::vector<core::AssetID> assetsWithLogField(std::string_view key, std::string_view value,
-                                                  bool confirmedOnly);
-    // Connection-level primitives for code that holds the index (withConnection, or a Locked caller inside
-    // its own transaction). None of them stamps the clip.
-    // A live row written now (wall clock) with these values.
-    static sidecar::LogField freshLogField(sidecar::LogValue value, sidecar::LogSource source,
-                                           std::optional<double> confidence, bool confirmed,
-                                           const std::optional<std::string>& profileID);
-    // The upsert: a row without a profile id keeps the stored one.
-    void writeLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,
-                             const sidecar::LogField& field);
-    // The row's confirmation and clock (live or tombstone); none without a row. Throws when the read
-    // fails: the guard decides on it.
-    std::optional<LogFieldMeta> logFieldMetaLocked(sqlite3* db, const core::AssetID& assetID,
-                                                   std::string_view key);
-    // Every row of the clip, tombstones included. Throws on any failed read.
-    std::map<std::string, sidecar::LogField> fetchLogFields(sqlite3* db, const core::AssetID& assetID);
-    // A sidecar's log fields. Authoritative: the clip's rows are replaced by the given ones. Otherwise
-    // a key that already has a row (live or tombstone) is left as it is. The first failure is thrown.
-    void applyLogFieldsLocked(sqlite3* db, const core::AssetID& assetID,
-                              const std::map<std::string, sidecar::LogField>& fields, bool authoritative);
-
-    // Tags and native fields. Tags are keyed by (clip, exact text, source). The scalar setters write the
-    // column with its wall-clock field clock, stamp metadata_updated_at and record who set the value
-    // (a failed provenance row is not reported). When closed they do nothing.
-    // Distinct tags of the clip (of one source when given) in ascending text order. Throws
-    // execFailed(-1, "db closed", "tags") when closed.
-    std::vector<std::string> tags(const core::AssetID& assetID, std::optional<TagSource> source);
-    // Inserts the non-empty tags not yet present (one applied_at), then stamps the clip, also when
-    // nothing was inserted. Tags before a failing one stay.
-    void appendTags(const std::vector<std::string>& tags, const core::AssetID& assetID, TagSource source);
-    // Deletes the tag ignoring ASCII case, of one source or of all, then stamps the clip.
-    void removeTag(std::string_view tag, const core::AssetID& assetID, TagSource source);
-    void removeTag(std::string_view tag, const core::AssetID& assetID);
-    // 1 good, -1 bad, none removes the flag.
-    void setReviewFlag(std::optional<std::int64_t> flag, sidecar::LogSource source, bool confirmed,
-                       const core::AssetID& assetID);
-    void setRating(std::optional<std::int64_t> rating, sidecar::LogSource source, bool confirmed,
-                   const core::AssetID& assetID);
-    void setColorLabel(const std::optional<std::string>& label, sidecar::LogSource source, bool confirmed,
-                       const core::AssetID& assetID);
-    // The reframe as the sidecar's JSON text (none when it cannot be encoded); no clock, no provenance.
-    void setReframe(const std::optional<sidecar::Reframe>& reframe, const core::AssetID& assetID);
-    // Trimmed; blank notes are removed.
-    void setNotes(const std::optional<std::string>& notes, sidecar::LogSource source, bool confirmed,
-                  const core::AssetID& assetID);
-    // Replaces the clip's "user" tags with the keywords trimmed, blanks dropped and later repeats that
-    // differ only in case dropped, in one transaction with the tags clock. `source` feeds only the
-    // provenance row. Throws execFailed(-1, "db closed", "setUserKeywords") when closed.
-    void setUserKeywords(const std::vector<std::string>& keywords, sidecar::LogSource source, bool confirmed,
-                         const core::AssetID& assetID);
-
-    // Field writes and reads through a palette's field definitions.
-    // Lands one edit where the field's target says. False, with nothing written, for an unconfirmed
-    // write to a native target and a value the field refuses (a review flag that is no flag word, a
-    // rating that is not a whole number from 0 to 5). A log-field write is true also when nothing is
-    // stored (an unconfirmed clear, a suggestion the guard holds back). Throws the DatabaseError of
-    // a failing statement (steps already taken stay) and execFailed(-1, "db closed", "applyFieldWrite")
-    // when closed. `projectID` scopes subject links and enables the keyword auto-link, whose linked
-    // names are appended to `autoLinkSink`; `profileID` is stored with log fields.
-    bool applyFieldWrite(const FieldWrite& write, const core::AssetID& assetID,
-                         const std::optional<std::string>& projectID,
-                         const std::optional<std::string>& profileID,
-                         SubjectAutoLinkSink* autoLinkSink = nullptr);
-    // A live log value whose key is not a field of a given profile.
-    struct OrphanFieldValue {
-        std::string key;
-        FieldValue value;
-        bool confirmed = false;
-        sidecar::LogSource source = sidecar::LogSource::user;
-        std::optional<std::string> profileID;
-        core::UnixTime updatedAt{};
-        bool operator==(const OrphanFieldValue&) const = default;
-    };
-    // The field's current value as the palette sees it; reads throw on failure. When closed, every
-    // target reads as cleared except keywords (the empty list).
-    FieldValue fieldValue(const core::FieldDef& def, const core::AssetID& assetID);
-    // One entry per field key of the profile (a repeated key keeps the later field's value).
-    std::map<std::string, FieldValue> fieldValues(const core::LogSelectorProfile& profile,
-                                                  const core::AssetID& assetID);
-    // As fieldValues, but a log field counts only when its value is confirmed.
-    std::map<std::string, FieldValue> confirmedFieldValues(const core::LogSelectorProfile& profile,
-                                                           const core::AssetID& assetID);
-    // The clip's live log values for keys the profile does not have, by key.
-    std::vector<OrphanFieldValue> orphanFieldValues(const core::LogSelectorProfile& profile,
-                                                    const core::AssetID& assetID);
-    // The confirmed values plus the confirmed orphans whose key has no entry yet.
-    std::map<std::string, FieldValue>
-    confirmedFieldValuesIncludingOrphans(const core::LogSelectorProfile& profile,
-                                         const core::AssetID& assetID);
     // --- AI reasoning records: one row per clip and logging profile, and the clips' reset markers ---
     // A clip's stored record for one profile. An undecodable payload reads as no reasoning, an
     // undecodable frame list as no frames.
@@ -676,73 +577,18 @@ public:
     QuillJSONApplyResult applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID,
                                         const std::optional<std::string>& expectedSourceHash);
     // The sidecar bridge's forms, under its Access: the build, the applies' writes (no transaction of
-    // their own, no metadata_updated_at stamp; the caller commits or rolls back), the clip's
-    // metadata_updated_at (0 without a row or a stamp; a failed read throws) and the row's url.
+    // their own, no metadata_updated_at stamp; the caller commits or rolls back) and the row's url.
     sidecar::QuillJSON buildQuillJSON(Access& access, const core::AssetID& assetID);
     void applyQuillJSON(Access& access, const sidecar::QuillJSON& document, const core::AssetID& assetID,
                         bool additive, std::optional<bool> userScalarsAuthoritative);
     void applyXMP(Access& access, const sidecar::XMPDocument& document, const core::AssetID& assetID,
                   TagSource source, bool userScalarsAuthoritative);
-    double metadataUpdatedAt(Access& access, const core::AssetID& assetID);
     void updateAssetURL(Access& access, const core::AssetID& assetID, const std::filesystem::path& url);
     // Connection-level forms for code that holds the index: the build, and the apply's writes (no
     // transaction of their own, no metadata_updated_at stamp; the caller commits or rolls back).
     sidecar::QuillJSON buildQuillJSONLocked(sqlite3* db, const core::AssetID& assetID);
     void applyQuillJSONLocked(sqlite3* db, const sidecar::QuillJSON& document, const core::AssetID& assetID,
                               bool additive, bool authoritative);
-
-    // --- user metadata scalars ---
-    // Title, notes, rating, colour label, review flag, reframe and keywords of a clip, their field clocks
-    // and metadata_updated_at, the clip-level newest-wins stamp against a sidecar. When closed, writers
-    // do nothing (setUserKeywords throws) and readers answer none or empty.
-    // Trimmed; blank clears the title. Writes title_clock (wall clock), then stamps now().
-    void setTitle(const std::optional<std::string>& title, const core::AssetID& assetID);
-    // Every tag of one source; no clock, no stamp.
-    void deleteTags(TagSource source, const core::AssetID& assetID);
-    // Stamps metadata_updated_at with now(); never reports a failure.
-    void touchMetadata(const core::AssetID& assetID);
-    // Sets the field's clock column ("rating", "color_label", "review_flag", "title", "notes", "tags") to
-    // `at`; any other name or a time that is not finite is ignored, as is a failure.
-    void stampNativeScalarClock(std::string_view field, double at, const core::AssetID& assetID);
-    // Column readers: none for NULL or no row; a failed read throws.
-    std::optional<std::string> title(const core::AssetID& assetID);
-    std::optional<std::string> notes(const core::AssetID& assetID);
-    std::optional<std::string> colorLabel(const core::AssetID& assetID);
-    std::optional<std::int64_t> rating(const core::AssetID& assetID);
-    std::optional<std::int64_t> reviewFlag(const core::AssetID& assetID);
-    // None also for text that does not decode as a reframe.
-    std::optional<sidecar::Reframe> reframe(const core::AssetID& assetID);
-    // Every clip whose reframe decodes.
-    std::unordered_map<core::AssetID, sidecar::Reframe> allReframes();
-    // Clips with a "user", "preset", "xmp" or "subject" tag, or non-empty notes.
-    std::set<core::AssetID> assetIDsWithUserAnnotations();
-    // The clip's metadata_updated_at in seconds; 0 when closed, without a row or before the first stamp.
-    // Never throws: a failed read is recorded in IndexReadHealth ("metadata.updatedAt") and reads 0.
-    // Newest-wins decisions use metadataUpdatedAtLocked, which throws.
-    double metadataUpdatedAt(const core::AssetID& assetID);
-
-    // Native provenance: who last set a native field of a clip, one `native_provenance` row per clip
-    // and field. The upsert keeps a stored row that is strictly newer than the incoming one.
-    enum class NativeTarget { reviewFlag, rating, colorLabel, notes, tags };
-    static constexpr NativeTarget kAllNativeTargets[] = {NativeTarget::reviewFlag, NativeTarget::rating,
-                                                         NativeTarget::colorLabel, NativeTarget::notes,
-                                                         NativeTarget::tags};
-    // "review_flag", "rating", "color_label", "notes", "tags".
-    static std::string_view nativeTargetText(NativeTarget target);
-    // Exactly the raw texts.
-    static std::optional<NativeTarget> nativeTargetFromString(std::string_view raw);
-    // The native field a palette target writes; none for log fields.
-    static std::optional<NativeTarget> nativeTargetFrom(core::FieldTarget target);
-    // Throws the DatabaseError of a failed statement.
-    void recordNativeProvenance(NativeTarget target, sidecar::LogSource source, bool confirmed,
-                                core::UnixTime at, const core::AssetID& assetID);
-    // By the stored target text (also texts that are no NativeTarget); any source but "ai" reads as user.
-    // Empty when closed. Never throws: a failed read is recorded in IndexReadHealth
-    // ("nativeProvenance.forAsset") and answers with the rows read before it.
-    std::map<std::string, sidecar::FieldProvenance> nativeProvenance(const core::AssetID& assetID);
-    // Writes each entry whose key is a NativeTarget text, each on its own; failures are not reported.
-    void applyNativeProvenance(const std::map<std::string, sidecar::FieldProvenance>& provenance,
-                               const core::AssetID& assetID);
 
     // --- suggestion request and on-device suggester ---
     // One line of text read on screen in a clip.
@@ -850,64 +696,6 @@ public:
     std::unordered_map<core::AssetID, std::vector<std::string>>
     allTagsByAsset(const std::optional<std::vector<TagSource>>& sources);
 
-    // --- batched selection reads ---
-    // A clip's latest shot-framing analysis.
-    struct FrameAnalysisRow {
-        std::string framing; // normally "wide", "medium", "closeup" or "ots"
-        bool inMotion = false;
-        std::int64_t bodyCount = 0;
-        double medianBodyArea = 0; // fraction of the frame
-        core::UnixTime detectedAt{};
-        bool operator==(const FrameAnalysisRow&) const = default;
-    };
-    // The preview pane's detail sections of one clip; a part not asked for, or whose read failed, stays
-    // empty (none).
-    struct ClipDetailRecallBatch {
-        std::vector<std::string> tags;
-        std::vector<NumberedSubjectRow> jersey;
-        std::vector<OCRLineRow> ocr;
-        std::vector<TranscriptSegmentRow> transcript;
-        std::optional<std::string> transcriptModel;
-        std::optional<FrameAnalysisRow> framing;
-        bool operator==(const ClipDetailRecallBatch&) const = default;
-    };
-    // The log inspector's reads of one clip under one profile.
-    struct LogInspectorReadBatch {
-        std::map<std::string, FieldValue> values;
-        std::vector<AssetSubjectAppearance> confirmedSubjects;
-        std::vector<std::string> subjectDisplayOrder;
-        std::vector<OrphanFieldValue> orphans;
-        bool operator==(const LogInspectorReadBatch&) const = default;
-    };
-    // The model that produced the clip's transcript; none without one or when closed. Throws on a failed
-    // read.
-    std::optional<std::string> transcriptModel(const core::AssetID& assetID);
-    // None without a row or when closed. Throws on a failed read.
-    std::optional<FrameAnalysisRow> frameAnalysis(const core::AssetID& assetID);
-    // The live entities linked to the clip (any link state) or with live confirmed positive anchors in
-    // it: most anchors first, then name (natural order), then id. Empty when closed or when a statement
-    // cannot be prepared (entities that cannot be read drop out); a failed step throws.
-    std::vector<AssetSubjectAppearance> subjectsInAsset(const core::AssetID& assetID);
-    // The presence evidence of each subject of the clip, by subject id. `entities` none: the index's live
-    // entities. Entities, spans or anchors whose statement cannot be prepared count as none; a failed step
-    // of those reads throws. A failed reasoning read counts as no reasoning. Empty when closed.
-    std::vector<core::SubjectProminence::Input>
-    subjectProminenceInputs(const core::AssetID& assetID, const std::string& profileID,
-                            const std::optional<std::vector<core::Entity>>& entities);
-    // 0 without a row or a duration, or when closed. Throws on a failed read.
-    std::int64_t clipDurationMs(const core::AssetID& assetID);
-    // Each under the index's lock, so all parts see one state of the index. Neither passes an error on:
-    // a failed part is recorded in IndexReadHealth under its site name and stays empty; a closed index
-    // gives the empty batch.
-    ClipDetailRecallBatch clipDetailRecall(const core::AssetID& assetID, bool wantsJersey, bool wantsOCR,
-                                           bool wantsTranscript, bool wantsFraming);
-    LogInspectorReadBatch logInspectorRead(const core::LogSelectorProfile& profile, const core::AssetID& assetID);
-
-    // --- tag vocabulary ---------------------------------------------------------------------------
-    // Tags of every source grouped without regard to case (spelled as the latest applied variant), with
-    // the number of clips and the latest application; most used first, then by tag text.
-    std::vector<TagEntry> fetchTagVocabulary();
-
     // --- diagnostics ------------------------------------------------------------------------------
     std::vector<std::string> queryPlan(std::string_view sql, const std::optional<std::string>& binding);
     // Never throws: empty when closed or when the read fails.
@@ -990,9 +778,6 @@ private:
     std::map<std::string, FieldValue>
     currentValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile, const core::AssetID& assetID,
                         const std::optional<std::map<std::string, FieldValue>>& given);
-    // Live log-field rows of the clip whose key is no field of the profile, ordered by key.
-    std::vector<OrphanFieldValue> orphanFieldValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile,
-                                                          const core::AssetID& assetID);
     // --- sidecar read-in, renames and moves, transcript backfill ---
     // "UPDATE assets SET url = ? WHERE id = ?"; does nothing when db is null. Throws DatabaseError.
     void updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID, const std::filesystem::path& url);
@@ -1013,23 +798,6 @@ private:
     // The apply's writes inside the caller's transaction.
     void applyXMPLocked(sqlite3* db, const sidecar::XMPDocument& document, const core::AssetID& assetID,
                         TagSource source, bool userScalarsAuthoritative);
-    // --- batched selection reads ---
-    // None when the statement cannot be prepared; other failures throw.
-    std::optional<Statement> prepareIfPossible(sqlite3* db, std::string_view sql);
-    // entities(includeDeleted: false), empty when its statement cannot be prepared.
-    std::vector<core::Entity> liveEntitiesLocked(sqlite3* db);
-    std::optional<std::string> transcriptModelLocked(sqlite3* db, const core::AssetID& assetID);
-    std::optional<FrameAnalysisRow> frameAnalysisLocked(sqlite3* db, const core::AssetID& assetID);
-    std::vector<AssetSubjectAppearance> subjectsInAssetLocked(sqlite3* db, const core::AssetID& assetID);
-    std::vector<core::SubjectProminence::Input>
-    subjectProminenceInputsLocked(sqlite3* db, const core::AssetID& assetID, const std::string& profileID,
-                                  const std::vector<core::Entity>& entities);
-    std::int64_t clipDurationMsLocked(sqlite3* db, const core::AssetID& assetID);
-    // The stored names of the profile's first subject field, ordered by prominence; stored order when a
-    // read fails (recorded).
-    std::vector<std::string> subjectDisplayOrderLocked(sqlite3* db, const core::LogSelectorProfile& profile,
-                                                       const std::map<std::string, FieldValue>& values,
-                                                       const core::AssetID& assetID);
 
     void setMetadataUpdatedAtLocked(sqlite3* db, double seconds, const core::AssetID& id) noexcept;
     Statement assetColumnStatementLocked(sqlite3* db, std::string_view column, const core::AssetID& id);
@@ -1108,25 +876,6 @@ private:
                                    bool additive);
     void applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock& user,
                                      const core::AssetID& assetID, bool authoritative);
-    // user metadata scalars (mutex held)
-    void setTitleLocked(sqlite3* db, const std::optional<std::string>& title, const core::AssetID& assetID);
-    // None for NULL or no row; throws when the read fails.
-    std::optional<std::string> metadataTextLocked(sqlite3* db, std::string_view column,
-                                                  const core::AssetID& assetID);
-    std::optional<sidecar::Reframe> reframeLocked(sqlite3* db, const core::AssetID& assetID);
-    // 0 without a row; throws when the read fails.
-    double metadataUpdatedAtLocked(sqlite3* db, const core::AssetID& assetID);
-    // The provenance upsert; throws the DatabaseError of a failed statement.
-    void writeNativeProvenanceLocked(sqlite3* db, std::string_view target, sidecar::LogSource source,
-                                     bool confirmed, double at, const core::AssetID& assetID);
-    // Adds the clip's provenance rows to `into` as they are read; throws when the statement cannot be
-    // prepared or a step fails (the sidecar build leaves the whole map out then).
-    void readNativeProvenanceLocked(sqlite3* db, const core::AssetID& assetID,
-                                    std::map<std::string, sidecar::FieldProvenance>& into);
-    // Inside the caller's transaction, if any; never throws.
-    void applyNativeProvenanceLocked(sqlite3* db,
-                                     const std::map<std::string, sidecar::FieldProvenance>& provenance,
-                                     const core::AssetID& assetID) noexcept;
     // --- suggestion request and on-device suggester ---
     struct CachedSuggestRequest {
         core::LogSelectorProfile profile;
@@ -1172,45 +921,6 @@ private:
     std::optional<core::MulticamStack> multicamStackLocked(sqlite3* db, const std::string& id);
     std::vector<core::MulticamStack::Member> stackMembers(sqlite3* db, const std::string& stackID);
     std::vector<core::MulticamStack> multicamStacksLocked(sqlite3* db, const std::vector<std::string>& ids);
-    // Log fields, tags and native fields (mutex held). The guarded write answers whether the row was
-    // written.
-    bool writeGuardedLogFieldLocked(sqlite3* db, const core::AssetID& assetID, std::string_view key,
-                                    const sidecar::LogField& field);
-    std::optional<sidecar::LogField> liveLogFieldLocked(sqlite3* db, const core::AssetID& assetID,
-                                                        std::string_view key);
-    std::map<std::string, sidecar::LogField> liveLogFieldsLocked(sqlite3* db, const core::AssetID& assetID);
-    std::vector<std::string> tagsLocked(sqlite3* db, const core::AssetID& assetID,
-                                        std::optional<TagSource> source);
-    void appendTagsLocked(sqlite3* db, const std::vector<std::string>& tags, const core::AssetID& assetID,
-                          TagSource source);
-    void deleteTagsLocked(sqlite3* db, TagSource source, const core::AssetID& assetID);
-    // `column` is one of the fixed user columns of `assets`; its clock column, when it has one, takes the
-    // wall clock.
-    void setAssetIntFieldLocked(sqlite3* db, std::string_view column, std::optional<std::int64_t> value,
-                                const core::AssetID& assetID);
-    void setAssetTextFieldLocked(sqlite3* db, std::string_view column,
-                                 const std::optional<std::string>& value, const core::AssetID& assetID);
-    void recordNativeProvenanceLocked(sqlite3* db, std::string_view target, sidecar::LogSource source,
-                                      bool confirmed, double at, const core::AssetID& assetID) noexcept;
-    void stampNativeScalarClockLocked(sqlite3* db, std::string_view field, double at,
-                                      const core::AssetID& assetID) noexcept;
-    void setNativeIntLocked(sqlite3* db, std::string_view column, std::optional<std::int64_t> value,
-                            sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
-    void setNativeTextLocked(sqlite3* db, std::string_view column, const std::optional<std::string>& value,
-                             sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
-    void setNotesLocked(sqlite3* db, const std::optional<std::string>& notes, sidecar::LogSource source,
-                        bool confirmed, const core::AssetID& assetID);
-    void setUserKeywordsLocked(sqlite3* db, const std::vector<std::string>& keywords,
-                               sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
-    // Stores a log-field value of a field write.
-    void applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
-                                  const std::optional<std::string>& profileID, const FieldValue& value,
-                                  sidecar::LogSource source, bool confirmed, const core::AssetID& assetID);
-    // Makes the clip's "log" tags equal to `want` (exact texts, blanks aside).
-    void reconcileMirrorLocked(sqlite3* db, const std::vector<std::string>& want,
-                               const core::AssetID& assetID);
-    // db may be null (closed).
-    FieldValue fieldValueLocked(sqlite3* db, const core::FieldDef& def, const core::AssetID& assetID);
     void upsertReasoningLocked(sqlite3* db, const core::AssetID& assetID, const std::string& profileID,
                                std::string_view status, const std::optional<std::string>& payload,
                                const std::optional<std::string>& error,

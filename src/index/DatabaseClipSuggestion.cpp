@@ -12,6 +12,7 @@
 #include "core/suggestions/SuggestionComposer.h"
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/logging/DatabaseFieldReads.h"
 
 #include <nlohmann/json.hpp>
 
@@ -186,13 +187,14 @@ std::optional<core::SlowMotionVerdict> Database::slomoVerdictLocked(sqlite3* db,
 }
 
 std::map<std::string, FieldValue>
-Database::currentValuesLocked(sqlite3* db, const core::LogSelectorProfile& profile,
+Database::currentValuesLocked(sqlite3* /*db: the held connection*/, const core::LogSelectorProfile& profile,
                               const core::AssetID& assetID,
                               const std::optional<std::map<std::string, FieldValue>>& given) {
     if (given) return *given;
+    Access access(*this, Access::AlreadyHeld{});
     std::map<std::string, FieldValue> current;
     for (const core::FieldDef& def : profile.fields)
-        current.insert_or_assign(def.key, fieldValueLocked(db, def, assetID));
+        current.insert_or_assign(def.key, DatabaseFieldReads::fieldValue(access, def, assetID));
     return current;
 }
 

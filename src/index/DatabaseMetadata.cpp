@@ -91,4 +91,14 @@ std::optional<std::string_view> Database::NativeScalarClock::clockColumn(std::st
     return std::nullopt;
 }
 
+const std::map<std::string, std::string, std::less<>>& Database::NativeScalarClock::columns() {
+    static const std::map<std::string, std::string, std::less<>> kColumns = [] {
+        std::map<std::string, std::string, std::less<>> out;
+        for (std::string_view field : {"rating", "color_label", "review_flag", "title", "notes", "tags"})
+            out.emplace(field, *clockColumn(field));
+        return out;
+    }();
+    return kColumns;
+}
+
 } // namespace quillon::index

@@ -11,6 +11,7 @@
 #include "index/tables/library/DatabaseBinItems.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
+#include "index/tables/logging/DatabaseLogFields.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/merge/SidecarMerge.h"
@@ -706,8 +707,8 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
         }
         writeText(Column::reframe, text);
     }
-    if (user.fields) applyLogFieldsLocked(db, assetID, *user.fields, authoritative);
     Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    if (user.fields) DatabaseLogFields::applyLogFields(held, assetID, *user.fields, authoritative);
     if (user.markers) DatabaseMarkers::applyMarkers(held, assetID, *user.markers, authoritative);
     if (user.segments) DatabaseSegments::applySegments(held, assetID, *user.segments, authoritative);
     if (user.derivations) applyDerivationEdgesLocked(db, *user.derivations, authoritative);
@@ -755,10 +756,6 @@ void Database::applyQuillJSON(Access& access, const sidecar::QuillJSON& document
                               bool additive, std::optional<bool> userScalarsAuthoritative) {
     applyQuillJSONLocked(access.connection("applyQuillJSON"), document, assetID, additive,
                          userScalarsAuthoritative.value_or(!additive));
-}
-
-double Database::metadataUpdatedAt(Access& access, const core::AssetID& assetID) {
-    return metadataUpdatedAtLocked(access.connection("metadataUpdatedAt"), assetID);
 }
 
 void Database::updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID,

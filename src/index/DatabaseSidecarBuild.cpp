@@ -7,6 +7,8 @@
 #include "index/tables/library/DatabaseBinItems.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseNativeProvenance.h"
 #include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
@@ -480,14 +482,14 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
 
     // The user block, in reading order.
     user.tags = unlessEmpty(tagsRaw(db, assetID, "user"));
-    user.fields = unlessEmpty(fetchLogFields(db, assetID));
     Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    user.fields = unlessEmpty(DatabaseLogFields::fetchLogFields(held, assetID));
     user.markers = unlessEmpty(DatabaseMarkers::fetchMarkers(held, assetID));
     user.segments = unlessEmpty(DatabaseSegments::fetchSegments(held, assetID));
     user.derivations = unlessEmpty(fetchDerivationEdgesForSidecar(db, assetID));
     try {
         std::map<std::string, sidecar::FieldProvenance> provenance;
-        readNativeProvenanceLocked(db, assetID, provenance);
+        DatabaseNativeProvenance::readNativeProvenance(held, assetID, provenance);
         user.provenance = unlessEmpty(std::move(provenance));
     } catch (const std::exception& error) {
         IndexReadHealth::shared().record("quillJSON.nativeProvenance", error);

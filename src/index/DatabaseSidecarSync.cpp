@@ -10,6 +10,7 @@
 #include "index/Transaction.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
+#include "index/tables/logging/DatabaseLogFields.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/files/SidecarIO.h"
@@ -103,9 +104,11 @@ std::optional<Database::CameraSlate> Database::cameraSlateLocked(sqlite3* db, co
     return CameraSlate{statement.optionalText(0), statement.optionalText(1), statement.optionalText(2)};
 }
 
-void Database::applyStandardLogFieldsLocked(sqlite3* db, const core::AssetID& assetID,
-                                            XMPDocument& document) {
-    const auto fields = degradedRead("sidecarSync.logFields", [&] { return fetchLogFields(db, assetID); });
+void Database::applyStandardLogFieldsLocked(sqlite3* /*db: the held connection*/,
+                                            const core::AssetID& assetID, XMPDocument& document) {
+    Access access(*this, Access::AlreadyHeld{});
+    const auto fields = degradedRead("sidecarSync.logFields",
+                                     [&] { return DatabaseLogFields::fetchLogFields(access, assetID); });
     const auto& properties = core::DefaultLogSelectorProfiles::standardPropertyByFieldKey();
     std::vector<std::string> extraSubjects;
     // Ascending key order, so two fields of one property always resolve the same way.

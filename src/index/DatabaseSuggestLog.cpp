@@ -7,6 +7,8 @@
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/OnDeviceLogSuggester.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseSubjectResolution.h"
 
@@ -89,9 +91,10 @@ std::string Database::suggesterTextBundleLocked(sqlite3* db, const core::AssetID
         if (!out.empty()) out.push_back('\n');
         out.append(collapsed);
     };
-    if (const auto title = metadataTextLocked(db, "title", assetID)) add(*title);
-    if (const auto notes = metadataTextLocked(db, "notes", assetID)) add(*notes);
-    for (const std::string& tag : tagsLocked(db, assetID, std::nullopt))
+    Access access(*this, Access::AlreadyHeld{});
+    if (const auto title = DatabaseUserScalars::metadataText(access, "title", assetID)) add(*title);
+    if (const auto notes = DatabaseUserScalars::metadataText(access, "notes", assetID)) add(*notes);
+    for (const std::string& tag : DatabaseNativeFields::tags(access, assetID, std::nullopt))
         add(tag);
     for (const TranscriptSegmentRow& segment : transcriptSegmentsLocked(db, assetID))
         add(segment.text);

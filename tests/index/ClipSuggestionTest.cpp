@@ -3,6 +3,7 @@
 #include "core/media/SlowMotionDetector.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -122,7 +123,7 @@ protected:
 
 TEST_F(ClipSuggestionTest, EvidenceExistsForScreenTextTranscriptOrNumbersOnly) {
     EXPECT_FALSE(db->hasClipSuggestEvidence(a));
-    db->setTitle("A title is not evidence", a);
+    userScalars().setTitle("A title is not evidence", a);
     EXPECT_FALSE(db->hasClipSuggestEvidence(a));
     run("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) VALUES (?, 'en', 'm', "
         "0, 1, 'hi')",

@@ -1,5 +1,7 @@
 #include "index/ConfirmVerify.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/logging/DatabaseFieldReads.h"
+#include "index/tables/logging/DatabaseFieldWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +89,9 @@ TEST(ConfirmVerifyTest, ComparesPlannedAndReadBackByTarget) {
 class ConfirmVerifyRoundTripTest : public testing::LogFieldFixture {
 protected:
     std::optional<FieldValue> writeAndReadBack(const FieldDef& def, const FieldValue& value) {
-        db->applyFieldWrite(FieldWrite{def, value, sidecar::LogSource::ai, true}, a, std::nullopt,
-                            std::string("palette"), nullptr);
-        return db->fieldValue(def, a);
+        fieldWrite().applyFieldWrite(FieldWrite{def, value, sidecar::LogSource::ai, true}, a, std::nullopt,
+                                     std::string("palette"), nullptr);
+        return fieldReads().fieldValue(def, a);
     }
 };
 

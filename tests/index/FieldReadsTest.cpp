@@ -1,4 +1,8 @@
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/logging/DatabaseFieldReads.h"
+#include "index/tables/logging/DatabaseFieldWrite.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -39,43 +43,43 @@ TEST_F(FieldReadsTest, NativeColumnsReadAsFieldValues) {
     };
     for (const auto& c : cases) {
         run(std::string("UPDATE assets SET ") + c.column + " = " + c.stored);
-        EXPECT_EQ(db->fieldValue(*c.def, a), c.read) << c.column << " = " << c.stored;
+        EXPECT_EQ(fieldReads().fieldValue(*c.def, a), c.read) << c.column << " = " << c.stored;
     }
 }
 
 TEST_F(FieldReadsTest, KeywordsAreTheUserTagsOnly) {
     const FieldDef keywords = field("keywords", FieldKind::keywords);
-    db->appendTags({"mirror"}, a, TagSource::log);
-    db->appendTags({"auto"}, a, TagSource::ai);
-    EXPECT_EQ(db->fieldValue(keywords, a), FieldValue::list({}));
-    db->appendTags({"b", "a"}, a, TagSource::user);
-    EXPECT_EQ(db->fieldValue(keywords, a), FieldValue::list({"a", "b"}));
+    nativeFields().appendTags({"mirror"}, a, TagSource::log);
+    nativeFields().appendTags({"auto"}, a, TagSource::ai);
+    EXPECT_EQ(fieldReads().fieldValue(keywords, a), FieldValue::list({}));
+    nativeFields().appendTags({"b", "a"}, a, TagSource::user);
+    EXPECT_EQ(fieldReads().fieldValue(keywords, a), FieldValue::list({"a", "b"}));
 }
 
 TEST_F(FieldReadsTest, ConfirmedValuesAndOrphans) {
     const auto profile = profileOf({field("a", FieldKind::select), field("m", FieldKind::multiSelect),
                                     field("t", FieldKind::select), field("rating", FieldKind::rating)});
-    db->setLogField("a", "suggested", LogSource::ai, 0.8, false, std::nullopt, a);
-    db->setLogFieldList("m", {"x", "y"}, LogSource::user, std::nullopt, true, std::nullopt, a);
-    db->setLogField("t", "gone", LogSource::user, std::nullopt, true, std::nullopt, a);
-    db->deleteLogField("t", a);
-    db->setRating(5, LogSource::user, true, a);
-    db->setLogField("z", "orphan", LogSource::user, std::nullopt, true, std::string("old"), a);
-    db->setLogField("b", "unconfirmed orphan", LogSource::ai, 0.1, false, std::nullopt, a);
-    db->setLogFieldList("c", {"l"}, LogSource::user, std::nullopt, true, std::nullopt, a);
-    db->setLogField("d", "deleted orphan", LogSource::user, std::nullopt, true, std::nullopt, a);
-    db->deleteLogField("d", a);
+    logFieldRows().setLogField("a", "suggested", LogSource::ai, 0.8, false, std::nullopt, a);
+    logFieldRows().setLogFieldList("m", {"x", "y"}, LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().setLogField("t", "gone", LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().deleteLogField("t", a);
+    nativeFields().setRating(5, LogSource::user, true, a);
+    logFieldRows().setLogField("z", "orphan", LogSource::user, std::nullopt, true, std::string("old"), a);
+    logFieldRows().setLogField("b", "unconfirmed orphan", LogSource::ai, 0.1, false, std::nullopt, a);
+    logFieldRows().setLogFieldList("c", {"l"}, LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().setLogField("d", "deleted orphan", LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().deleteLogField("d", a);
 
     const std::map<std::string, FieldValue> all{{"a", FieldValue::scalar("suggested")},
                                                 {"m", FieldValue::list({"x", "y"})},
                                                 {"t", FieldValue::cleared()},
                                                 {"rating", FieldValue::scalar("5")}};
-    EXPECT_EQ(db->fieldValues(profile, a), all);
+    EXPECT_EQ(fieldReads().fieldValues(profile, a), all);
     auto confirmedOnly = all;
     confirmedOnly["a"] = FieldValue::cleared();
-    EXPECT_EQ(db->confirmedFieldValues(profile, a), confirmedOnly);
+    EXPECT_EQ(fieldReads().confirmedFieldValues(profile, a), confirmedOnly);
 
-    const auto orphans = db->orphanFieldValues(profile, a);
+    const auto orphans = fieldReads().orphanFieldValues(profile, a);
     std::vector<std::string> keys;
     for (const auto& o : orphans)
         keys.push_back(o.key);
@@ -88,7 +92,7 @@ TEST_F(FieldReadsTest, ConfirmedValuesAndOrphans) {
     auto withOrphans = confirmedOnly;
     withOrphans["c"] = FieldValue::list({"l"});
     withOrphans["z"] = FieldValue::scalar("orphan");
-    EXPECT_EQ(db->confirmedFieldValuesIncludingOrphans(profile, a), withOrphans);
+    EXPECT_EQ(fieldReads().confirmedFieldValuesIncludingOrphans(profile, a), withOrphans);
 }
 
 TEST_F(FieldReadsTest, AFieldWriteReadsBackInTheSameShape) {
@@ -96,37 +100,37 @@ TEST_F(FieldReadsTest, AFieldWriteReadsBackInTheSameShape) {
         {field("s", FieldKind::select), field("m", FieldKind::multiSelect), field("k", FieldKind::keywords)});
     for (const auto& def : profile.fields) {
         for (const auto& value : {FieldValue::scalar("one"), FieldValue::list({"one", "two"})}) {
-            ASSERT_TRUE(db->applyFieldWrite(FieldWrite{def, value, LogSource::user, true}, a, std::nullopt,
-                                            std::nullopt));
+            ASSERT_TRUE(fieldWrite().applyFieldWrite(FieldWrite{def, value, LogSource::user, true}, a,
+                                                     std::nullopt, std::nullopt));
             const FieldValue expected = core::isMultiValue(def.kind) ? FieldValue::list(value.listForm())
                                                                      : FieldValue::scalar(*value.firstText());
-            EXPECT_EQ(db->fieldValues(profile, a).at(def.key), expected) << def.key;
+            EXPECT_EQ(fieldReads().fieldValues(profile, a).at(def.key), expected) << def.key;
         }
     }
 }
 
 TEST_F(FieldReadsTest, AFailedReadIsThrown) {
     const auto profile = profileOf({field("a", FieldKind::select), field("b", FieldKind::select)});
-    db->setLogField("a", "1", LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().setLogField("a", "1", LogSource::user, std::nullopt, true, std::nullopt, a);
     db->queueForcedStepErrorForTesting(0);
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->fieldValues(profile, a), DatabaseError);
+    EXPECT_THROW(fieldReads().fieldValues(profile, a), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({});
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->confirmedFieldValuesIncludingOrphans(profile, a), DatabaseError);
+    EXPECT_THROW(fieldReads().confirmedFieldValuesIncludingOrphans(profile, a), DatabaseError);
 }
 
 TEST_F(FieldReadsTest, ClosedIndexReadsClearedValues) {
     const auto profile = profileOf(
         {field("a", FieldKind::select), field("k", FieldKind::keywords), field("rating", FieldKind::rating)});
-    db->setLogField("a", "1", LogSource::user, std::nullopt, true, std::nullopt, a);
-    db->setRating(3, LogSource::user, true, a);
+    logFieldRows().setLogField("a", "1", LogSource::user, std::nullopt, true, std::nullopt, a);
+    nativeFields().setRating(3, LogSource::user, true, a);
     db->close();
     const std::map<std::string, FieldValue> expected{
         {"a", FieldValue::cleared()}, {"k", FieldValue::list({})}, {"rating", FieldValue::cleared()}};
-    EXPECT_EQ(db->fieldValues(profile, a), expected);
-    EXPECT_EQ(db->confirmedFieldValues(profile, a), expected);
-    EXPECT_TRUE(db->orphanFieldValues(profileOf({}), a).empty());
+    EXPECT_EQ(fieldReads().fieldValues(profile, a), expected);
+    EXPECT_EQ(fieldReads().confirmedFieldValues(profile, a), expected);
+    EXPECT_TRUE(fieldReads().orphanFieldValues(profileOf({}), a).empty());
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/SuggestionWriteScope.h"
+#include "index/tables/logging/DatabaseFieldReads.h"
+#include "index/tables/logging/DatabaseFieldWrite.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/people/DatabaseEntities.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +46,9 @@ class FieldWriteTest : public testing::LogFieldFixture {
 protected:
     bool apply(const FieldWrite& write, const std::optional<std::string>& project = std::nullopt,
                SubjectAutoLinkSink* sink = nullptr) {
-        return db->applyFieldWrite(write, a, project, std::string("palette"), sink);
+        return fieldWrite().applyFieldWrite(write, a, project, std::string("palette"), sink);
     }
-    Names mirror() { return db->tags(a, TagSource::log); }
+    Names mirror() { return nativeFields().tags(a, TagSource::log); }
 };
 
 // Every field of every built-in profile goes through the door: a person's value lands and reads back
@@ -100,18 +104,18 @@ TEST_F(FieldWriteTest, EveryBuiltInFieldKindAndTargetRoundTrips) {
             // A suggestion: refused by native targets, stored unconfirmed in log fields.
             run("DELETE FROM log_fields");
             EXPECT_EQ(apply(suggested(def, c.write)), !native) << where;
-            EXPECT_EQ(db->confirmedFieldValues(profile, a).at(def.key), empty) << where;
+            EXPECT_EQ(fieldReads().confirmedFieldValues(profile, a).at(def.key), empty) << where;
             if (!native) {
-                EXPECT_FALSE(db->fieldValue(def, a).isCleared()) << where;
+                EXPECT_FALSE(fieldReads().fieldValue(def, a).isCleared()) << where;
             } else {
-                EXPECT_EQ(db->fieldValue(def, a), empty) << where;
+                EXPECT_EQ(fieldReads().fieldValue(def, a), empty) << where;
             }
 
             // A person's value, stamped with the index clock.
             setClock(clockSeconds + 10);
             EXPECT_TRUE(apply(confirmed(def, c.write))) << where;
-            EXPECT_EQ(db->fieldValue(def, a), c.read) << where;
-            EXPECT_EQ(db->confirmedFieldValues(profile, a).at(def.key), c.read) << where;
+            EXPECT_EQ(fieldReads().fieldValue(def, a), c.read) << where;
+            EXPECT_EQ(fieldReads().confirmedFieldValues(profile, a).at(def.key), c.read) << where;
             EXPECT_EQ(stamp(a), clockSeconds) << where;
             if (def.mirrorToTags && core::isMultiValue(def.kind)) {
                 std::set<std::string> tags;
@@ -122,7 +126,7 @@ TEST_F(FieldWriteTest, EveryBuiltInFieldKindAndTargetRoundTrips) {
 
             // A clear removes it (and its mirror).
             EXPECT_TRUE(apply(confirmed(def, FieldValue::cleared()))) << where;
-            EXPECT_EQ(db->fieldValue(def, a), empty) << where;
+            EXPECT_EQ(fieldReads().fieldValue(def, a), empty) << where;
             if (def.mirrorToTags) {
                 EXPECT_TRUE(mirror().empty()) << where;
             }
@@ -155,7 +159,7 @@ TEST_F(FieldWriteTest, ReviewFlagWords) {
         {FieldValue::scalar("2"), -1, false},
     };
     for (const auto& c : cases) {
-        db->setReviewFlag(-1, LogSource::user, true, a);
+        nativeFields().setReviewFlag(-1, LogSource::user, true, a);
         EXPECT_EQ(apply(confirmed(flag, c.value)), c.accepted)
             << ::testing::PrintToString(c.value.listForm());
         EXPECT_EQ(db->metadataInt("review_flag", a), c.stored)
@@ -178,7 +182,7 @@ TEST_F(FieldWriteTest, RatingsOutsideZeroToFiveAreRefused) {
         {FieldValue::list({}), 2, false},        {FieldValue::scalar("\xE2\x91\xA2"), 2, false},
     };
     for (const auto& c : cases) {
-        db->setRating(2, LogSource::user, true, a);
+        nativeFields().setRating(2, LogSource::user, true, a);
         EXPECT_EQ(apply(confirmed(rating, c.value)), c.accepted)
             << ::testing::PrintToString(c.value.listForm());
         EXPECT_EQ(db->metadataInt("rating", a), c.stored) << ::testing::PrintToString(c.value.listForm());
@@ -221,7 +225,7 @@ TEST_F(FieldWriteTest, FailedRosterReadsDoNotStopAPeopleWrite) {
     run("DROP TABLE roster_entries");
     const FieldDef players = field("players", FieldKind::players);
     EXPECT_TRUE(apply(confirmed(players, FieldValue::list({"23", "Bo"})), std::string("proj")));
-    EXPECT_EQ(db->fieldValue(players, a), FieldValue::list({"23", "Bo"}));
+    EXPECT_EQ(fieldReads().fieldValue(players, a), FieldValue::list({"23", "Bo"}));
     EXPECT_EQ(db->queryInt("SELECT COUNT(*) FROM subject_links WHERE confirmed = 1"), 2);
     std::set<std::string> sites;
     for (const auto& failure : IndexReadHealth::shared().recentFailures())
@@ -244,26 +248,48 @@ TEST_F(FieldWriteTest, KeywordsLinkSubjectsOnlyWithAProject) {
     ASSERT_TRUE(
         apply(confirmed(keywords, FieldValue::list({"ann lee", "beach"})), std::string("proj"), &sink));
     EXPECT_EQ(sink.linkedNames, (Names{"earlier", "Ann Lee"}));
-    EXPECT_EQ(db->tags(a, TagSource::user), (Names{"ann lee", "beach"}));
+    EXPECT_EQ(nativeFields().tags(a, TagSource::user), (Names{"ann lee", "beach"}));
 }
 
 TEST_F(FieldWriteTest, ClearsAndTheGuardAgainstSuggestions) {
     const FieldDef shot = field("shot", FieldKind::select);
     // An unconfirmed clear stores nothing, and the log-field write still answers true.
     EXPECT_TRUE(apply(suggested(shot, FieldValue::cleared())));
-    EXPECT_TRUE(db->logFields(a).empty());
-    EXPECT_FALSE(db->withConnection([&](sqlite3* c) { return db->logFieldMetaLocked(c, a, "shot"); }));
+    EXPECT_TRUE(logFieldRows().logFields(a).empty());
+    EXPECT_FALSE(fieldMeta(a, "shot"));
 
     // A confirmed clear leaves a tombstone that keeps later suggestions away.
     ASSERT_TRUE(apply(confirmed(shot, FieldValue::cleared())));
-    const auto meta = db->withConnection([&](sqlite3* c) { return db->logFieldMetaLocked(c, a, "shot"); });
+    const auto meta = fieldMeta(a, "shot");
     ASSERT_TRUE(meta);
     EXPECT_TRUE(meta->confirmed);
     setClock(5000);
     EXPECT_TRUE(apply(suggested(shot, FieldValue::scalar("CU")))) << "held back, still true";
-    EXPECT_EQ(db->fieldValue(shot, a), FieldValue::cleared());
+    EXPECT_EQ(fieldReads().fieldValue(shot, a), FieldValue::cleared());
     // Held back, yet the clip's clock moves.
     EXPECT_EQ(stamp(a), 5000);
+}
+
+// A stored write announces the clip once its lock is released; a refused or held-back one announces
+// nothing.
+TEST_F(FieldWriteTest, StoredWritesAnnounceTheClipAndRefusedOnesNothing) {
+    std::vector<DatabaseChange> seen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) { seen.push_back(change); });
+    const DatabaseChange logged{TableGroup::logging, {a}};
+    const FieldDef rating = field("stars", FieldKind::rating, FieldTarget::rating);
+
+    logFieldRows().setLogField("shot", "CU", LogSource::user, std::nullopt, true, std::nullopt, a);
+    EXPECT_EQ(seen, std::vector<DatabaseChange>{logged});
+
+    EXPECT_FALSE(apply(suggested(rating, FieldValue::scalar("4"))));
+    EXPECT_FALSE(apply(confirmed(rating, FieldValue::scalar("seven"))));
+    // The confirmed row holds both suggestions back.
+    EXPECT_TRUE(apply(suggested(field("shot", FieldKind::select), FieldValue::scalar("WS"))));
+    logFieldRows().setLogField("shot", "MS", LogSource::ai, 0.9, false, std::nullopt, a);
+    EXPECT_EQ(seen.size(), 1u);
+
+    ASSERT_TRUE(apply(confirmed(rating, FieldValue::scalar("4"))));
+    EXPECT_EQ(seen, (std::vector<DatabaseChange>{logged, logged}));
 }
 
 TEST_F(FieldWriteTest, MirrorFollowsTheStoredListExactly) {
@@ -285,14 +311,14 @@ TEST_F(FieldWriteTest, MirrorFollowsTheStoredListExactly) {
     for (const auto& c : cases) {
         run("DELETE FROM tags");
         run("DELETE FROM log_fields");
-        db->appendTags({"a"}, a, TagSource::user); // a keyword of the same text is never touched
-        db->appendTags(c.before, a, TagSource::log);
+        nativeFields().appendTags({"a"}, a, TagSource::user); // a keyword of the same text is never touched
+        nativeFields().appendTags(c.before, a, TagSource::log);
         ASSERT_TRUE(apply(confirmed(moves, FieldValue::list(c.write))));
         Names expected = c.after;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(mirror(), expected)
             << ::testing::PrintToString(c.before) << " <- " << ::testing::PrintToString(c.write);
-        EXPECT_EQ(db->tags(a, TagSource::user), Names{"a"});
+        EXPECT_EQ(nativeFields().tags(a, TagSource::user), Names{"a"});
     }
 }
 
@@ -301,13 +327,13 @@ TEST_F(FieldWriteTest, HeldBackSuggestionLeavesTheMirror) {
     ASSERT_TRUE(apply(confirmed(moves, FieldValue::list({"x"}))));
     EXPECT_TRUE(apply(suggested(moves, FieldValue::list({"y", "z"})))) << "held back, still true";
     EXPECT_EQ(mirror(), Names{"x"});
-    EXPECT_EQ(db->fieldValue(moves, a), FieldValue::list({"x"}));
+    EXPECT_EQ(fieldReads().fieldValue(moves, a), FieldValue::list({"x"}));
 
     // Over no confirmed value the suggestion lands, and so does its mirror.
     const FieldDef other = field("other", FieldKind::multiSelect, FieldTarget::logField, true);
-    EXPECT_TRUE(
-        db->applyFieldWrite(suggested(other, FieldValue::list({"q"})), b, std::nullopt, std::nullopt));
-    EXPECT_EQ(db->tags(b, TagSource::log), Names{"q"});
+    EXPECT_TRUE(fieldWrite().applyFieldWrite(suggested(other, FieldValue::list({"q"})), b, std::nullopt,
+                                             std::nullopt));
+    EXPECT_EQ(nativeFields().tags(b, TagSource::log), Names{"q"});
 }
 
 TEST_F(FieldWriteTest, SingleValuedFieldsStoreTheirNormalisedText) {
@@ -329,7 +355,7 @@ TEST_F(FieldWriteTest, SingleValuedFieldsStoreTheirNormalisedText) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(apply(confirmed(c.def, c.write)));
-        EXPECT_EQ(db->fieldValue(c.def, a), c.read) << c.def.key;
+        EXPECT_EQ(fieldReads().fieldValue(c.def, a), c.read) << c.def.key;
     }
     // Single-valued fields are never mirrored.
     EXPECT_TRUE(mirror().empty());
@@ -341,7 +367,7 @@ TEST_F(FieldWriteTest, ConfirmedPeopleValuesAreTheLinkedEntityNames) {
     run("INSERT INTO roster_entries (roster_id, number, name, position) VALUES ('r1', 23, 'Kim Park', "
         "'Wing')");
     ASSERT_TRUE(apply(confirmed(people, FieldValue::list({"23", "kim park"})), std::string("proj")));
-    EXPECT_EQ(db->fieldValue(people, a), FieldValue::list({"Kim Park"}));
+    EXPECT_EQ(fieldReads().fieldValue(people, a), FieldValue::list({"Kim Park"}));
     const auto entities = DatabaseEntities(*db).entities(false);
     ASSERT_EQ(entities.size(), 1u);
     EXPECT_EQ(entities[0].jerseyBinding, (core::JerseyBinding{23, "Owls"}));
@@ -349,8 +375,8 @@ TEST_F(FieldWriteTest, ConfirmedPeopleValuesAreTheLinkedEntityNames) {
 
     // Blank texts link nothing and leave a tombstone.
     ASSERT_TRUE(apply(confirmed(people, FieldValue::list({" ", ""}))));
-    EXPECT_EQ(db->fieldValue(people, a), FieldValue::cleared());
-    EXPECT_TRUE(db->withConnection([&](sqlite3* c) { return db->logFieldMetaLocked(c, a, "players"); }));
+    EXPECT_EQ(fieldReads().fieldValue(people, a), FieldValue::cleared());
+    EXPECT_TRUE(fieldMeta(a, "players"));
 
     // A suggestion is stored as suggested, without entities.
     ASSERT_TRUE(apply(suggested(field("crowd", FieldKind::players), FieldValue::list({"Nobody Yet"}))));

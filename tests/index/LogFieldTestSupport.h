@@ -2,6 +2,13 @@
 
 #include "index/Database.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/logging/DatabaseFieldReads.h"
+#include "index/tables/logging/DatabaseFieldWrite.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/logging/DatabaseNativeProvenance.h"
+#include "index/tables/logging/DatabaseSelectionReads.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +75,19 @@ protected:
     }
     double stamp(const core::AssetID& id) {
         return real("SELECT metadata_updated_at FROM assets WHERE id = ?", {id.rawValue()}).value_or(-1);
+    }
+    // The logging tables of the index.
+    DatabaseLogFields logFieldRows() { return DatabaseLogFields(*db); }
+    DatabaseFieldWrite fieldWrite() { return DatabaseFieldWrite(*db); }
+    DatabaseFieldReads fieldReads() { return DatabaseFieldReads(*db); }
+    DatabaseNativeFields nativeFields() { return DatabaseNativeFields(*db); }
+    DatabaseNativeProvenance provenanceTable() { return DatabaseNativeProvenance(*db); }
+    DatabaseUserScalars userScalars() { return DatabaseUserScalars(*db); }
+    DatabaseSelectionReads selectionReads() { return DatabaseSelectionReads(*db); }
+    // The stored row's confirmation and clock, tombstones included.
+    std::optional<DatabaseLogFields::LogFieldMeta> fieldMeta(const core::AssetID& id, std::string_view key) {
+        Database::Access access(*db);
+        return DatabaseLogFields::logFieldMeta(access, id, key);
     }
     // Moves the index clock; later stamps carry this time.
     void setClock(double seconds) { clockSeconds = seconds; }

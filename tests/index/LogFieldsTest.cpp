@@ -1,4 +1,5 @@
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/logging/DatabaseLogFields.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,7 +17,8 @@ class LogFieldsTest : public testing::LogFieldFixture {
 protected:
     // A row with a chosen clock, written past the guard.
     void store(std::string_view key, LogField field, const core::AssetID& id) {
-        db->withConnection([&](sqlite3* c) { db->writeLogFieldLocked(c, id, key, field); });
+        Database::Access access(*db);
+        DatabaseLogFields::writeLogField(access, id, key, field);
     }
     static LogField row(LogValue value, LogSource source, bool confirmed, double updatedAt,
                         bool deleted = false, std::optional<std::string> profile = std::nullopt) {
@@ -30,7 +32,7 @@ protected:
         return f;
     }
     std::optional<LogValue> live(std::string_view key, const core::AssetID& id) {
-        const auto fields = db->logFields(id);
+        const auto fields = logFieldRows().logFields(id);
         const auto it = fields.find(std::string(key));
         if (it == fields.end()) return std::nullopt;
         return it->second.value;
@@ -55,22 +57,25 @@ TEST_F(LogFieldsTest, ValuesRoundTripAndListsAreFoundByTheirEncoderText) {
     int n = 0;
     for (const auto& value : values) {
         const std::string key = "k" + std::to_string(n++);
-        db->setLogField(key, value, LogSource::user, 0.5, true, std::string("p"), a);
+        logFieldRows().setLogField(key, value, LogSource::user, 0.5, true, std::string("p"), a);
         EXPECT_EQ(live(key, a), value) << key;
         // The query text of a value is the encoder's text, so every stored list is found by it.
-        EXPECT_EQ(db->assetsWithLogField(key, value.dbText(), false), std::vector<core::AssetID>{a}) << key;
+        EXPECT_EQ(logFieldRows().assetsWithLogField(key, value.dbText(), false),
+                  std::vector<core::AssetID>{a})
+            << key;
     }
     // Bytes that are not UTF-8: a scalar keeps them, a list holds U+FFFD in their place, and the list is
     // still found by the encoder's text of what was written.
-    db->setLogField("raw", "a\xFFz"s, LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().setLogField("raw", "a\xFFz"s, LogSource::user, std::nullopt, true, std::nullopt, a);
     EXPECT_EQ(live("raw", a), LogValue::string("a\xFFz"));
     const auto badList = LogValue::strings({"a\xFFz", "\xC3"});
-    db->setLogField("rawList", badList, LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().setLogField("rawList", badList, LogSource::user, std::nullopt, true, std::nullopt, a);
     EXPECT_EQ(live("rawList", a), LogValue::strings({"a\xEF\xBF\xBDz", "\xEF\xBF\xBD"}));
-    EXPECT_EQ(db->assetsWithLogField("rawList", badList.dbText(), false), std::vector<core::AssetID>{a});
+    EXPECT_EQ(logFieldRows().assetsWithLogField("rawList", badList.dbText(), false),
+              std::vector<core::AssetID>{a});
     // Whitespace inside the JSON text of a list is no match: comparison is exact.
-    db->setLogFieldList("pair", {"a", "b"}, LogSource::user, std::nullopt, true, std::nullopt, a);
-    EXPECT_TRUE(db->assetsWithLogField("pair", "[\"a\", \"b\"]", false).empty());
+    logFieldRows().setLogFieldList("pair", {"a", "b"}, LogSource::user, std::nullopt, true, std::nullopt, a);
+    EXPECT_TRUE(logFieldRows().assetsWithLogField("pair", "[\"a\", \"b\"]", false).empty());
 }
 
 TEST_F(LogFieldsTest, StoredTextThatIsNotAListReadsAsTheEmptyList) {
@@ -90,7 +95,7 @@ TEST_F(LogFieldsTest, StoredTextThatIsNotAListReadsAsTheEmptyList) {
 }
 
 TEST_F(LogFieldsTest, NulIsDroppedFromScalars) {
-    db->setLogField("k", "a\0b\0"s, LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().setLogField("k", "a\0b\0"s, LogSource::user, std::nullopt, true, std::nullopt, a);
     EXPECT_EQ(live("k", a), LogValue::string("ab"));
 }
 
@@ -122,11 +127,10 @@ TEST_F(LogFieldsTest, SuggestionGuard) {
         run("DELETE FROM log_fields");
         if (c.before) store("shot", *c.before, a);
         setClock(clockSeconds + 1);
-        db->setLogField("shot", "new", c.source, 0.9, c.confirmed, std::nullopt, a);
-        const auto meta =
-            db->withConnection([&](sqlite3* conn) { return db->logFieldMetaLocked(conn, a, "shot"); });
+        logFieldRows().setLogField("shot", "new", c.source, 0.9, c.confirmed, std::nullopt, a);
+        const auto meta = fieldMeta(a, "shot");
         ASSERT_TRUE(meta) << c.name;
-        const auto fields = db->logFields(a);
+        const auto fields = logFieldRows().logFields(a);
         const bool wrote = fields.count("shot") && fields.at("shot").value == LogValue::string("new");
         EXPECT_EQ(wrote, c.written) << c.name;
         // Written or held back, the clip's clock moves.
@@ -138,56 +142,57 @@ TEST_F(LogFieldsTest, AFailedGuardReadWritesNothing) {
     store("shot", row(LogValue::string("kept"), LogSource::user, true, 1000), a);
     const double before = stamp(a);
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->setLogField("shot", "new", LogSource::ai, 0.9, false, std::nullopt, a), DatabaseError);
+    EXPECT_THROW(logFieldRows().setLogField("shot", "new", LogSource::ai, 0.9, false, std::nullopt, a),
+                 DatabaseError);
     EXPECT_EQ(live("shot", a), LogValue::string("kept"));
     EXPECT_EQ(stamp(a), before);
 }
 
 TEST_F(LogFieldsTest, ProfileIdIsKeptUnlessANewOneIsGiven) {
-    db->setLogField("k", "1", LogSource::user, std::nullopt, true, std::string("P"), a);
-    db->setLogField("k", "2", LogSource::user, std::nullopt, true, std::nullopt, a);
-    EXPECT_EQ(db->logFields(a).at("k").profileID, "P");
-    db->deleteLogField("k", a);
-    db->setLogField("k", "3", LogSource::user, std::nullopt, true, std::string("Q"), a);
-    EXPECT_EQ(db->logFields(a).at("k").profileID, "Q");
+    logFieldRows().setLogField("k", "1", LogSource::user, std::nullopt, true, std::string("P"), a);
+    logFieldRows().setLogField("k", "2", LogSource::user, std::nullopt, true, std::nullopt, a);
+    EXPECT_EQ(logFieldRows().logFields(a).at("k").profileID, "P");
+    logFieldRows().deleteLogField("k", a);
+    logFieldRows().setLogField("k", "3", LogSource::user, std::nullopt, true, std::string("Q"), a);
+    EXPECT_EQ(logFieldRows().logFields(a).at("k").profileID, "Q");
 }
 
 TEST_F(LogFieldsTest, DeleteConfirmAndClearAll) {
-    db->setLogField("a", "1", LogSource::ai, 0.4, false, std::nullopt, a);
-    db->setLogField("b", "2", LogSource::user, std::nullopt, true, std::nullopt, a);
-    db->setLogField("c", "3", LogSource::user, std::nullopt, true, std::nullopt, b);
+    logFieldRows().setLogField("a", "1", LogSource::ai, 0.4, false, std::nullopt, a);
+    logFieldRows().setLogField("b", "2", LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().setLogField("c", "3", LogSource::user, std::nullopt, true, std::nullopt, b);
 
-    db->confirmLogField("a", a);
-    EXPECT_TRUE(db->logFields(a).at("a").confirmed);
-    db->confirmLogField("missing", a); // no row, no change
-    EXPECT_EQ(db->logFields(a).size(), 2u);
+    logFieldRows().confirmLogField("a", a);
+    EXPECT_TRUE(logFieldRows().logFields(a).at("a").confirmed);
+    logFieldRows().confirmLogField("missing", a); // no row, no change
+    EXPECT_EQ(logFieldRows().logFields(a).size(), 2u);
 
-    db->deleteLogField("a", a);
-    EXPECT_EQ(db->logFields(a).count("a"), 0u);
-    const auto meta = db->withConnection([&](sqlite3* c) { return db->logFieldMetaLocked(c, a, "a"); });
+    logFieldRows().deleteLogField("a", a);
+    EXPECT_EQ(logFieldRows().logFields(a).count("a"), 0u);
+    const auto meta = fieldMeta(a, "a");
     ASSERT_TRUE(meta);
     EXPECT_TRUE(meta->confirmed);
-    db->setLogField("a", "again", LogSource::ai, 0.9, false, std::nullopt, a);
-    EXPECT_EQ(db->logFields(a).count("a"), 0u);
-    EXPECT_EQ(db->assetIDsWithLogData(), (std::set<core::AssetID>{a, b}));
+    logFieldRows().setLogField("a", "again", LogSource::ai, 0.9, false, std::nullopt, a);
+    EXPECT_EQ(logFieldRows().logFields(a).count("a"), 0u);
+    EXPECT_EQ(logFieldRows().assetIDsWithLogData(), (std::set<core::AssetID>{a, b}));
 
     setClock(2000);
-    db->clearAllLogFields(a);
-    EXPECT_TRUE(db->logFields(a).empty());
+    logFieldRows().clearAllLogFields(a);
+    EXPECT_TRUE(logFieldRows().logFields(a).empty());
     EXPECT_EQ(stamp(a), 2000);
-    EXPECT_EQ(db->assetIDsWithLogData(), std::set<core::AssetID>{b});
+    EXPECT_EQ(logFieldRows().assetIDsWithLogData(), std::set<core::AssetID>{b});
     // Only tombstones left: nothing changes, not even the clock.
     setClock(3000);
-    db->clearAllLogFields(a);
+    logFieldRows().clearAllLogFields(a);
     EXPECT_EQ(stamp(a), 2000);
 }
 
 TEST_F(LogFieldsTest, ConfirmedOnlyQuery) {
-    db->setLogField("shot", "CU", LogSource::ai, 0.3, false, std::nullopt, a);
-    db->setLogField("shot", "CU", LogSource::user, std::nullopt, true, std::nullopt, b);
-    EXPECT_EQ(db->assetsWithLogField("shot", "CU", true), std::vector<core::AssetID>{b});
-    EXPECT_EQ(db->assetsWithLogField("shot", "CU", false).size(), 2u);
-    EXPECT_TRUE(db->assetsWithLogField("shot", "cu", false).empty());
+    logFieldRows().setLogField("shot", "CU", LogSource::ai, 0.3, false, std::nullopt, a);
+    logFieldRows().setLogField("shot", "CU", LogSource::user, std::nullopt, true, std::nullopt, b);
+    EXPECT_EQ(logFieldRows().assetsWithLogField("shot", "CU", true), std::vector<core::AssetID>{b});
+    EXPECT_EQ(logFieldRows().assetsWithLogField("shot", "CU", false).size(), 2u);
+    EXPECT_TRUE(logFieldRows().assetsWithLogField("shot", "cu", false).empty());
 }
 
 TEST_F(LogFieldsTest, BulkApply) {
@@ -198,30 +203,34 @@ TEST_F(LogFieldsTest, BulkApply) {
         {"gone", row(LogValue::string("sidecar"), LogSource::user, true, 9)},
         {"new", row(LogValue::strings({"x"}), LogSource::user, true, 9, false, "P")},
     };
-    db->withConnection([&](sqlite3* c) { db->applyLogFieldsLocked(c, a, incoming, false); });
-    auto rows = db->withConnection([&](sqlite3* c) { return db->fetchLogFields(c, a); });
+    auto rows = [&] {
+        Database::Access access(*db);
+        DatabaseLogFields::applyLogFields(access, a, incoming, false);
+        return DatabaseLogFields::fetchLogFields(access, a);
+    }();
     EXPECT_EQ(rows.at("kept").value, LogValue::string("old suggestion"));
     EXPECT_TRUE(rows.at("gone").deleted);
     EXPECT_EQ(rows.at("new"), incoming.at("new"));
 
-    db->withConnection([&](sqlite3* c) {
-        db->applyLogFieldsLocked(c, a, {{"only", incoming.at("new")}}, true);
-    });
-    rows = db->withConnection([&](sqlite3* c) { return db->fetchLogFields(c, a); });
+    rows = [&] {
+        Database::Access access(*db);
+        DatabaseLogFields::applyLogFields(access, a, {{"only", incoming.at("new")}}, true);
+        return DatabaseLogFields::fetchLogFields(access, a);
+    }();
     EXPECT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.at("only"), incoming.at("new"));
 }
 
 TEST_F(LogFieldsTest, ClosedIndexWritesNothingAndReadsEmpty) {
-    db->setLogField("k", "v", LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().setLogField("k", "v", LogSource::user, std::nullopt, true, std::nullopt, a);
     db->close();
-    db->setLogField("k", "w", LogSource::user, std::nullopt, true, std::nullopt, a);
-    db->confirmLogField("k", a);
-    db->deleteLogField("k", a);
-    db->clearAllLogFields(a);
-    EXPECT_TRUE(db->logFields(a).empty());
-    EXPECT_TRUE(db->assetIDsWithLogData().empty());
-    EXPECT_TRUE(db->assetsWithLogField("k", "v", false).empty());
+    logFieldRows().setLogField("k", "w", LogSource::user, std::nullopt, true, std::nullopt, a);
+    logFieldRows().confirmLogField("k", a);
+    logFieldRows().deleteLogField("k", a);
+    logFieldRows().clearAllLogFields(a);
+    EXPECT_TRUE(logFieldRows().logFields(a).empty());
+    EXPECT_TRUE(logFieldRows().assetIDsWithLogData().empty());
+    EXPECT_TRUE(logFieldRows().assetsWithLogField("k", "v", false).empty());
 }
 
 } // namespace

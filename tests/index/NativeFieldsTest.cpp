@@ -1,4 +1,5 @@
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
 
 #include <gtest/gtest.h>
 
@@ -45,37 +46,37 @@ protected:
 
 TEST_F(NativeFieldsTest, AppendTagsKeysRowsByExactTextAndSource) {
     setClock(2000);
-    db->appendTags({}, a, TagSource::user);
+    nativeFields().appendTags({}, a, TagSource::user);
     EXPECT_EQ(stamp(a), 2000) << "an empty append still stamps the clip";
     EXPECT_TRUE(tagRows(a).empty());
 
     const std::string longTag(100000, 't');
-    db->appendTags({"beach", "", "Beach", "\xF0\x9F\x8C\x8A", longTag}, a, TagSource::user);
-    db->appendTags({"beach"}, a, TagSource::user);
-    db->appendTags({"beach"}, a, TagSource::ai);
+    nativeFields().appendTags({"beach", "", "Beach", "\xF0\x9F\x8C\x8A", longTag}, a, TagSource::user);
+    nativeFields().appendTags({"beach"}, a, TagSource::user);
+    nativeFields().appendTags({"beach"}, a, TagSource::ai);
     const std::vector<std::pair<std::string, std::string>> expected{{"Beach", "user"},
                                                                     {"beach", "ai"},
                                                                     {"beach", "user"},
                                                                     {longTag, "user"},
                                                                     {"\xF0\x9F\x8C\x8A", "user"}};
     EXPECT_EQ(tagRows(a), expected);
-    EXPECT_EQ(db->tags(a, std::nullopt), (Names{"Beach", "beach", longTag, "\xF0\x9F\x8C\x8A"}));
-    EXPECT_EQ(db->tags(a, TagSource::ai), Names{"beach"});
+    EXPECT_EQ(nativeFields().tags(a, std::nullopt), (Names{"Beach", "beach", longTag, "\xF0\x9F\x8C\x8A"}));
+    EXPECT_EQ(nativeFields().tags(a, TagSource::ai), Names{"beach"});
 
     // A tag for a clip the index does not hold fails on the clip reference, and the failure is reported.
-    EXPECT_THROW(db->appendTags({"x"}, core::AssetID("/nowhere"), TagSource::user), DatabaseError);
+    EXPECT_THROW(nativeFields().appendTags({"x"}, core::AssetID("/nowhere"), TagSource::user), DatabaseError);
 }
 
 TEST_F(NativeFieldsTest, RemoveTagIgnoresCaseWithinTheSource) {
-    db->appendTags({"beach", "sea"}, a, TagSource::user);
-    db->appendTags({"beach"}, a, TagSource::log);
+    nativeFields().appendTags({"beach", "sea"}, a, TagSource::user);
+    nativeFields().appendTags({"beach"}, a, TagSource::log);
     setClock(3000);
-    db->removeTag("BEACH", a, TagSource::user);
+    nativeFields().removeTag("BEACH", a, TagSource::user);
     EXPECT_EQ(tagRows(a),
               (std::vector<std::pair<std::string, std::string>>{{"beach", "log"}, {"sea", "user"}}));
     EXPECT_EQ(stamp(a), 3000);
-    db->removeTag("Beach", a);
-    db->removeTag("nothing", a);
+    nativeFields().removeTag("Beach", a);
+    nativeFields().removeTag("nothing", a);
     EXPECT_EQ(tagRows(a), (std::vector<std::pair<std::string, std::string>>{{"sea", "user"}}));
 }
 
@@ -86,11 +87,13 @@ TEST_F(NativeFieldsTest, ScalarSettersStampTheirClockAndProvenance) {
         std::optional<std::string> stored; // the column as text
     };
     const std::vector<Case> cases{
-        {"rating", [&] { db->setRating(std::nullopt, LogSource::ai, false, a); }, std::nullopt},
-        {"rating", [&] { db->setRating(4, LogSource::user, true, a); }, "4"},
-        {"review_flag", [&] { db->setReviewFlag(-1, LogSource::user, true, a); }, "-1"},
-        {"color_label", [&] { db->setColorLabel("\xE7\xB4\x85", LogSource::ai, true, a); }, "\xE7\xB4\x85"},
-        {"color_label", [&] { db->setColorLabel(std::nullopt, LogSource::user, false, a); }, std::nullopt},
+        {"rating", [&] { nativeFields().setRating(std::nullopt, LogSource::ai, false, a); }, std::nullopt},
+        {"rating", [&] { nativeFields().setRating(4, LogSource::user, true, a); }, "4"},
+        {"review_flag", [&] { nativeFields().setReviewFlag(-1, LogSource::user, true, a); }, "-1"},
+        {"color_label", [&] { nativeFields().setColorLabel("\xE7\xB4\x85", LogSource::ai, true, a); },
+         "\xE7\xB4\x85"},
+        {"color_label", [&] { nativeFields().setColorLabel(std::nullopt, LogSource::user, false, a); },
+         std::nullopt},
     };
     for (const auto& c : cases) {
         run("UPDATE assets SET " + c.column + "_clock = NULL");
@@ -112,7 +115,7 @@ TEST_F(NativeFieldsTest, NewerProvenanceIsNotOverwritten) {
         "'rating', "
         "'ai', 0, 4e9)",
         {a.rawValue()});
-    db->setRating(3, LogSource::user, true, a);
+    nativeFields().setRating(3, LogSource::user, true, a);
     EXPECT_EQ(db->metadataInt("rating", a), 3);
     EXPECT_EQ(provenance("rating"), (Provenance{"ai", 0, 4e9}));
 }
@@ -121,11 +124,11 @@ TEST_F(NativeFieldsTest, ReframeIsStoredAsSidecarJsonWithoutAClock) {
     sidecar::Reframe reframe;
     reframe.rotationDegrees = 90;
     reframe.mirrored = true;
-    db->setReframe(reframe, a);
+    nativeFields().setReframe(reframe, a);
     const auto stored = db->metadataText("reframe", a);
     ASSERT_TRUE(stored);
     EXPECT_EQ(nlohmann::json::parse(*stored).get<sidecar::Reframe>(), reframe);
-    db->setReframe(std::nullopt, a);
+    nativeFields().setReframe(std::nullopt, a);
     EXPECT_EQ(db->metadataText("reframe", a), std::nullopt);
     for (const char* clock :
          {"rating_clock", "color_label_clock", "review_flag_clock", "notes_clock", "tags_clock"})
@@ -135,60 +138,60 @@ TEST_F(NativeFieldsTest, ReframeIsStoredAsSidecarJsonWithoutAClock) {
 }
 
 TEST_F(NativeFieldsTest, NotesAreTrimmedAndBlankNotesRemoved) {
-    db->setNotes("  two lines\nhere \n", LogSource::user, true, a);
+    nativeFields().setNotes("  two lines\nhere \n", LogSource::user, true, a);
     EXPECT_EQ(db->metadataText("notes", a), "two lines\nhere");
-    db->setNotes("\n", LogSource::ai, false, a);
+    nativeFields().setNotes("\n", LogSource::ai, false, a);
     EXPECT_EQ(db->metadataText("notes", a), std::nullopt);
     EXPECT_EQ(provenance("notes")->source, "ai");
     EXPECT_TRUE(real("SELECT notes_clock FROM assets WHERE id = ?", {a.rawValue()}));
 }
 
 TEST_F(NativeFieldsTest, UserKeywordsReplaceOnlyUserTags) {
-    db->appendTags({"old", "zeta"}, a, TagSource::user);
-    db->appendTags({"foo"}, a, TagSource::log);
-    db->setUserKeywords({" Foo", "foo", "FOO ", "",
-                         "Stra\xC3\x9F"
-                         "e",
-                         "STRASSE", "\xC3\x89t\xC3\xA9", "E\xCC\x81t\xC3\xA9"},
-                        LogSource::ai, false, a);
-    EXPECT_EQ(db->tags(a, TagSource::user), (Names{"Foo",
-                                                   "Stra\xC3\x9F"
-                                                   "e",
-                                                   "\xC3\x89t\xC3\xA9"}));
-    EXPECT_EQ(db->tags(a, TagSource::log), Names{"foo"});
+    nativeFields().appendTags({"old", "zeta"}, a, TagSource::user);
+    nativeFields().appendTags({"foo"}, a, TagSource::log);
+    nativeFields().setUserKeywords({" Foo", "foo", "FOO ", "",
+                                    "Stra\xC3\x9F"
+                                    "e",
+                                    "STRASSE", "\xC3\x89t\xC3\xA9", "E\xCC\x81t\xC3\xA9"},
+                                   LogSource::ai, false, a);
+    EXPECT_EQ(nativeFields().tags(a, TagSource::user), (Names{"Foo",
+                                                              "Stra\xC3\x9F"
+                                                              "e",
+                                                              "\xC3\x89t\xC3\xA9"}));
+    EXPECT_EQ(nativeFields().tags(a, TagSource::log), Names{"foo"});
     EXPECT_EQ(provenance("tags")->source, "ai");
 
     // An empty list removes the keywords and stamps the tags clock, not the clip.
     run("UPDATE assets SET tags_clock = NULL");
     setClock(7000);
     const double before = stamp(a);
-    db->setUserKeywords({}, LogSource::user, true, a);
-    EXPECT_TRUE(db->tags(a, TagSource::user).empty());
+    nativeFields().setUserKeywords({}, LogSource::user, true, a);
+    EXPECT_TRUE(nativeFields().tags(a, TagSource::user).empty());
     EXPECT_TRUE(real("SELECT tags_clock FROM assets WHERE id = ?", {a.rawValue()}));
     EXPECT_EQ(stamp(a), before);
     EXPECT_EQ(provenance("tags")->source, "user");
 }
 
 TEST_F(NativeFieldsTest, AFailedKeywordReplacementKeepsTheOldKeywords) {
-    db->setUserKeywords({"keep", "these"}, LogSource::user, true, a);
+    nativeFields().setUserKeywords({"keep", "these"}, LogSource::user, true, a);
     db->queueForcedStepErrorForTesting(0);            // the delete runs
     db->queueForcedStepErrorForTesting(SQLITE_IOERR); // the first insert fails
-    EXPECT_THROW(db->setUserKeywords({"new"}, LogSource::user, true, a), DatabaseError);
+    EXPECT_THROW(nativeFields().setUserKeywords({"new"}, LogSource::user, true, a), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({});
-    EXPECT_EQ(db->tags(a, TagSource::user), (Names{"keep", "these"}));
+    EXPECT_EQ(nativeFields().tags(a, TagSource::user), (Names{"keep", "these"}));
 }
 
 TEST_F(NativeFieldsTest, ClosedIndex) {
     db->close();
-    db->appendTags({"x"}, a, TagSource::user);
-    db->removeTag("x", a);
-    db->setRating(1, LogSource::user, true, a);
-    db->setReframe(sidecar::Reframe{}, a);
-    db->setNotes("n", LogSource::user, true, a);
+    nativeFields().appendTags({"x"}, a, TagSource::user);
+    nativeFields().removeTag("x", a);
+    nativeFields().setRating(1, LogSource::user, true, a);
+    nativeFields().setReframe(sidecar::Reframe{}, a);
+    nativeFields().setNotes("n", LogSource::user, true, a);
     // A closed index is never read as "no tags".
     const std::vector<std::pair<std::string, std::function<void()>>> throwing{
-        {"tags", [&] { db->tags(a, std::nullopt); }},
-        {"setUserKeywords", [&] { db->setUserKeywords({"x"}, LogSource::user, true, a); }},
+        {"tags", [&] { nativeFields().tags(a, std::nullopt); }},
+        {"setUserKeywords", [&] { nativeFields().setUserKeywords({"x"}, LogSource::user, true, a); }},
     };
     for (const auto& [what, call] : throwing) {
         try {

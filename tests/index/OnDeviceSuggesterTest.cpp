@@ -3,6 +3,8 @@
 #include "core/suggestions/LogFieldSpec.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/logging/DatabaseFieldWrite.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "index/tables/people/DatabaseRosters.h"
 
 #include <gtest/gtest.h>
@@ -240,7 +242,7 @@ protected:
 TEST_F(SuggestLogTest, PlayersComeFirstThenSelectFieldsInRequestOrder) {
     seen(9, 12);
     seen(7, 40);
-    db->setTitle("Penalty kick drill", a);
+    DatabaseUserScalars(*db).setTitle("Penalty kick drill", a);
     EXPECT_EQ(db->suggestLog(profile, a, std::nullopt, std::nullopt),
               (std::vector<LogSuggestion>{{"players", FieldValue::list({"Sam Seven", "Nia Nine"}), 0.7},
                                           {"action", FieldValue::scalar("penalty kick"), 0.5},
@@ -249,10 +251,11 @@ TEST_F(SuggestLogTest, PlayersComeFirstThenSelectFieldsInRequestOrder) {
 
 TEST_F(SuggestLogTest, FieldsWithContentAreNeverProposed) {
     seen(7, 40);
-    db->setTitle("Penalty kick drill", a);
-    db->applyFieldWrite(FieldWrite{fieldDef("drills", core::FieldKind::multiSelect, {"Drill", "rondo"}),
-                                   FieldValue::list({"rondo"}), sidecar::LogSource::user, true},
-                        a, std::nullopt, "p");
+    DatabaseUserScalars(*db).setTitle("Penalty kick drill", a);
+    DatabaseFieldWrite(*db).applyFieldWrite(
+        FieldWrite{fieldDef("drills", core::FieldKind::multiSelect, {"Drill", "rondo"}),
+                   FieldValue::list({"rondo"}), sidecar::LogSource::user, true},
+        a, std::nullopt, "p");
     // Read from the index: the stored list fills "drills".
     EXPECT_EQ(db->suggestLog(profile, a, std::nullopt, std::nullopt).size(), 2u);
 

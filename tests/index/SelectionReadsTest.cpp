@@ -1,5 +1,7 @@
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseSelectionReads.h"
 #include "index/tables/people/DatabaseEntities.h"
 
 #include <gtest/gtest.h>
@@ -58,15 +60,15 @@ protected:
             "VALUES (?, 'closeup', 2, 1, 0.25, 80)",
             {a.rawValue()});
     }
-    Database::ClipDetailRecallBatch fullDetails() const {
-        Database::ClipDetailRecallBatch out;
+    DatabaseSelectionReads::ClipDetailRecallBatch fullDetails() const {
+        DatabaseSelectionReads::ClipDetailRecallBatch out;
         out.tags = {"b-roll", "beach"};
         out.jersey = {{7, 0.9, 12, core::unixTime(50)}, {23, 0.8, 3, core::unixTime(60)}};
         out.ocr = {
             {"HOME 3", 0.7, 1000, 4, core::unixTime(70), core::ArtifactTier::onDeviceModel, std::nullopt}};
         out.transcript = {{0, 1000, "first"}, {2000, 3000, "second"}};
         out.transcriptModel = "whisper-small";
-        out.framing = Database::FrameAnalysisRow{"closeup", true, 1, 0.25, core::unixTime(80)};
+        out.framing = DatabaseSelectionReads::FrameAnalysisRow{"closeup", true, 1, 0.25, core::unixTime(80)};
         return out;
     }
 
@@ -133,10 +135,11 @@ protected:
         link("e-al", a, 1);
         link("e-bo", a, 0);
         anchor({"c1", "e-cy"}, a); // on screen, never linked
-        db->setLogField("scene", std::string("12A"), LogSource::user, std::nullopt, true, "p", a);
-        db->setLogFieldList("cast", {"Bo Smith", "Al Jones"}, LogSource::user, std::nullopt, true, "p", a);
-        db->setLogFieldList("crew", {"Cy Park"}, LogSource::user, std::nullopt, true, "p", a);
-        db->setLogField("legacy", std::string("old"), LogSource::user, std::nullopt, true, "p", a);
+        logFieldRows().setLogField("scene", std::string("12A"), LogSource::user, std::nullopt, true, "p", a);
+        logFieldRows().setLogFieldList("cast", {"Bo Smith", "Al Jones"}, LogSource::user, std::nullopt, true,
+                                       "p", a);
+        logFieldRows().setLogFieldList("crew", {"Cy Park"}, LogSource::user, std::nullopt, true, "p", a);
+        logFieldRows().setLogField("legacy", std::string("old"), LogSource::user, std::nullopt, true, "p", a);
     }
     const core::LogSelectorProfile inspectorProfile =
         profileOf({field("scene", FieldKind::select, 0), field("cast", FieldKind::subject, 1),
@@ -156,7 +159,7 @@ TEST_F(SelectionReadsTest, ClipDetailsReadOnlyTheWantedParts) {
                                   {true, false, true, false},
                                   {false, true, false, true}};
     for (const auto& c : cases) {
-        Database::ClipDetailRecallBatch expected;
+        DatabaseSelectionReads::ClipDetailRecallBatch expected;
         expected.tags = full.tags;
         if (c.jersey) expected.jersey = full.jersey;
         if (c.ocr) expected.ocr = full.ocr;
@@ -165,10 +168,11 @@ TEST_F(SelectionReadsTest, ClipDetailsReadOnlyTheWantedParts) {
             expected.transcriptModel = full.transcriptModel;
         }
         if (c.framing) expected.framing = full.framing;
-        EXPECT_EQ(db->clipDetailRecall(a, c.jersey, c.ocr, c.transcript, c.framing), expected)
+        EXPECT_EQ(selectionReads().clipDetailRecall(a, c.jersey, c.ocr, c.transcript, c.framing), expected)
             << c.jersey << c.ocr << c.transcript << c.framing;
     }
-    EXPECT_EQ(db->clipDetailRecall(b, true, true, true, true), Database::ClipDetailRecallBatch{});
+    EXPECT_EQ(selectionReads().clipDetailRecall(b, true, true, true, true),
+              DatabaseSelectionReads::ClipDetailRecallBatch{});
     EXPECT_TRUE(failureSites().empty());
 }
 
@@ -176,7 +180,7 @@ TEST_F(SelectionReadsTest, OneFailingPartIsRecordedOnceAndLeavesTheOthers) {
     struct Case {
         const char* table;
         const char* site;
-        std::function<void(Database::ClipDetailRecallBatch&)> emptied;
+        std::function<void(DatabaseSelectionReads::ClipDetailRecallBatch&)> emptied;
     };
     const std::vector<Case> cases{
         {"tags", "clipDetailRecall.tags", [](auto& b) { b.tags.clear(); }},
@@ -197,7 +201,7 @@ TEST_F(SelectionReadsTest, OneFailingPartIsRecordedOnceAndLeavesTheOthers) {
         run(std::string("DROP TABLE ") + c.table);
         auto expected = fullDetails();
         c.emptied(expected);
-        EXPECT_EQ(db->clipDetailRecall(a, true, true, true, true), expected);
+        EXPECT_EQ(selectionReads().clipDetailRecall(a, true, true, true, true), expected);
         EXPECT_EQ(failureSites(), std::vector<std::string>{c.site});
     }
 }
@@ -208,7 +212,7 @@ TEST_F(SelectionReadsTest, AStepErrorInsideAReadIsAFailureNotAShortAnswer) {
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
     auto expected = fullDetails();
     expected.tags.clear();
-    EXPECT_EQ(db->clipDetailRecall(a, true, true, true, true), expected);
+    EXPECT_EQ(selectionReads().clipDetailRecall(a, true, true, true, true), expected);
     EXPECT_EQ(failureSites(), std::vector<std::string>{"clipDetailRecall.tags"});
 
     // tags: 2 rows + done, transcript: 2 rows + done, then the model read fails.
@@ -216,8 +220,8 @@ TEST_F(SelectionReadsTest, AStepErrorInsideAReadIsAFailureNotAShortAnswer) {
     db->setDebugForcedStepErrorsForTesting({0, 0, 0, 0, 0, 0, SQLITE_IOERR});
     expected = fullDetails();
     expected.transcriptModel.reset();
-    EXPECT_EQ(db->clipDetailRecall(a, false, false, true, false),
-              (Database::ClipDetailRecallBatch{
+    EXPECT_EQ(selectionReads().clipDetailRecall(a, false, false, true, false),
+              (DatabaseSelectionReads::ClipDetailRecallBatch{
                   expected.tags, {}, {}, expected.transcript, std::nullopt, std::nullopt}));
     EXPECT_EQ(failureSites(), std::vector<std::string>{"clipDetailRecall.transcriptModel"});
 }
@@ -225,31 +229,34 @@ TEST_F(SelectionReadsTest, AStepErrorInsideAReadIsAFailureNotAShortAnswer) {
 TEST_F(SelectionReadsTest, ClosedIndexGivesTheEmptyBatches) {
     seedDetails();
     db->close();
-    EXPECT_EQ(db->clipDetailRecall(a, true, true, true, true), Database::ClipDetailRecallBatch{});
-    EXPECT_EQ(db->logInspectorRead(inspectorProfile, a), Database::LogInspectorReadBatch{});
-    EXPECT_EQ(db->transcriptModel(a), std::nullopt);
-    EXPECT_EQ(db->frameAnalysis(a), std::nullopt);
-    EXPECT_EQ(db->clipDurationMs(a), 0);
+    EXPECT_EQ(selectionReads().clipDetailRecall(a, true, true, true, true),
+              DatabaseSelectionReads::ClipDetailRecallBatch{});
+    EXPECT_EQ(selectionReads().logInspectorRead(inspectorProfile, a),
+              DatabaseSelectionReads::LogInspectorReadBatch{});
+    EXPECT_EQ(selectionReads().transcriptModel(a), std::nullopt);
+    EXPECT_EQ(selectionReads().frameAnalysis(a), std::nullopt);
+    EXPECT_EQ(selectionReads().clipDurationMs(a), 0);
 }
 
 TEST_F(SelectionReadsTest, SingleReadsMapTheirRows) {
-    EXPECT_EQ(db->transcriptModel(a), std::nullopt);
-    EXPECT_EQ(db->frameAnalysis(a), std::nullopt);
-    EXPECT_EQ(db->clipDurationMs(a), 0); // NULL duration
-    EXPECT_EQ(db->clipDurationMs(core::AssetID{"/media/none.mov"}), 0);
+    EXPECT_EQ(selectionReads().transcriptModel(a), std::nullopt);
+    EXPECT_EQ(selectionReads().frameAnalysis(a), std::nullopt);
+    EXPECT_EQ(selectionReads().clipDurationMs(a), 0); // NULL duration
+    EXPECT_EQ(selectionReads().clipDurationMs(core::AssetID{"/media/none.mov"}), 0);
     seedDetails();
     run("INSERT INTO frame_analysis (asset_id, framing, in_motion, detected_at) VALUES (?, 'wide', 0, 5)",
         {b.rawValue()});
     setDuration(a, 12345);
-    EXPECT_EQ(db->transcriptModel(a), "whisper-small");
-    EXPECT_EQ(db->frameAnalysis(a), fullDetails().framing); // in_motion 2 reads as true
-    EXPECT_EQ(db->frameAnalysis(b), (Database::FrameAnalysisRow{"wide", false, 0, 0, core::unixTime(5)}));
-    EXPECT_EQ(db->clipDurationMs(a), 12345);
+    EXPECT_EQ(selectionReads().transcriptModel(a), "whisper-small");
+    EXPECT_EQ(selectionReads().frameAnalysis(a), fullDetails().framing); // in_motion 2 reads as true
+    EXPECT_EQ(selectionReads().frameAnalysis(b),
+              (DatabaseSelectionReads::FrameAnalysisRow{"wide", false, 0, 0, core::unixTime(5)}));
+    EXPECT_EQ(selectionReads().clipDurationMs(a), 12345);
 
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->transcriptModel(a), DatabaseError);
+    EXPECT_THROW(selectionReads().transcriptModel(a), DatabaseError);
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->frameAnalysis(a), DatabaseError);
+    EXPECT_THROW(selectionReads().frameAnalysis(a), DatabaseError);
 }
 
 // --- subjects of a clip ---------------------------------------------------------------------------
@@ -277,7 +284,7 @@ TEST_F(SelectionReadsTest, SubjectsInAssetJoinLinksAnchorsAndLiveEntities) {
         {"e2", std::nullopt, "person", -1, 0.2, std::nullopt, 0, 700, core::Rect{0, 0, 1, 1}},
         {"e5", "amy", "person", 0, 0.4, std::nullopt, 0, 0, core::Rect{0, 0, 1, 1}},
     };
-    EXPECT_EQ(db->subjectsInAsset(a), expected);
+    EXPECT_EQ(selectionReads().subjectsInAsset(a), expected);
 }
 
 TEST_F(SelectionReadsTest, SubjectsInAssetAreEmptyWithoutAStatementButAFailedStepThrows) {
@@ -288,13 +295,13 @@ TEST_F(SelectionReadsTest, SubjectsInAssetAreEmptyWithoutAStatementButAFailedSte
             DatabaseEntities(*db).upsertEntity(entity("e1", "Zed"));
             link("e1", a, 1);
             anchor({"a1", "e1"}, a);
-            ASSERT_EQ(db->subjectsInAsset(a).size(), 1u);
+            ASSERT_EQ(selectionReads().subjectsInAsset(a).size(), 1u);
             if (prepares) {
                 failSteps(table);
-                EXPECT_THROW(db->subjectsInAsset(a), DatabaseError);
+                EXPECT_THROW(selectionReads().subjectsInAsset(a), DatabaseError);
             } else {
                 run(std::string("DROP TABLE ") + table);
-                EXPECT_EQ(db->subjectsInAsset(a), std::vector<AssetSubjectAppearance>{});
+                EXPECT_EQ(selectionReads().subjectsInAsset(a), std::vector<AssetSubjectAppearance>{});
             }
         }
     }
@@ -323,7 +330,7 @@ TEST_F(SelectionReadsTest, ProminenceInputsGatherSpansBoxesMentionsAndPrincipals
         {"e-cy", "Cy Park", {}, {0.2, 1.0}, true, false},
         {"e-old", "e-old", {{0, 100}}, {}, false, false},
     };
-    auto inputs = db->subjectProminenceInputs(a, "p", entities);
+    auto inputs = selectionReads().subjectProminenceInputs(a, "p", entities);
     ASSERT_EQ(inputs.size(), expected.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         EXPECT_EQ(inputs[i].subjectID, expected[i].subjectID);
@@ -338,13 +345,14 @@ TEST_F(SelectionReadsTest, ProminenceInputsGatherSpansBoxesMentionsAndPrincipals
 
     // A white-space rationale mentions nobody; a clip without evidence has no inputs.
     reason(a, std::string(" \n\t "), {});
-    inputs = db->subjectProminenceInputs(a, "p", entities);
+    inputs = selectionReads().subjectProminenceInputs(a, "p", entities);
     EXPECT_TRUE(std::none_of(inputs.begin(), inputs.end(), [](const P::Input& i) { return i.mentioned; }));
-    EXPECT_TRUE(db->subjectProminenceInputs(b, "p", entities).empty());
+    EXPECT_TRUE(selectionReads().subjectProminenceInputs(b, "p", entities).empty());
 
     // A failed reasoning read is no reasoning, and is not recorded.
     failSteps("ai_reasoning");
-    EXPECT_EQ(db->subjectProminenceInputs(a, "p", entities).size(), 3u); // e-bo had only its principal mark
+    EXPECT_EQ(selectionReads().subjectProminenceInputs(a, "p", entities).size(),
+              3u); // e-bo had only its principal mark
     EXPECT_TRUE(failureSites().empty());
 }
 
@@ -367,12 +375,12 @@ TEST_F(SelectionReadsTest, ProminenceInputsSkipUnpreparedReadsAndThrowOnFailedSt
             anchor({"x1", "e-cy", 0, 0, 0, 0.4, 0.5}, a);
             if (prepares) {
                 failSteps(c.table);
-                EXPECT_THROW(db->subjectProminenceInputs(a, "p", std::nullopt), DatabaseError);
+                EXPECT_THROW(selectionReads().subjectProminenceInputs(a, "p", std::nullopt), DatabaseError);
                 continue;
             }
             run(std::string("DROP TABLE ") + c.table);
             std::vector<std::string> subjects, names;
-            for (const auto& input : db->subjectProminenceInputs(a, "p", std::nullopt)) {
+            for (const auto& input : selectionReads().subjectProminenceInputs(a, "p", std::nullopt)) {
                 subjects.push_back(input.subjectID);
                 names.push_back(input.name);
             }
@@ -388,7 +396,7 @@ TEST_F(SelectionReadsTest, ProminenceInputsSkipUnpreparedReadsAndThrowOnFailedSt
 
 TEST_F(SelectionReadsTest, LogInspectorReadsValuesSubjectsOrderAndOrphans) {
     seedInspector();
-    const auto batch = db->logInspectorRead(inspectorProfile, a);
+    const auto batch = selectionReads().logInspectorRead(inspectorProfile, a);
     EXPECT_EQ(batch.values,
               (std::map<std::string, FieldValue>{{"scene", FieldValue::scalar("12A")},
                                                  {"cast", FieldValue::list({"Bo Smith", "Al Jones"})},
@@ -417,18 +425,19 @@ TEST_F(SelectionReadsTest, SubjectDisplayOrderComesFromTheFirstSubjectFieldOnly)
     const std::vector<Case> cases{
         {"scalar value is one name",
          [&] {
-             db->setLogField("cast", std::string("Bo Smith"), LogSource::user, std::nullopt, true, "p", a);
+             logFieldRows().setLogField("cast", std::string("Bo Smith"), LogSource::user, std::nullopt, true,
+                                        "p", a);
          },
          inspectorProfile,
          a,
          {"Bo Smith"}},
         {"first subject field decides", [] {}, crewFirst, a, {"Cy Park"}},
-        {"first subject field empty", [&] { db->deleteLogField("crew", a); }, crewFirst, a, {}},
+        {"first subject field empty", [&] { logFieldRows().deleteLogField("crew", a); }, crewFirst, a, {}},
         {"no subject field", [] {}, noSubject, a, {}},
         {"no evidence keeps stored order",
          [&] {
-             db->setLogFieldList("cast", {"Bo Smith", "Al Jones"}, LogSource::user, std::nullopt, true, "p",
-                                 b);
+             logFieldRows().setLogFieldList("cast", {"Bo Smith", "Al Jones"}, LogSource::user, std::nullopt,
+                                            true, "p", b);
          },
          inspectorProfile,
          b,
@@ -436,7 +445,8 @@ TEST_F(SelectionReadsTest, SubjectDisplayOrderComesFromTheFirstSubjectFieldOnly)
     };
     for (const auto& c : cases) {
         c.arrange();
-        EXPECT_EQ(db->logInspectorRead(c.profile, c.clip).subjectDisplayOrder, c.expected) << c.name;
+        EXPECT_EQ(selectionReads().logInspectorRead(c.profile, c.clip).subjectDisplayOrder, c.expected)
+            << c.name;
     }
     EXPECT_TRUE(failureSites().empty());
 }
@@ -445,7 +455,7 @@ TEST_F(SelectionReadsTest, FailedInspectorPartsDegradeOneByOne) {
     struct Case {
         const char* table;
         std::vector<std::string> sites;
-        std::function<void(Database::LogInspectorReadBatch&)> expect;
+        std::function<void(DatabaseSelectionReads::LogInspectorReadBatch&)> expect;
     };
     const std::vector<std::string> storedOrder{"Bo Smith", "Al Jones"};
     const std::vector<Case> cases{
@@ -484,7 +494,7 @@ TEST_F(SelectionReadsTest, FailedInspectorPartsDegradeOneByOne) {
         reopen();
         seedInspector();
         failSteps(c.table);
-        auto batch = db->logInspectorRead(inspectorProfile, a);
+        auto batch = selectionReads().logInspectorRead(inspectorProfile, a);
         c.expect(batch);
         EXPECT_EQ(failureSites(), c.sites);
     }
@@ -500,7 +510,7 @@ TEST_F(SelectionReadsTest, FailedInspectorPartsDegradeOneByOne) {
         reopen();
         seedInspector();
         run("DROP TABLE " + std::string(table));
-        const auto batch = db->logInspectorRead(inspectorProfile, a);
+        const auto batch = selectionReads().logInspectorRead(inspectorProfile, a);
         EXPECT_EQ(batch.confirmedSubjects.empty(), std::string(table) == "entities");
         EXPECT_EQ(batch.subjectDisplayOrder, storedOrder);
         EXPECT_EQ(failureSites(), sites);

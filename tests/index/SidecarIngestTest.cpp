@@ -2,6 +2,7 @@
 #include "index/sync/SidecarBridge.h"
 
 #include "index/SidecarTestSupport.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/files/SidecarFileGate.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ TEST_F(SidecarIngestTest, TakesASidecarWhenItIsNewerOrTheMergeChangesSomething) 
         EXPECT_EQ(rows("SELECT count(*) FROM markers WHERE deleted = 0"), c.addMarker ? "1\n" : "0\n")
             << c.what;
         // The stamp after an apply is the later side's time.
-        EXPECT_EQ(db->metadataUpdatedAt(id), std::max(1000.0, c.indexedAt)) << c.what;
+        EXPECT_EQ(DatabaseUserScalars(*db).metadataUpdatedAt(id), std::max(1000.0, c.indexedAt)) << c.what;
     }
 }
 
@@ -158,7 +159,7 @@ TEST_F(SidecarIngestTest, ATakenSidecarIsOneCommitAndIsAnnounced) {
     EXPECT_TRUE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
     // Build, apply and the clip's stamp land together.
     EXPECT_EQ(commits, 1);
-    EXPECT_EQ(db->metadataUpdatedAt(id), 2000);
+    EXPECT_EQ(DatabaseUserScalars(*db).metadataUpdatedAt(id), 2000);
     ASSERT_FALSE(changes.empty());
     for (const auto& change : changes) EXPECT_EQ(change.assetIDs, std::vector<core::AssetID>{id});
     EXPECT_TRUE(std::any_of(changes.begin(), changes.end(),
@@ -183,7 +184,7 @@ TEST_F(SidecarIngestTest, AFutureStampCountsAsNow) {
     EXPECT_TRUE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
     EXPECT_EQ(rows("SELECT rating FROM assets"), "5\n");
     // Neither the clip nor the field carries the future time, so a later local edit still wins.
-    EXPECT_EQ(db->metadataUpdatedAt(id), kNow);
+    EXPECT_EQ(DatabaseUserScalars(*db).metadataUpdatedAt(id), kNow);
     EXPECT_LE(std::stod(rows("SELECT rating_clock FROM assets")), kNow);
 }
 

@@ -8,6 +8,9 @@
 #include "index/SidecarTestSupport.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/xmp/XMPReader.h"
 #include "sidecar/xmp/XMPWriter.h"
 
@@ -56,7 +59,7 @@ protected:
     }
     std::string tagsOf(TagSource source) {
         std::string out;
-        for (const auto& tag : db->tags(id, source))
+        for (const auto& tag : DatabaseNativeFields(*db).tags(id, source))
             out += tag + ";";
         return out;
     }
@@ -143,16 +146,16 @@ TEST_F(SidecarSyncTest, MarkersAndSegmentsSortByTimeThenID) {
 }
 
 TEST_F(SidecarSyncTest, SubjectsJoinEverySourceButPresetAndSubjectLogFields) {
-    db->appendTags({"b"}, id, TagSource::user);
-    db->appendTags({"a"}, id, TagSource::ai);
-    db->appendTags({"a"}, id, TagSource::xmp);
-    db->appendTags({"c"}, id, TagSource::preset);
+    DatabaseNativeFields(*db).appendTags({"b"}, id, TagSource::user);
+    DatabaseNativeFields(*db).appendTags({"a"}, id, TagSource::ai);
+    DatabaseNativeFields(*db).appendTags({"a"}, id, TagSource::xmp);
+    DatabaseNativeFields(*db).appendTags({"c"}, id, TagSource::preset);
     EXPECT_EQ(db->buildXMP(id).subjects, (std::vector<std::string>{"a", "b"}));
 
     const auto key = keyFor(core::StandardProperty::subject);
     ASSERT_TRUE(key);
-    db->setLogFieldList(*key, {"  x ", "", "a"}, sidecar::LogSource::user, std::nullopt, true, std::nullopt,
-                        id);
+    DatabaseLogFields(*db).setLogFieldList(*key, {"  x ", "", "a"}, sidecar::LogSource::user, std::nullopt,
+                                           true, std::nullopt, id);
     EXPECT_EQ(db->buildXMP(id).subjects, (std::vector<std::string>{"a", "b", "x"}));
 }
 
@@ -179,12 +182,13 @@ TEST_F(SidecarSyncTest, StandardLogFieldsOverrideTheCameraSlate) {
     const auto moveKey = keyFor(core::StandardProperty::cameraMove);
     ASSERT_TRUE(sceneKey);
     ASSERT_TRUE(moveKey);
-    db->setLogField(*sceneKey, " Logged scene\n", sidecar::LogSource::user, std::nullopt, true, std::nullopt,
-                    id);
-    db->setLogFieldList(*moveKey, {"pan", " ", "tilt"}, sidecar::LogSource::user, std::nullopt, true,
-                        std::nullopt, id);
+    DatabaseLogFields(*db).setLogField(*sceneKey, " Logged scene\n", sidecar::LogSource::user, std::nullopt,
+                                       true, std::nullopt, id);
+    DatabaseLogFields(*db).setLogFieldList(*moveKey, {"pan", " ", "tilt"}, sidecar::LogSource::user,
+                                           std::nullopt, true, std::nullopt, id);
     if (const auto takeKey = keyFor(core::StandardProperty::takeNumber))
-        db->setLogField(*takeKey, "7", sidecar::LogSource::user, std::nullopt, true, std::nullopt, id);
+        DatabaseLogFields(*db).setLogField(*takeKey, "7", sidecar::LogSource::user, std::nullopt, true,
+                                           std::nullopt, id);
 
     const XMPDocument doc = db->buildXMP(id);
 
@@ -199,7 +203,7 @@ TEST_F(SidecarSyncTest, StandardLogFieldsOverrideTheCameraSlate) {
 // read is not optional.
 TEST_F(SidecarSyncTest, FailedReadsDegradeExceptTheCameraMetadata) {
     DatabaseMarkers(*db).addMarker(marker("b", 5000), id);
-    db->appendTags({"kept"}, id, TagSource::user);
+    DatabaseNativeFields(*db).appendTags({"kept"}, id, TagSource::user);
     for (const auto& [table, site] :
          std::vector<std::pair<std::string, std::string>>{{"markers", "sidecarSync.markers"},
                                                           {"segments", "sidecarSync.segments"},
@@ -223,7 +227,7 @@ TEST_F(SidecarSyncTest, FailedReadsDegradeExceptTheCameraMetadata) {
 }
 
 TEST_F(SidecarSyncTest, ClosedIndexRefusesBuildAndApplyAndReadsNothing) {
-    db->appendTags({"a"}, id, TagSource::user);
+    DatabaseNativeFields(*db).appendTags({"a"}, id, TagSource::user);
     db->close();
 
     for (const auto& [what, call] : std::vector<std::pair<std::string, std::function<void()>>>{
@@ -246,9 +250,9 @@ TEST_F(SidecarSyncTest, ClosedIndexRefusesBuildAndApplyAndReadsNothing) {
 TEST_F(SidecarSyncTest, TagReadsBySource) {
     const core::AssetID other("/elsewhere/b.mov");
     db->upsert(testing::clip(other.rawValue()), Database::Clock::now());
-    db->appendTags({"b", "a"}, id, TagSource::user);
-    db->appendTags({"a", "z"}, id, TagSource::ai);
-    db->appendTags({"q"}, other, TagSource::preset);
+    DatabaseNativeFields(*db).appendTags({"b", "a"}, id, TagSource::user);
+    DatabaseNativeFields(*db).appendTags({"a", "z"}, id, TagSource::ai);
+    DatabaseNativeFields(*db).appendTags({"q"}, other, TagSource::preset);
 
     EXPECT_EQ(db->tagsRaw(id, {TagSource::ai, TagSource::user}), (std::vector<std::string>{"a", "b", "z"}));
     EXPECT_EQ(db->tagsRaw(id, {TagSource::preset}), std::vector<std::string>{});
@@ -317,11 +321,11 @@ TEST_F(SidecarSyncTest, ApplySubjectsReplaceOnlyWhenWinningAndNeverClear) {
         {"filling seeds a clip without tags", {}, {" New ", "new"}, false, " New ;new;"},
         {"authoritative replaces", {"old", "older"}, {"new"}, true, "new;"},
     };
-    db->appendTags({"mine"}, id, TagSource::user);
+    DatabaseNativeFields(*db).appendTags({"mine"}, id, TagSource::user);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        db->deleteTags(TagSource::xmp, id);
-        db->appendTags(c.existing, id, TagSource::xmp);
+        DatabaseUserScalars(*db).deleteTags(TagSource::xmp, id);
+        DatabaseNativeFields(*db).appendTags(c.existing, id, TagSource::xmp);
         XMPDocument doc;
         doc.subjects = c.subjects;
 
@@ -367,8 +371,8 @@ TEST_F(SidecarSyncTest, IngestDecidesByModificationTime) {
                           Case{"newer file wins", stamp + 60, "4|Review", "from file;"}}) {
         SCOPED_TRACE(c.name);
         sqlForClip("UPDATE assets SET rating = 2, color_label = NULL WHERE id = ?");
-        db->deleteTags(TagSource::xmp, id);
-        db->appendTags({"kept"}, id, TagSource::xmp);
+        DatabaseUserScalars(*db).deleteTags(TagSource::xmp, id);
+        DatabaseNativeFields(*db).appendTags({"kept"}, id, TagSource::xmp);
         db->setMetadataUpdatedAt(stamp, id);
         setModificationTime(xmp, c.modifiedAt);
 
@@ -477,12 +481,13 @@ TEST_F(SidecarSyncTest, WrittenXMPReadsBackInExiv2) {
                               "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \U0001F3AC";
     const std::string titleAsWritten = "He said \"cut\" & 'print' <now>\tthen left \u65e5\u672c\u8a9e "
                                        "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \U0001F3AC";
-    db->setTitle(title, id);
-    db->setNotes("Notes \x1f& \u041f\u0440\u0438\u0432\u0435\u0442 \"q\"", sidecar::LogSource::user, true,
-                 id);
-    db->setUserKeywords({"R&D", "say \"cheese\"", "\u6771\u4eac"}, sidecar::LogSource::user, true, id);
-    db->setRating(4, sidecar::LogSource::user, true, id);
-    db->setColorLabel("Blue", sidecar::LogSource::user, true, id);
+    DatabaseUserScalars(*db).setTitle(title, id);
+    DatabaseNativeFields(*db).setNotes("Notes \x1f& \u041f\u0440\u0438\u0432\u0435\u0442 \"q\"",
+                                       sidecar::LogSource::user, true, id);
+    DatabaseNativeFields(*db).setUserKeywords({"R&D", "say \"cheese\"", "\u6771\u4eac"},
+                                              sidecar::LogSource::user, true, id);
+    DatabaseNativeFields(*db).setRating(4, sidecar::LogSource::user, true, id);
+    DatabaseNativeFields(*db).setColorLabel("Blue", sidecar::LogSource::user, true, id);
     setCameraSlate("Sc\u00e8ne 12 & \"B\"", "Shot'A", "3");
     DatabaseMarkers(*db).addMarker(
         sidecar::Marker("m1", 2000, 0, "red", "Cue <1> & \"2\"", "comment\x02 \u00fc", std::nullopt,

@@ -6,6 +6,8 @@
 #include "index/SidecarCASError.h"
 #include "index/SidecarWriteCAS.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/files/SidecarIO.h"
 #include "sidecar/xmp/XMPReader.h"
 
@@ -55,7 +57,7 @@ class SidecarWriteCASTest : public testing::MediaClipFixture {
 protected:
     void SetUp() override {
         openWithClip("A001.mov");
-        db->setTitle("Local", id);
+        DatabaseUserScalars(*db).setTitle("Local", id);
     }
 
     fs::path jsonPath() const { return folder / "A001.mov.quill.json"; }
@@ -171,7 +173,7 @@ TEST_F(SidecarWriteCASTest, XMPFailureStopsBeforeTheJSONSidecar) {
 TEST_F(SidecarWriteCASTest, VirtualClipWritesOnlyItsOwnJSONSidecar) {
     const core::AssetID virtualID(media.string() + "#v=0a1b2c3d");
     db->upsert(testing::clip(virtualID.rawValue()), Database::Clock::now());
-    db->setTitle("Segment clip", virtualID);
+    DatabaseUserScalars(*db).setTitle("Segment clip", virtualID);
 
     const auto outcome = SidecarBridge(*db).writeSidecarsReportingCAS(virtualID, media, true, true);
 
@@ -185,14 +187,14 @@ TEST_F(SidecarWriteCASTest, VirtualClipWritesOnlyItsOwnJSONSidecar) {
 // in that window too. The second round merges all three: nothing is overwritten or lost.
 TEST_F(SidecarWriteCASTest, ConcurrentWriterIsMergedNotOverwritten) {
     write();
-    db->setRating(4, sidecar::LogSource::user, true, id);
+    DatabaseNativeFields(*db).setRating(4, sidecar::LogSource::user, true, id);
     const std::string baseline = testing::readBytes(jsonPath());
     std::string theirs;
     std::vector<int> rounds;
     ScopedHook hook([&](const fs::path&, int attempts) {
         rounds.push_back(attempts);
         if (attempts != 1) return;
-        db->setColorLabel("Blue", sidecar::LogSource::user, true, id);
+        DatabaseNativeFields(*db).setColorLabel("Blue", sidecar::LogSource::user, true, id);
         const double t = wallNow();
         theirs = otherWriter(
             [&](sidecar::UserBlock& user) {
@@ -225,9 +227,9 @@ TEST_F(SidecarWriteCASTest, ConcurrentWriterIsMergedNotOverwritten) {
     ASSERT_EQ(doc.user->markers->size(), 1u);
     EXPECT_EQ(doc.user->markers->front().id, "m-b");
     // The index took in what the other machine wrote.
-    EXPECT_EQ(db->notes(id), "From the other machine");
+    EXPECT_EQ(DatabaseUserScalars(*db).notes(id), "From the other machine");
     EXPECT_EQ(DatabaseMarkers(*db).markers(id).size(), 1u);
-    EXPECT_EQ(db->rating(id), 4);
+    EXPECT_EQ(DatabaseUserScalars(*db).rating(id), 4);
 }
 
 TEST_F(SidecarWriteCASTest, WriterThatKeepsWinningExhaustsTheRounds) {
@@ -308,10 +310,10 @@ TEST_F(SidecarWriteCASTest, NewerSidecarIsAppliedToTheIndexBeforeTheWrite) {
 
     write();
 
-    EXPECT_EQ(db->rating(id), 5);
+    EXPECT_EQ(DatabaseUserScalars(*db).rating(id), 5);
     EXPECT_EQ(onDisk().user->rating, 5);
     EXPECT_GT(assetWrites(), 1);
-    EXPECT_DOUBLE_EQ(db->metadataUpdatedAt(id), std::floor(t));
+    EXPECT_DOUBLE_EQ(DatabaseUserScalars(*db).metadataUpdatedAt(id), std::floor(t));
 }
 
 TEST_F(SidecarWriteCASTest, EqualTimesAndEqualContentApplyNothingButStillWrite) {
@@ -329,7 +331,7 @@ TEST_F(SidecarWriteCASTest, EqualTimesAndEqualContentApplyNothingButStillWrite) 
     EXPECT_EQ(assetWrites(), 0);
     EXPECT_EQ(outcome.attempts, 1);
     EXPECT_GT(fs::last_write_time(jsonPath()), before);
-    EXPECT_EQ(db->metadataUpdatedAt(id), stamp);
+    EXPECT_EQ(DatabaseUserScalars(*db).metadataUpdatedAt(id), stamp);
 }
 
 // A sidecar stamped a year ahead (a wrong clock elsewhere) counts as written now: it may win once, but a
@@ -347,14 +349,14 @@ TEST_F(SidecarWriteCASTest, FutureStampedSidecarDoesNotWinForever) {
     write();
     const double afterFirst = wallNow();
     EXPECT_LE(core::unixSeconds(onDisk().indexedAt), afterFirst);
-    EXPECT_LE(db->metadataUpdatedAt(id), afterFirst);
+    EXPECT_LE(DatabaseUserScalars(*db).metadataUpdatedAt(id), afterFirst);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    db->setTitle("Edited here", id);
+    DatabaseUserScalars(*db).setTitle("Edited here", id);
     write();
     write();
 
-    EXPECT_EQ(db->title(id), "Edited here");
+    EXPECT_EQ(DatabaseUserScalars(*db).title(id), "Edited here");
     EXPECT_EQ(onDisk().user->title, "Edited here");
 }
 
@@ -375,9 +377,11 @@ TEST_F(SidecarWriteCASTest, ConcurrentWriteThroughsCoalesceEveryEdit) {
             }
         }
     };
-    std::thread a(worker, [&](int i) { db->setRating(i % 5 + 1, sidecar::LogSource::user, true, id); });
+    std::thread a(worker, [&](int i) {
+        DatabaseNativeFields(*db).setRating(i % 5 + 1, sidecar::LogSource::user, true, id);
+    });
     std::thread b(worker, [&](int i) {
-        db->setNotes("note " + std::to_string(i), sidecar::LogSource::user, true, id);
+        DatabaseNativeFields(*db).setNotes("note " + std::to_string(i), sidecar::LogSource::user, true, id);
     });
     std::thread c(worker, [&](int i) {
         DatabaseMarkers(*db).addMarker(sidecar::Marker("m" + std::to_string(i), i * 100, 0, "green",

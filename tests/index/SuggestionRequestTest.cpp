@@ -3,6 +3,8 @@
 #include "core/subjects/Entity.h"
 #include "core/palette/LookupResolver.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseRosters.h"
 
@@ -302,9 +304,9 @@ TEST_F(SuggestionRequestTest, ScreenTextReadsTheBestTierInFrameOrder) {
 
 TEST_F(SuggestionRequestTest, TextBundleJoinsTheClipsTextsOnePartPerLine) {
     EXPECT_EQ(db->suggesterTextBundle(a), "");
-    db->setTitle("  Match \t day ", a);
-    db->setNotes("Second\n\nhalf", sidecar::LogSource::user, true, a);
-    db->appendTags({"goal", "  "}, a, TagSource::user);
+    userScalars().setTitle("  Match \t day ", a);
+    nativeFields().setNotes("Second\n\nhalf", sidecar::LogSource::user, true, a);
+    nativeFields().appendTags({"goal", "  "}, a, TagSource::user);
     run("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) VALUES "
         "(?1, 'en', 'm', 2000, 3000, 'and   scores'), (?1, 'en', 'm', 0, 1000, 'he shoots'), "
         "(?1, 'en', 'm', 1000, 2000, '   ')",

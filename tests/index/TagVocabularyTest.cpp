@@ -1,4 +1,4 @@
-#include "index/TagVocabulary.h"
+#include "index/tables/logging/TagVocabulary.h"
 #include "IndexTestSupport.h"
 #include "index/Database.h"
 #include "index/DatabaseError.h"

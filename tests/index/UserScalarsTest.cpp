@@ -1,5 +1,8 @@
 #include "index/LogFieldTestSupport.h"
 #include "index/MetadataError.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/logging/DatabaseNativeProvenance.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 
 #include <gtest/gtest.h>
 
@@ -51,56 +54,56 @@ TEST_F(UserScalarsTest, TitleIsTrimmedAndStampsItsClockAndTheClip) {
     for (const auto& c : cases) {
         run("UPDATE assets SET title_clock = NULL");
         setClock(clockSeconds + 1);
-        db->setTitle(c.input, a);
-        EXPECT_EQ(db->title(a), c.stored) << c.input.value_or("<none>");
+        userScalars().setTitle(c.input, a);
+        EXPECT_EQ(userScalars().title(a), c.stored) << c.input.value_or("<none>");
         EXPECT_GT(clock("title_clock", a).value_or(0), kWallClockFloor);
         EXPECT_EQ(stamp(a), clockSeconds);
     }
-    EXPECT_EQ(db->title(b), std::nullopt);
+    EXPECT_EQ(userScalars().title(b), std::nullopt);
     EXPECT_EQ(provenanceRows(), 0) << "a title records no provenance";
 }
 
 TEST_F(UserScalarsTest, AFailedTitleWriteIsThrownAndLeavesTheClipUnstamped) {
-    db->setTitle("before", a);
+    userScalars().setTitle("before", a);
     const double before = stamp(a);
     setClock(5000);
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->setTitle("after", a), DatabaseError);
-    EXPECT_EQ(db->title(a), "before");
+    EXPECT_THROW(userScalars().setTitle("after", a), DatabaseError);
+    EXPECT_EQ(userScalars().title(a), "before");
     EXPECT_EQ(stamp(a), before);
 }
 
 TEST_F(UserScalarsTest, ColumnReadersTellNoneFromStoredValues) {
     run("UPDATE assets SET notes = 'n', color_label = 'red', rating = 0, review_flag = 0 WHERE id = ?",
         {a.rawValue()});
-    EXPECT_EQ(db->notes(a), "n");
-    EXPECT_EQ(db->colorLabel(a), "red");
-    EXPECT_EQ(db->rating(a), 0);
-    EXPECT_EQ(db->reviewFlag(a), 0) << "a stored 0 is a value";
+    EXPECT_EQ(userScalars().notes(a), "n");
+    EXPECT_EQ(userScalars().colorLabel(a), "red");
+    EXPECT_EQ(userScalars().rating(a), 0);
+    EXPECT_EQ(userScalars().reviewFlag(a), 0) << "a stored 0 is a value";
     for (const auto& id : {b, core::AssetID("/media/none.mov")}) {
-        EXPECT_EQ(db->notes(id), std::nullopt);
-        EXPECT_EQ(db->colorLabel(id), std::nullopt);
-        EXPECT_EQ(db->rating(id), std::nullopt);
-        EXPECT_EQ(db->reviewFlag(id), std::nullopt);
+        EXPECT_EQ(userScalars().notes(id), std::nullopt);
+        EXPECT_EQ(userScalars().colorLabel(id), std::nullopt);
+        EXPECT_EQ(userScalars().rating(id), std::nullopt);
+        EXPECT_EQ(userScalars().reviewFlag(id), std::nullopt);
     }
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(db->colorLabel(a), DatabaseError) << "a failed read is not an absent value";
+    EXPECT_THROW(userScalars().colorLabel(a), DatabaseError) << "a failed read is not an absent value";
 }
 
 TEST_F(UserScalarsTest, MetadataUpdatedAtIsTheStamp) {
-    EXPECT_EQ(db->metadataUpdatedAt(a), 0);
+    EXPECT_EQ(userScalars().metadataUpdatedAt(a), 0);
     db->setMetadataUpdatedAt(1234.5, a);
-    EXPECT_EQ(db->metadataUpdatedAt(a), 1234.5);
+    EXPECT_EQ(userScalars().metadataUpdatedAt(a), 1234.5);
     setClock(8000);
-    db->touchMetadata(b);
-    EXPECT_EQ(db->metadataUpdatedAt(b), 8000);
-    EXPECT_EQ(db->metadataUpdatedAt(core::AssetID("/media/none.mov")), 0);
+    userScalars().touchMetadata(b);
+    EXPECT_EQ(userScalars().metadataUpdatedAt(b), 8000);
+    EXPECT_EQ(userScalars().metadataUpdatedAt(core::AssetID("/media/none.mov")), 0);
 }
 
 // The display reads of this area never throw: a failed read answers with what it read before the
 // failure and is recorded under the read's site.
 TEST_F(UserScalarsTest, DisplayReadsDegradeAndRecordTheirSite) {
-    using T = Database::NativeTarget;
+    using T = DatabaseNativeProvenance::NativeTarget;
     struct Case {
         const char* what;
         std::function<void()> breakRead;
@@ -108,8 +111,10 @@ TEST_F(UserScalarsTest, DisplayReadsDegradeAndRecordTheirSite) {
         std::size_t expected;
         const char* site;
     };
-    const auto provenance = [&] { return db->nativeProvenance(a).size(); };
-    const auto stamp = [&] { return db->metadataUpdatedAt(a) == 0 ? std::size_t{0} : std::size_t{1}; };
+    const auto provenance = [&] { return provenanceTable().nativeProvenance(a).size(); };
+    const auto stamp = [&] {
+        return userScalars().metadataUpdatedAt(a) == 0 ? std::size_t{0} : std::size_t{1};
+    };
     const auto failStep = [&](std::vector<std::int32_t> steps) {
         return [this, steps] { db->setDebugForcedStepErrorsForTesting(steps); };
     };
@@ -128,8 +133,8 @@ TEST_F(UserScalarsTest, DisplayReadsDegradeAndRecordTheirSite) {
         SCOPED_TRACE(c.what);
         db = Database::inMemory();
         SetUp();
-        db->recordNativeProvenance(T::notes, LogSource::ai, false, core::unixTime(100), a);
-        db->recordNativeProvenance(T::rating, LogSource::user, true, core::unixTime(100), a);
+        provenanceTable().recordNativeProvenance(T::notes, LogSource::ai, false, core::unixTime(100), a);
+        provenanceTable().recordNativeProvenance(T::rating, LogSource::user, true, core::unixTime(100), a);
         db->setMetadataUpdatedAt(1234.5, a);
         ASSERT_EQ(provenance(), 2u);
         ASSERT_EQ(stamp(), 1u);
@@ -161,7 +166,7 @@ TEST_F(UserScalarsTest, StampNativeScalarClockWritesOnlyKnownFieldsWithFiniteTim
     for (const auto& c : cases) {
         for (const auto& [field, column] : Database::NativeScalarClock::columns())
             run("UPDATE assets SET " + column + " = NULL");
-        db->stampNativeScalarClock(c.field, c.at, a);
+        userScalars().stampNativeScalarClock(c.field, c.at, a);
         for (const auto& [field, column] : Database::NativeScalarClock::columns()) {
             const auto expected = column == c.column ? std::optional<double>(c.at) : std::nullopt;
             EXPECT_EQ(clock(column, a), expected) << c.field << " " << column;
@@ -174,15 +179,15 @@ TEST_F(UserScalarsTest, StampNativeScalarClockWritesOnlyKnownFieldsWithFiniteTim
 }
 
 TEST_F(UserScalarsTest, DeleteTagsRemovesOneSourceWithoutStamping) {
-    db->appendTags({"beach", "sea"}, a, TagSource::ai);
-    db->appendTags({"beach"}, a, TagSource::user);
-    db->appendTags({"beach"}, b, TagSource::ai);
+    nativeFields().appendTags({"beach", "sea"}, a, TagSource::ai);
+    nativeFields().appendTags({"beach"}, a, TagSource::user);
+    nativeFields().appendTags({"beach"}, b, TagSource::ai);
     setClock(9000);
     const double before = stamp(a);
-    db->deleteTags(TagSource::ai, a);
-    EXPECT_EQ(db->tags(a, std::nullopt), Names{"beach"});
-    EXPECT_EQ(db->tags(a, TagSource::user), Names{"beach"});
-    EXPECT_EQ(db->tags(b, TagSource::ai), Names{"beach"});
+    userScalars().deleteTags(TagSource::ai, a);
+    EXPECT_EQ(nativeFields().tags(a, std::nullopt), Names{"beach"});
+    EXPECT_EQ(nativeFields().tags(a, TagSource::user), Names{"beach"});
+    EXPECT_EQ(nativeFields().tags(b, TagSource::ai), Names{"beach"});
     EXPECT_EQ(stamp(a), before);
     EXPECT_EQ(clock("tags_clock", a), std::nullopt);
 }
@@ -195,19 +200,19 @@ TEST_F(UserScalarsTest, ReframesThatDoNotDecodeReadAsNone) {
     sidecar::Reframe turned;
     turned.rotationDegrees = 180;
     turned.updatedAt = core::unixTime(55);
-    db->setReframe(turned, a);
+    nativeFields().setReframe(turned, a);
     run("UPDATE assets SET reframe = '{\"mirrored\": true}' WHERE id = ?", {b.rawValue()});
     run("UPDATE assets SET reframe = '{\"rotation\": \"ninety\"}' WHERE id = ?", {c.rawValue()});
     run("UPDATE assets SET reframe = 'not json' WHERE id = ?", {d.rawValue()});
 
-    EXPECT_EQ(db->reframe(a), turned);
+    EXPECT_EQ(userScalars().reframe(a), turned);
     sidecar::Reframe mirrored;
     mirrored.mirrored = true;
-    EXPECT_EQ(db->reframe(b), mirrored);
-    EXPECT_EQ(db->reframe(c), std::nullopt);
-    EXPECT_EQ(db->reframe(d), std::nullopt);
+    EXPECT_EQ(userScalars().reframe(b), mirrored);
+    EXPECT_EQ(userScalars().reframe(c), std::nullopt);
+    EXPECT_EQ(userScalars().reframe(d), std::nullopt);
     const std::unordered_map<core::AssetID, sidecar::Reframe> all{{a, turned}, {b, mirrored}};
-    EXPECT_EQ(db->allReframes(), all);
+    EXPECT_EQ(userScalars().allReframes(), all);
 }
 
 TEST_F(UserScalarsTest, UserAnnotationsAreUserSideTagsAndNonEmptyNotes) {
@@ -231,46 +236,49 @@ TEST_F(UserScalarsTest, UserAnnotationsAreUserSideTagsAndNonEmptyNotes) {
         const core::AssetID id{clip.id};
         db->upsert(testing::clip(clip.id), Clock::now());
         for (TagSource source : clip.tagSources)
-            db->appendTags({"t"}, id, source);
+            nativeFields().appendTags({"t"}, id, source);
         if (clip.notes) run("UPDATE assets SET notes = ? WHERE id = ?", {*clip.notes, clip.id});
         if (clip.annotated) expected.insert(id);
     }
-    db->setRating(5, LogSource::user, true, core::AssetID("/m/machine.mov"));
-    db->setTitle("titled", core::AssetID("/m/machine.mov"));
-    EXPECT_EQ(db->assetIDsWithUserAnnotations(), expected);
+    nativeFields().setRating(5, LogSource::user, true, core::AssetID("/m/machine.mov"));
+    userScalars().setTitle("titled", core::AssetID("/m/machine.mov"));
+    EXPECT_EQ(userScalars().assetIDsWithUserAnnotations(), expected);
 }
 
 TEST_F(UserScalarsTest, NativeTargetTexts) {
-    const std::vector<std::pair<Database::NativeTarget, std::string>> texts{
-        {Database::NativeTarget::reviewFlag, "review_flag"},
-        {Database::NativeTarget::rating, "rating"},
-        {Database::NativeTarget::colorLabel, "color_label"},
-        {Database::NativeTarget::notes, "notes"},
-        {Database::NativeTarget::tags, "tags"}};
+    const std::vector<std::pair<DatabaseNativeProvenance::NativeTarget, std::string>> texts{
+        {DatabaseNativeProvenance::NativeTarget::reviewFlag, "review_flag"},
+        {DatabaseNativeProvenance::NativeTarget::rating, "rating"},
+        {DatabaseNativeProvenance::NativeTarget::colorLabel, "color_label"},
+        {DatabaseNativeProvenance::NativeTarget::notes, "notes"},
+        {DatabaseNativeProvenance::NativeTarget::tags, "tags"}};
     for (const auto& [target, text] : texts) {
-        EXPECT_EQ(Database::nativeTargetText(target), text);
-        EXPECT_EQ(Database::nativeTargetFromString(text), target);
+        EXPECT_EQ(DatabaseNativeProvenance::nativeTargetText(target), text);
+        EXPECT_EQ(DatabaseNativeProvenance::nativeTargetFromString(text), target);
     }
     for (const char* other : {"note", "Rating", "log_field", "title", ""})
-        EXPECT_EQ(Database::nativeTargetFromString(other), std::nullopt) << other;
+        EXPECT_EQ(DatabaseNativeProvenance::nativeTargetFromString(other), std::nullopt) << other;
 
-    EXPECT_EQ(Database::nativeTargetFrom(core::FieldTarget::note), Database::NativeTarget::notes);
-    EXPECT_EQ(Database::nativeTargetFrom(core::FieldTarget::reviewFlag), Database::NativeTarget::reviewFlag);
-    EXPECT_EQ(Database::nativeTargetFrom(core::FieldTarget::logField), std::nullopt);
+    EXPECT_EQ(DatabaseNativeProvenance::nativeTargetFrom(core::FieldTarget::note),
+              DatabaseNativeProvenance::NativeTarget::notes);
+    EXPECT_EQ(DatabaseNativeProvenance::nativeTargetFrom(core::FieldTarget::reviewFlag),
+              DatabaseNativeProvenance::NativeTarget::reviewFlag);
+    EXPECT_EQ(DatabaseNativeProvenance::nativeTargetFrom(core::FieldTarget::logField), std::nullopt);
 }
 
 TEST_F(UserScalarsTest, ProvenanceKeepsTheNewestRecord) {
-    using T = Database::NativeTarget;
-    db->recordNativeProvenance(T::notes, LogSource::ai, false, core::unixTime(100), a);
-    db->recordNativeProvenance(T::notes, LogSource::user, true, core::unixTime(90), a);
-    EXPECT_EQ(db->nativeProvenance(a).at("notes"), record(LogSource::ai, false, 100)) << "older loses";
-    db->recordNativeProvenance(T::notes, LogSource::user, true, core::unixTime(100), a);
-    EXPECT_EQ(db->nativeProvenance(a).at("notes"), record(LogSource::user, true, 100))
+    using T = DatabaseNativeProvenance::NativeTarget;
+    provenanceTable().recordNativeProvenance(T::notes, LogSource::ai, false, core::unixTime(100), a);
+    provenanceTable().recordNativeProvenance(T::notes, LogSource::user, true, core::unixTime(90), a);
+    EXPECT_EQ(provenanceTable().nativeProvenance(a).at("notes"), record(LogSource::ai, false, 100))
+        << "older loses";
+    provenanceTable().recordNativeProvenance(T::notes, LogSource::user, true, core::unixTime(100), a);
+    EXPECT_EQ(provenanceTable().nativeProvenance(a).at("notes"), record(LogSource::user, true, 100))
         << "equal time replaces";
-    db->recordNativeProvenance(T::rating, LogSource::ai, true, core::unixTime(1.25), b);
-    EXPECT_EQ(db->nativeProvenance(b),
+    provenanceTable().recordNativeProvenance(T::rating, LogSource::ai, true, core::unixTime(1.25), b);
+    EXPECT_EQ(provenanceTable().nativeProvenance(b),
               (std::map<std::string, FieldProvenance>{{"rating", record(LogSource::ai, true, 1.25)}}));
-    EXPECT_TRUE(db->nativeProvenance(core::AssetID("/media/none.mov")).empty());
+    EXPECT_TRUE(provenanceTable().nativeProvenance(core::AssetID("/media/none.mov")).empty());
 }
 
 TEST_F(UserScalarsTest, ProvenanceRowsReadLeniently) {
@@ -288,68 +296,70 @@ TEST_F(UserScalarsTest, ProvenanceRowsReadLeniently) {
             {a.rawValue(), target, source});
         expected.emplace(target, out);
     }
-    EXPECT_EQ(db->nativeProvenance(a), expected);
+    EXPECT_EQ(provenanceTable().nativeProvenance(a), expected);
 }
 
 TEST_F(UserScalarsTest, ApplyProvenanceWritesKnownTargetsEachOnItsOwn) {
-    db->applyNativeProvenance({{"rating", record(LogSource::ai, false, 10)},
-                               {"note", record(LogSource::ai, false, 10)},
-                               {"tags", record(LogSource::user, true, 11)}},
-                              a);
-    EXPECT_EQ(db->nativeProvenance(a),
+    provenanceTable().applyNativeProvenance({{"rating", record(LogSource::ai, false, 10)},
+                                             {"note", record(LogSource::ai, false, 10)},
+                                             {"tags", record(LogSource::user, true, 11)}},
+                                            a);
+    EXPECT_EQ(provenanceTable().nativeProvenance(a),
               (std::map<std::string, FieldProvenance>{{"rating", record(LogSource::ai, false, 10)},
                                                       {"tags", record(LogSource::user, true, 11)}}));
 
     // An older incoming record changes nothing; a failing entry does not stop the next one.
     db->queueForcedStepErrorForTesting(SQLITE_IOERR); // "color_label", first in key order
-    db->applyNativeProvenance({{"color_label", record(LogSource::user, true, 20)},
-                               {"rating", record(LogSource::user, true, 9)},
-                               {"review_flag", record(LogSource::ai, true, 20)}},
-                              a);
-    EXPECT_EQ(db->nativeProvenance(a),
+    provenanceTable().applyNativeProvenance({{"color_label", record(LogSource::user, true, 20)},
+                                             {"rating", record(LogSource::user, true, 9)},
+                                             {"review_flag", record(LogSource::ai, true, 20)}},
+                                            a);
+    EXPECT_EQ(provenanceTable().nativeProvenance(a),
               (std::map<std::string, FieldProvenance>{{"rating", record(LogSource::ai, false, 10)},
                                                       {"review_flag", record(LogSource::ai, true, 20)},
                                                       {"tags", record(LogSource::user, true, 11)}}));
 }
 
 TEST_F(UserScalarsTest, ProvenanceFailuresAreReportedWhereTheyMatter) {
-    db->recordNativeProvenance(Database::NativeTarget::rating, LogSource::user, true, core::unixTime(3), a);
+    provenanceTable().recordNativeProvenance(DatabaseNativeProvenance::NativeTarget::rating, LogSource::user,
+                                             true, core::unixTime(3), a);
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_THROW(
-        db->recordNativeProvenance(Database::NativeTarget::tags, LogSource::user, true, core::unixTime(3), a),
-        DatabaseError);
+    EXPECT_THROW(provenanceTable().recordNativeProvenance(DatabaseNativeProvenance::NativeTarget::tags,
+                                                          LogSource::user, true, core::unixTime(3), a),
+                 DatabaseError);
     IndexReadHealth::shared().resetForTesting();
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_TRUE(db->nativeProvenance(a).empty());
+    EXPECT_TRUE(provenanceTable().nativeProvenance(a).empty());
     EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{"nativeProvenance.forAsset"})
         << "a broken read must not look complete";
     IndexReadHealth::shared().resetForTesting();
-    EXPECT_EQ(db->nativeProvenance(a).size(), 1u);
+    EXPECT_EQ(provenanceTable().nativeProvenance(a).size(), 1u);
 
     // Bookkeeping of an edit: a failed provenance row does not fail the notes.
     db->queueForcedStepErrorForTesting(0);            // the notes update
     db->queueForcedStepErrorForTesting(0);            // the clip stamp
     db->queueForcedStepErrorForTesting(SQLITE_IOERR); // the provenance row
-    db->setNotes("kept", LogSource::user, true, a);
-    EXPECT_EQ(db->notes(a), "kept");
-    EXPECT_EQ(db->nativeProvenance(a).count("notes"), 0u);
+    nativeFields().setNotes("kept", LogSource::user, true, a);
+    EXPECT_EQ(userScalars().notes(a), "kept");
+    EXPECT_EQ(provenanceTable().nativeProvenance(a).count("notes"), 0u);
 }
 
 TEST_F(UserScalarsTest, ClosedIndexWritesNothingAndReadsEmpty) {
     db->close();
-    db->setTitle("t", a);
-    db->deleteTags(TagSource::user, a);
-    db->touchMetadata(a);
-    db->stampNativeScalarClock("tags", 1, a);
-    db->recordNativeProvenance(Database::NativeTarget::tags, LogSource::user, true, core::unixTime(1), a);
-    db->applyNativeProvenance({{"tags", record(LogSource::user, true, 1)}}, a);
-    EXPECT_EQ(db->title(a), std::nullopt);
-    EXPECT_EQ(db->rating(a), std::nullopt);
-    EXPECT_EQ(db->reframe(a), std::nullopt);
-    EXPECT_TRUE(db->allReframes().empty());
-    EXPECT_TRUE(db->assetIDsWithUserAnnotations().empty());
-    EXPECT_EQ(db->metadataUpdatedAt(a), 0);
-    EXPECT_TRUE(db->nativeProvenance(a).empty());
+    userScalars().setTitle("t", a);
+    userScalars().deleteTags(TagSource::user, a);
+    userScalars().touchMetadata(a);
+    userScalars().stampNativeScalarClock("tags", 1, a);
+    provenanceTable().recordNativeProvenance(DatabaseNativeProvenance::NativeTarget::tags, LogSource::user,
+                                             true, core::unixTime(1), a);
+    provenanceTable().applyNativeProvenance({{"tags", record(LogSource::user, true, 1)}}, a);
+    EXPECT_EQ(userScalars().title(a), std::nullopt);
+    EXPECT_EQ(userScalars().rating(a), std::nullopt);
+    EXPECT_EQ(userScalars().reframe(a), std::nullopt);
+    EXPECT_TRUE(userScalars().allReframes().empty());
+    EXPECT_TRUE(userScalars().assetIDsWithUserAnnotations().empty());
+    EXPECT_EQ(userScalars().metadataUpdatedAt(a), 0);
+    EXPECT_TRUE(provenanceTable().nativeProvenance(a).empty());
 }
 
 TEST(MetadataErrorTest, Descriptions) {

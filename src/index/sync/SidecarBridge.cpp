@@ -5,6 +5,7 @@
 #include "identity/DecodingError.h"
 #include "index/IndexReadHealth.h"
 #include "index/SidecarCASError.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/files/SidecarIO.h"
@@ -84,7 +85,7 @@ SidecarBridge::Reconcile SidecarBridge::Reconcile::decide(Database::Access& acce
     Reconcile out;
     out.own = database.buildQuillJSON(access, assetID);
     // The decision to write rests on this stamp: a failed read throws.
-    const double indexTime = database.metadataUpdatedAt(access, assetID);
+    const double indexTime = DatabaseUserScalars::metadataUpdatedAt(access, assetID);
     // A sidecar stamped in the future (a wrong clock elsewhere, a hand edit) counts as written now, so
     // it cannot win every later merge.
     const double diskTime = std::min(core::unixSeconds(disk.indexedAt), database.nowSeconds());
@@ -284,7 +285,7 @@ void SidecarBridge::ingestSidecar(const std::filesystem::path& url, const core::
     Database::Access access(database_);
     access.connection("applyXMP");
     Transaction transaction = access.begin("applyXMP");
-    const double indexTime = database_.metadataUpdatedAt(access, assetID);
+    const double indexTime = DatabaseUserScalars::metadataUpdatedAt(access, assetID);
     database_.applyXMP(access, document, assetID, TagSource::xmp, indexTime < modifiedAt);
     transaction.commit();
     access.changed(TableGroup::clips, {assetID});

@@ -1,6 +1,8 @@
 // Making every transcript of the index durable in its clip's JSON sidecar.
 #include "index/sync/SidecarBridge.h"
 
+#include "index/tables/logging/DatabaseUserScalars.h"
+
 #include "sidecar/files/SidecarFileIO.h"
 #include "sidecar/files/SidecarPaths.h"
 
@@ -83,7 +85,7 @@ SidecarBridge::backfillTranscriptSidecars(bool dryRun, const std::optional<std::
             double indexTime = 0;
             try {
                 Database::Access access(database_);
-                indexTime = database_.metadataUpdatedAt(access, clip.id);
+                indexTime = DatabaseUserScalars::metadataUpdatedAt(access, clip.id);
             } catch (const std::exception&) {
                 // Which side is newer cannot be told: nothing is written on a guess.
                 ++report.failed;

@@ -1,15 +1,16 @@
 // The batched reads behind a selected clip's preview pane and log inspector, and the reads they are
 // made of that live nowhere else: transcript model, shot framing, the clip's subjects, the prominence
 // evidence of its subjects and its duration.
-#include "index/Database.h"
+#include "index/tables/logging/DatabaseSelectionReads.h"
 
+#include "core/common/Text.h"
 #include "core/palette/FieldDef.h"
 #include "core/palette/FieldKind.h"
-#include "core/suggestions/NarrativeHarvest.h"
 #include "core/subjects/SubjectAnchor.h"
-#include "core/common/Text.h"
+#include "core/suggestions/NarrativeHarvest.h"
 #include "index/DatabaseError.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/people/DatabaseEntities.h"
 
 #include <algorithm>
@@ -38,63 +39,65 @@ std::optional<core::Entity> matchProminenceEntity(std::string_view name,
 
 // --- single reads ---------------------------------------------------------------------------------
 
-std::optional<std::string> Database::transcriptModelLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT model FROM transcripts WHERE asset_id = ? LIMIT 1");
+std::optional<std::string> DatabaseSelectionReads::transcriptModel(Database::Access& access,
+                                                                   const core::AssetID& assetID) {
+    Statement statement = access.prepare("SELECT model FROM transcripts WHERE asset_id = ? LIMIT 1");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step()) return std::nullopt;
     return statement.optionalText(0);
 }
 
-std::optional<std::string> Database::transcriptModel(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return transcriptModelLocked(handle_.get(), assetID);
+std::optional<std::string> DatabaseSelectionReads::transcriptModel(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return transcriptModel(access, assetID);
 }
 
-std::optional<Database::FrameAnalysisRow> Database::frameAnalysisLocked(sqlite3* db,
-                                                                        const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT framing, in_motion, body_count, median_body_area, detected_at "
-                                      "FROM frame_analysis WHERE asset_id = ?");
+std::optional<DatabaseSelectionReads::FrameAnalysisRow>
+DatabaseSelectionReads::frameAnalysis(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement =
+        access.prepare("SELECT framing, in_motion, body_count, median_body_area, detected_at "
+                       "FROM frame_analysis WHERE asset_id = ?");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step() || statement.isNull(0)) return std::nullopt;
     return FrameAnalysisRow{statement.text(0), statement.int64(1) != 0, statement.int64(2), statement.real(3),
                             core::unixTime(statement.real(4))};
 }
 
-std::optional<Database::FrameAnalysisRow> Database::frameAnalysis(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return frameAnalysisLocked(handle_.get(), assetID);
+std::optional<DatabaseSelectionReads::FrameAnalysisRow>
+DatabaseSelectionReads::frameAnalysis(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return frameAnalysis(access, assetID);
 }
 
-std::int64_t Database::clipDurationMsLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT duration_ms FROM assets WHERE id = ?");
+std::int64_t DatabaseSelectionReads::clipDurationMs(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement = access.prepare("SELECT duration_ms FROM assets WHERE id = ?");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step()) return 0;
     return statement.optionalInt64(0).value_or(0);
 }
 
-std::int64_t Database::clipDurationMs(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return 0;
-    return clipDurationMsLocked(handle_.get(), assetID);
+std::int64_t DatabaseSelectionReads::clipDurationMs(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return 0;
+    return clipDurationMs(access, assetID);
 }
 
 // --- the clip's subjects --------------------------------------------------------------------------
 
-std::optional<Statement> Database::prepareIfPossible(sqlite3* db, std::string_view sql) {
+std::optional<Statement> DatabaseSelectionReads::prepareIfPossible(Database::Access& access,
+                                                                   std::string_view sql) {
     try {
-        return prepare(db, sql);
+        return access.prepare(sql);
     } catch (const DatabaseError& error) {
         if (error.kind() != DatabaseError::Kind::prepareFailed) throw;
         return std::nullopt;
     }
 }
 
-std::vector<core::Entity> Database::liveEntitiesLocked(sqlite3* db) {
-    if (!db) return {};
+std::vector<core::Entity> DatabaseSelectionReads::liveEntities(Database::Access& access) {
     try {
-        Access access(*this, Access::AlreadyHeld{});
         return DatabaseEntities::entities(access, false);
     } catch (const DatabaseError& error) {
         if (error.kind() != DatabaseError::Kind::prepareFailed) throw;
@@ -102,8 +105,8 @@ std::vector<core::Entity> Database::liveEntitiesLocked(sqlite3* db) {
     }
 }
 
-std::vector<AssetSubjectAppearance> Database::subjectsInAssetLocked(sqlite3* db,
-                                                                    const core::AssetID& assetID) {
+std::vector<AssetSubjectAppearance> DatabaseSelectionReads::subjectsInAsset(Database::Access& access,
+                                                                            const core::AssetID& assetID) {
     struct Link {
         std::int64_t confirmed = 0;
         double confidence = 0;
@@ -116,8 +119,9 @@ std::vector<AssetSubjectAppearance> Database::subjectsInAssetLocked(sqlite3* db,
         core::Rect box;
     };
     // A statement that cannot be prepared empties the answer; a failed step throws.
-    auto linkRows = prepareIfPossible(db, "SELECT entity_id, confirmed, confidence, best_t_ms, project_id "
-                                          "FROM subject_links WHERE asset_id = ?");
+    auto linkRows =
+        prepareIfPossible(access, "SELECT entity_id, confirmed, confidence, best_t_ms, project_id "
+                                  "FROM subject_links WHERE asset_id = ?");
     if (!linkRows) return {};
     std::map<std::string, Link> links;
     linkRows->bindText(1, assetID.rawValue());
@@ -126,10 +130,10 @@ std::vector<AssetSubjectAppearance> Database::subjectsInAssetLocked(sqlite3* db,
         links[linkRows->text(0)] =
             Link{linkRows->int64(1), linkRows->real(2), linkRows->int64(3), linkRows->optionalText(4)};
     }
-    auto anchorRows = prepareIfPossible(db, "SELECT entity_id, t_ms, bbox_x, bbox_y, bbox_w, bbox_h "
-                                            "FROM subject_anchors WHERE asset_id = ? AND deleted = 0 "
-                                            "AND pending = 0 AND polarity = 'positive' "
-                                            "ORDER BY updated_at DESC, id");
+    auto anchorRows = prepareIfPossible(access, "SELECT entity_id, t_ms, bbox_x, bbox_y, bbox_w, bbox_h "
+                                                "FROM subject_anchors WHERE asset_id = ? AND deleted = 0 "
+                                                "AND pending = 0 AND polarity = 'positive' "
+                                                "ORDER BY updated_at DESC, id");
     if (!anchorRows) return {};
     std::map<std::string, Anchors> anchors;
     anchorRows->bindText(1, assetID.rawValue());
@@ -151,7 +155,7 @@ std::vector<AssetSubjectAppearance> Database::subjectsInAssetLocked(sqlite3* db,
 
     // Entities by id (looked up lower-cased); unreadable entities drop out.
     std::map<std::string, core::Entity> live;
-    for (auto& entity : liveEntitiesLocked(db))
+    for (auto& entity : liveEntities(access))
         live.emplace(entity.id, std::move(entity));
 
     std::vector<AssetSubjectAppearance> out;
@@ -186,18 +190,18 @@ std::vector<AssetSubjectAppearance> Database::subjectsInAssetLocked(sqlite3* db,
     return out;
 }
 
-std::vector<AssetSubjectAppearance> Database::subjectsInAsset(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    return subjectsInAssetLocked(handle_.get(), assetID);
+std::vector<AssetSubjectAppearance> DatabaseSelectionReads::subjectsInAsset(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return subjectsInAsset(access, assetID);
 }
 
 // --- prominence evidence --------------------------------------------------------------------------
 
 std::vector<core::SubjectProminence::Input>
-Database::subjectProminenceInputsLocked(sqlite3* db, const core::AssetID& assetID,
-                                        const std::string& profileID,
-                                        const std::vector<core::Entity>& entities) {
+DatabaseSelectionReads::subjectProminenceInputs(Database::Access& access, const core::AssetID& assetID,
+                                                const std::string& profileID,
+                                                const std::vector<core::Entity>& entities) {
     using Prominence = core::SubjectProminence;
     std::vector<core::Entity> live;
     for (const auto& entity : entities)
@@ -205,16 +209,17 @@ Database::subjectProminenceInputsLocked(sqlite3* db, const core::AssetID& assetI
 
     // Spans and anchors whose statement cannot be prepared count as none; a failed step throws.
     std::map<std::string, std::vector<Prominence::SpanInput>> spans;
-    if (auto rows =
-            prepareIfPossible(db, "SELECT entity_id, from_ms, to_ms FROM subject_spans "
-                                  "WHERE asset_id = ? AND confirmed >= 0 ORDER BY asset_id, from_ms, id")) {
+    if (auto rows = prepareIfPossible(
+            access, "SELECT entity_id, from_ms, to_ms FROM subject_spans "
+                    "WHERE asset_id = ? AND confirmed >= 0 ORDER BY asset_id, from_ms, id")) {
         rows->bindText(1, assetID.rawValue());
         while (rows->step())
             spans[rows->text(0)].push_back({rows->int64(1), rows->int64(2)});
     }
     std::map<std::string, std::vector<double>> areas;
-    if (auto rows = prepareIfPossible(db, "SELECT entity_id, bbox_w, bbox_h, polarity FROM subject_anchors "
-                                          "WHERE asset_id = ? AND deleted = 0 ORDER BY id")) {
+    if (auto rows =
+            prepareIfPossible(access, "SELECT entity_id, bbox_w, bbox_h, polarity FROM subject_anchors "
+                                      "WHERE asset_id = ? AND deleted = 0 ORDER BY id")) {
         rows->bindText(1, assetID.rawValue());
         while (rows->step()) {
             if (rows->text(3) != core::SubjectAnchor::polarityPositive) continue;
@@ -224,9 +229,9 @@ Database::subjectProminenceInputsLocked(sqlite3* db, const core::AssetID& assetI
     }
 
     // Any failure of the reasoning read is no reasoning: the ranking then rests on spans and boxes.
-    std::optional<StoredReasoning> stored;
+    std::optional<Database::StoredReasoning> stored;
     try {
-        stored = reasoningLocked(db, assetID, profileID);
+        stored = access.reasoning(assetID, profileID);
     } catch (const std::exception&) {
         stored.reset();
     }
@@ -275,58 +280,53 @@ Database::subjectProminenceInputsLocked(sqlite3* db, const core::AssetID& assetI
 }
 
 std::vector<core::SubjectProminence::Input>
-Database::subjectProminenceInputs(const core::AssetID& assetID, const std::string& profileID,
-                                  const std::optional<std::vector<core::Entity>>& entities) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
-    return subjectProminenceInputsLocked(db, assetID, profileID,
-                                         entities ? *entities : liveEntitiesLocked(db));
+DatabaseSelectionReads::subjectProminenceInputs(const core::AssetID& assetID, const std::string& profileID,
+                                                const std::optional<std::vector<core::Entity>>& entities) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return subjectProminenceInputs(access, assetID, profileID, entities ? *entities : liveEntities(access));
 }
 
 // --- the batches ----------------------------------------------------------------------------------
 
-Database::ClipDetailRecallBatch Database::clipDetailRecall(const core::AssetID& assetID, bool wantsJersey,
-                                                           bool wantsOCR, bool wantsTranscript,
-                                                           bool wantsFraming) {
+DatabaseSelectionReads::ClipDetailRecallBatch
+DatabaseSelectionReads::clipDetailRecall(const core::AssetID& assetID, bool wantsJersey, bool wantsOCR,
+                                         bool wantsTranscript, bool wantsFraming) {
     ClipDetailRecallBatch out;
-    std::lock_guard guard(mutex_);
-    sqlite3* db = handle_.get();
-    if (!db) return out;
+    Database::Access access(database_);
+    if (!access.isOpen()) return out;
     IndexReadHealth& health = IndexReadHealth::shared();
-    if (auto tags =
-            health.noting("clipDetailRecall.tags", [&] { return tagsLocked(db, assetID, std::nullopt); }))
+    if (auto tags = health.noting("clipDetailRecall.tags",
+                                  [&] { return DatabaseNativeFields::tags(access, assetID, std::nullopt); }))
         out.tags = std::move(*tags);
     if (wantsJersey)
-        if (auto jersey = health.noting("clipDetailRecall.jersey", [&] {
-                Access access(*this, Access::AlreadyHeld{});
-                return DatabaseEntities::numberedSubjects(access, assetID);
-            }))
+        if (auto jersey =
+                health.noting("clipDetailRecall.jersey", [&] { return DatabaseEntities::numberedSubjects(access, assetID); }))
             out.jersey = std::move(*jersey);
     if (wantsOCR)
-        if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return ocrTextLocked(db, assetID); }))
+        if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return access.ocrText(assetID); }))
             out.ocr = std::move(*ocr);
     if (wantsTranscript) {
-        auto transcript = health.noting("clipDetailRecall.transcript",
-                                        [&] { return transcriptSegmentsLocked(db, assetID); });
+        auto transcript =
+            health.noting("clipDetailRecall.transcript", [&] { return access.transcriptSegments(assetID); });
         if (transcript && !transcript->empty()) {
             out.transcript = std::move(*transcript);
             if (auto model = health.noting("clipDetailRecall.transcriptModel",
-                                           [&] { return transcriptModelLocked(db, assetID); }))
+                                           [&] { return transcriptModel(access, assetID); }))
                 out.transcriptModel = std::move(*model);
         }
     }
     if (wantsFraming)
         if (auto framing =
-                health.noting("clipDetailRecall.framing", [&] { return frameAnalysisLocked(db, assetID); }))
+                health.noting("clipDetailRecall.framing", [&] { return frameAnalysis(access, assetID); }))
             out.framing = std::move(*framing);
     return out;
 }
 
-std::vector<std::string> Database::subjectDisplayOrderLocked(sqlite3* db,
-                                                             const core::LogSelectorProfile& profile,
-                                                             const std::map<std::string, FieldValue>& values,
-                                                             const core::AssetID& assetID) {
+std::vector<std::string>
+DatabaseSelectionReads::subjectDisplayOrder(Database::Access& access, const core::LogSelectorProfile& profile,
+                                            const std::map<std::string, FieldValue>& values,
+                                            const core::AssetID& assetID) {
     const auto field =
         std::find_if(profile.fields.begin(), profile.fields.end(),
                      [](const core::FieldDef& def) { return def.kind == core::FieldKind::subject; });
@@ -337,34 +337,32 @@ std::vector<std::string> Database::subjectDisplayOrderLocked(sqlite3* db,
     if (names.empty()) return {};
     auto ordered = IndexReadHealth::shared().noting("logInspectorRead.subjectDisplayOrder", [&] {
         // Entities that cannot be read fail the ordering (recorded), never rank without them.
-        Access access(*this, Access::AlreadyHeld{});
-        const auto inputs =
-            subjectProminenceInputsLocked(db, assetID, profile.id, DatabaseEntities::entities(access, false));
+        const auto inputs = subjectProminenceInputs(access, assetID, profile.id, DatabaseEntities::entities(access, false));
         if (inputs.empty()) return names;
-        const auto scores =
-            core::SubjectProminence::displayOrder(inputs, clipDurationMsLocked(db, assetID), 1);
+        const auto scores = core::SubjectProminence::displayOrder(inputs, clipDurationMs(access, assetID), 1);
         return core::SubjectProminence::reorder(names, scores);
     });
     return ordered ? std::move(*ordered) : names;
 }
 
-Database::LogInspectorReadBatch Database::logInspectorRead(const core::LogSelectorProfile& profile,
-                                                           const core::AssetID& assetID) {
+DatabaseSelectionReads::LogInspectorReadBatch
+DatabaseSelectionReads::logInspectorRead(const core::LogSelectorProfile& profile,
+                                         const core::AssetID& assetID) {
     LogInspectorReadBatch out;
-    std::lock_guard guard(mutex_);
-    sqlite3* db = handle_.get();
-    if (!db) return out;
+    Database::Access access(database_);
+    if (!access.isOpen()) return out;
     IndexReadHealth& health = IndexReadHealth::shared();
     if (auto values = health.noting("logInspectorRead.values",
-                                    [&] { return currentValuesLocked(db, profile, assetID, std::nullopt); }))
+                                    [&] { return access.currentValues(profile, assetID, std::nullopt); }))
         out.values = std::move(*values);
     if (auto subjects =
-            health.noting("logInspectorRead.subjects", [&] { return subjectsInAssetLocked(db, assetID); }))
+            health.noting("logInspectorRead.subjects", [&] { return subjectsInAsset(access, assetID); }))
         for (auto& subject : *subjects)
             if (subject.linkConfirmed == 1) out.confirmedSubjects.push_back(std::move(subject));
-    out.subjectDisplayOrder = subjectDisplayOrderLocked(db, profile, out.values, assetID);
-    if (auto orphans = health.noting("logInspectorRead.orphans",
-                                     [&] { return orphanFieldValuesLocked(db, profile, assetID); }))
+    out.subjectDisplayOrder = subjectDisplayOrder(access, profile, out.values, assetID);
+    if (auto orphans = health.noting("logInspectorRead.orphans", [&] {
+            return DatabaseFieldReads::orphanFieldValues(access, profile, assetID);
+        }))
         out.orphans = std::move(*orphans);
     return out;
 }

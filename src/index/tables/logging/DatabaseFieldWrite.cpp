@@ -1,11 +1,13 @@
 // One logging edit of a clip: routed to a native setter, the user keywords or the log-field store,
 // with subject linking and the tag mirror of list fields.
-#include "index/Database.h"
-#include "core/time/UnixTime.h"
+#include "index/tables/logging/DatabaseFieldWrite.h"
 
-#include "core/subjects/Entity.h"
 #include "core/common/Text.h"
+#include "core/subjects/Entity.h"
+#include "core/time/UnixTime.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseSubjectResolution.h"
 
@@ -21,7 +23,6 @@ using core::FieldTarget;
 using sidecar::LogField;
 using sidecar::LogSource;
 using sidecar::LogValue;
-
 
 // What a review-flag value asks for: a flag to store (none removes it), or a refusal.
 struct FlagIntent {
@@ -70,22 +71,34 @@ FieldValue mapTexts(const FieldValue& value, const std::vector<core::Entity>& en
 
 } // namespace
 
-bool Database::applyFieldWrite(const FieldWrite& write, const core::AssetID& assetID,
-                               const std::optional<std::string>& projectID,
-                               const std::optional<std::string>& profileID,
-                               SubjectAutoLinkSink* autoLinkSink) {
+bool DatabaseFieldWrite::applyFieldWrite(const FieldWrite& write, const core::AssetID& assetID,
+                                         const std::optional<std::string>& projectID,
+                                         const std::optional<std::string>& profileID,
+                                         SubjectAutoLinkSink* autoLinkSink) {
     const core::FieldDef& def = write.def;
     // Unconfirmed values land only in log fields.
     if (!write.confirmed && def.target != FieldTarget::logField) return false;
 
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("applyFieldWrite");
+    Database::Access access(database_);
+    access.connection("applyFieldWrite");
+    bool wrote = false;
+    const bool applied = apply(access, write, assetID, projectID, profileID, autoLinkSink, wrote);
+    if (wrote) access.changed(TableGroup::logging, {assetID});
+    return applied;
+}
 
+bool DatabaseFieldWrite::apply(Database::Access& access, const FieldWrite& write,
+                               const core::AssetID& assetID, const std::optional<std::string>& projectID,
+                               const std::optional<std::string>& profileID, SubjectAutoLinkSink* autoLinkSink,
+                               bool& wrote) {
+    const core::FieldDef& def = write.def;
     switch (def.target) {
     case FieldTarget::reviewFlag: {
         const FlagIntent intent = flagIntent(write.value);
         if (!intent.accepted) return false;
-        setNativeIntLocked(db, "review_flag", intent.flag, write.source, write.confirmed, assetID);
+        DatabaseNativeFields::setNativeInt(access, "review_flag", intent.flag, write.source, write.confirmed,
+                                           assetID);
+        wrote = true;
         return true;
     }
     case FieldTarget::rating: {
@@ -94,25 +107,29 @@ bool Database::applyFieldWrite(const FieldWrite& write, const core::AssetID& ass
             rating = ratingInt(write.value);
             if (!rating) return false;
         }
-        setNativeIntLocked(db, "rating", rating, write.source, write.confirmed, assetID);
+        DatabaseNativeFields::setNativeInt(access, "rating", rating, write.source, write.confirmed, assetID);
+        wrote = true;
         return true;
     }
     case FieldTarget::colorLabel: {
         std::optional<std::string> label = write.value.firstText();
         if (label && label->empty()) label.reset();
-        setNativeTextLocked(db, "color_label", label, write.source, write.confirmed, assetID);
+        DatabaseNativeFields::setNativeText(access, "color_label", label, write.source, write.confirmed,
+                                            assetID);
+        wrote = true;
         return true;
     }
     case FieldTarget::note:
-        setNotesLocked(db, write.value.firstText(), write.source, write.confirmed, assetID);
+        DatabaseNativeFields::setNotes(access, write.value.firstText(), write.source, write.confirmed,
+                                       assetID);
+        wrote = true;
         return true;
     case FieldTarget::tags: {
         const std::vector<std::string> keywords = write.value.listForm();
-        setUserKeywordsLocked(db, keywords, write.source, write.confirmed, assetID);
+        DatabaseNativeFields::setUserKeywords(access, keywords, write.source, write.confirmed, assetID);
+        wrote = true;
         if (projectID) {
-            Access access(*this, Access::AlreadyHeld{});
-            const auto linked =
-                DatabaseSubjectResolution::linkExistingSubjects(access, keywords, assetID, *projectID);
+            const auto linked = DatabaseSubjectResolution::linkExistingSubjects(access, keywords, assetID, *projectID);
             if (autoLinkSink)
                 autoLinkSink->linkedNames.insert(autoLinkSink->linkedNames.end(), linked.begin(),
                                                  linked.end());
@@ -126,74 +143,73 @@ bool Database::applyFieldWrite(const FieldWrite& write, const core::AssetID& ass
     const bool entityKind = def.kind == FieldKind::players || def.kind == FieldKind::subject;
     FieldValue value = write.value;
     if (write.confirmed && entityKind) {
-        const auto entities = IndexReadHealth::shared().noting("logResolve.entities", [&] {
-            Access access(*this, Access::AlreadyHeld{});
-            return DatabaseEntities::entities(access, false);
-        });
+        const auto entities =
+            IndexReadHealth::shared().noting("logResolve.entities", [&] { return DatabaseEntities::entities(access, false); });
         if (entities && !entities->empty()) value = mapTexts(value, *entities);
     }
     if (write.confirmed && def.kind == FieldKind::players) {
-        Access access(*this, Access::AlreadyHeld{});
-        const auto linked = DatabaseSubjectResolution::confirmEntityLinks(
-            access, value.listForm(), core::Entity::kindPerson, def.options, true, assetID, projectID);
+        const auto linked = DatabaseSubjectResolution::confirmEntityLinks(access, value.listForm(), core::Entity::kindPerson, def.options,
+                                                      true, assetID, projectID);
         const FieldValue stored = linked.empty() ? FieldValue::cleared() : FieldValue::list(linked);
-        applyLogFieldWriteLocked(db, def, profileID, stored, write.source, true, assetID);
+        wrote = applyLogFieldWrite(access, def, profileID, stored, write.source, true, assetID);
         return true;
     }
     // True also when nothing lands (an unconfirmed clear, a suggestion the guard holds back).
-    applyLogFieldWriteLocked(db, def, profileID, value, write.source, write.confirmed, assetID);
-    if (write.confirmed && def.kind == FieldKind::subject) {
-        Access access(*this, Access::AlreadyHeld{});
-        DatabaseSubjectResolution::confirmEntityLinks(access, value.listForm(), core::Entity::kindItem,
-                                                      def.options, false, assetID, projectID);
-    }
+    wrote = applyLogFieldWrite(access, def, profileID, value, write.source, write.confirmed, assetID);
+    if (write.confirmed && def.kind == FieldKind::subject)
+        DatabaseSubjectResolution::confirmEntityLinks(access, value.listForm(), core::Entity::kindItem, def.options, false, assetID,
+                                  projectID);
     return true;
 }
 
-void Database::applyLogFieldWriteLocked(sqlite3* db, const core::FieldDef& def,
-                                        const std::optional<std::string>& profileID, const FieldValue& value,
-                                        LogSource source, bool confirmed, const core::AssetID& assetID) {
+bool DatabaseFieldWrite::applyLogFieldWrite(Database::Access& access, const core::FieldDef& def,
+                                            const std::optional<std::string>& profileID,
+                                            const FieldValue& value, LogSource source, bool confirmed,
+                                            const core::AssetID& assetID) {
     if (value.isCleared()) {
         // An unconfirmed clear is a suggestion to remove: it never lands.
-        if (!confirmed) return;
+        if (!confirmed) return false;
         LogField row;
         row.value = LogValue::string("");
         row.source = LogSource::user;
         row.confirmed = true;
         row.deleted = true;
         row.updatedAt = core::unixTime(core::unixSeconds());
-        writeLogFieldLocked(db, assetID, def.key, row);
-        setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
-        if (def.mirrorToTags) reconcileMirrorLocked(db, {}, assetID);
-        return;
+        DatabaseLogFields::writeLogField(access, assetID, def.key, row);
+        access.setMetadataUpdatedAt(access.database().nowSeconds(), assetID);
+        if (def.mirrorToTags) reconcileMirror(access, {}, assetID);
+        return true;
     }
     if (core::isMultiValue(def.kind)) {
         const std::vector<std::string> list = value.listForm();
-        const bool written = writeGuardedLogFieldLocked(
-            db, assetID, def.key,
-            freshLogField(LogValue::strings(list), source, std::nullopt, confirmed, profileID));
+        const bool written = DatabaseLogFields::writeGuardedLogField(
+            access, assetID, def.key,
+            DatabaseLogFields::freshLogField(LogValue::strings(list), source, std::nullopt, confirmed,
+                                             profileID));
         // The clock moves also when the guard held the row back.
-        setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+        access.setMetadataUpdatedAt(access.database().nowSeconds(), assetID);
         // A held-back suggestion leaves the mirror as it is: it mirrors the stored value.
-        if (written && def.mirrorToTags) reconcileMirrorLocked(db, list, assetID);
-        return;
+        if (written && def.mirrorToTags) reconcileMirror(access, list, assetID);
+        return written;
     }
     const std::string text = value.firstText().value_or(std::string());
     const std::string stored = core::normalize(def.kind, text).value_or(text);
-    writeGuardedLogFieldLocked(
-        db, assetID, def.key,
-        freshLogField(LogValue::string(stored), source, std::nullopt, confirmed, profileID));
-    setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+    const bool written = DatabaseLogFields::writeGuardedLogField(
+        access, assetID, def.key,
+        DatabaseLogFields::freshLogField(LogValue::string(stored), source, std::nullopt, confirmed,
+                                         profileID));
+    access.setMetadataUpdatedAt(access.database().nowSeconds(), assetID);
+    return written;
 }
 
-void Database::reconcileMirrorLocked(sqlite3* db, const std::vector<std::string>& want,
-                                     const core::AssetID& assetID) {
+void DatabaseFieldWrite::reconcileMirror(Database::Access& access, const std::vector<std::string>& want,
+                                         const core::AssetID& assetID) {
     const std::unordered_set<std::string> wanted(want.begin(), want.end());
-    for (const auto& tag : tagsLocked(db, assetID, TagSource::log)) {
+    for (const auto& tag : DatabaseNativeFields::tags(access, assetID, TagSource::log)) {
         if (wanted.count(tag) != 0) continue;
         try {
-            Statement statement = prepare(
-                db, "DELETE FROM tags WHERE asset_id = ? AND tag = ? COLLATE NOCASE AND source = 'log'");
+            Statement statement = access.prepare(
+                "DELETE FROM tags WHERE asset_id = ? AND tag = ? COLLATE NOCASE AND source = 'log'");
             statement.bindText(1, assetID.rawValue());
             statement.bindText(2, tag);
             statement.stepDone();
@@ -201,16 +217,16 @@ void Database::reconcileMirrorLocked(sqlite3* db, const std::vector<std::string>
             IndexReadHealth::shared().record("logResolve.removeTag", error);
             continue;
         }
-        setMetadataUpdatedAtLocked(db, nowSeconds(), assetID);
+        access.setMetadataUpdatedAt(access.database().nowSeconds(), assetID);
     }
     // A case-blind delete can take a wanted tag with it ("A" takes "a"): additions are worked out
     // against what is left.
-    const auto remaining = tagsLocked(db, assetID, TagSource::log);
+    const auto remaining = DatabaseNativeFields::tags(access, assetID, TagSource::log);
     std::unordered_set<std::string> present(remaining.begin(), remaining.end());
     std::vector<std::string> additions;
     for (const auto& tag : want)
         if (present.insert(tag).second) additions.push_back(tag);
-    appendTagsLocked(db, additions, assetID, TagSource::log);
+    DatabaseNativeFields::appendTags(access, additions, assetID, TagSource::log);
 }
 
 } // namespace quillon::index

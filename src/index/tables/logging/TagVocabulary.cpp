@@ -1,7 +1,7 @@
-#include "index/TagVocabulary.h"
+#include "index/tables/logging/TagVocabulary.h"
 
 #include "core/common/Text.h"
-#include "index/Database.h"
+#include "index/tables/logging/DatabaseTagVocabulary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,7 @@ std::size_t TagVocabulary::count() const {
 }
 
 void TagVocabulary::load(Database& database) {
-    auto loaded = database.fetchTagVocabulary();
+    auto loaded = DatabaseTagVocabulary(database).fetchTagVocabulary();
     std::lock_guard lock(mutex_);
     entries_ = std::move(loaded);
 }
