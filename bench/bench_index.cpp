@@ -8,6 +8,7 @@
 // Usage: bench_index [repetitions, default 5]
 #include "BenchSupport.h"
 #include "index/Database.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <fmt/format.h>
 
@@ -188,11 +189,11 @@ int main(int argc, char** argv) {
             index::Database db(work, index::Database::Options{});
             bestInsert = std::min(bestInsert, secondsOf([&] {
                                       for (const auto& batch : batches)
-                                          db.upsertBatch(batch, indexedAt);
+                                          index::DatabaseAssets(db).upsertBatch(batch, indexedAt);
                                   }));
-            if (db.assetCount() != kClips)
+            if (index::DatabaseAssets(db).assetCount() != kClips)
                 std::fprintf(stderr, "index insert wrote %lld rows\n",
-                             static_cast<long long>(db.assetCount()));
+                             static_cast<long long>(index::DatabaseAssets(db).assetCount()));
         }
         freshCopy(empty, work);
         const double tool = runTool(work, insertScript, dir / "out.txt");
@@ -208,23 +209,25 @@ int main(int argc, char** argv) {
     {
         index::Database db(work, index::Database::Options{});
         for (const auto& batch : batches)
-            db.upsertBatch(batch, indexedAt);
+            index::DatabaseAssets(db).upsertBatch(batch, indexedAt);
     }
     double bestPaint = 1e300, bestToolPaint = 1e300, bestChunked = 1e300, bestToolChunked = 1e300;
     {
         index::Database db(work, index::Database::Options{});
         // Warm both the page cache and the tool's first run before timing.
-        db.fetchAssets(std::vector<fs::path>{kRoot}, kClips);
+        index::DatabaseAssets(db).fetchAssets(std::vector<fs::path>{kRoot}, kClips);
         runTool(work, paintScript, dir / "out.txt");
         for (int r = 0; r < repetitions; ++r) {
             std::size_t rows = 0;
-            bestPaint = std::min(bestPaint, secondsOf([&] {
-                                     rows = db.fetchAssets(std::vector<fs::path>{kRoot}, kClips).size();
-                                 }));
+            bestPaint = std::min(
+                bestPaint, secondsOf([&] {
+                    rows = index::DatabaseAssets(db).fetchAssets(std::vector<fs::path>{kRoot}, kClips).size();
+                }));
             if (rows != static_cast<std::size_t>(kClips)) std::fprintf(stderr, "paint read %zu rows\n", rows);
             bestToolPaint = std::min(bestToolPaint, runTool(work, paintScript, dir / "out.txt"));
 
-            bestChunked = std::min(bestChunked, secondsOf([&] { rows = db.fetchAssets(wanted).size(); }));
+            bestChunked = std::min(
+                bestChunked, secondsOf([&] { rows = index::DatabaseAssets(db).fetchAssets(wanted).size(); }));
             if (rows != static_cast<std::size_t>(kChunkedIds))
                 std::fprintf(stderr, "chunked read %zu rows\n", rows);
             bestToolChunked = std::min(bestToolChunked, runTool(work, chunkedScript, dir / "out.txt"));

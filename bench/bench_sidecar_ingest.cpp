@@ -9,8 +9,9 @@
 // Usage: bench_sidecar_ingest [clips, default 10000] [repetitions, default 3]
 #include "BenchSupport.h"
 #include "index/Database.h"
-#include "sidecar/format/QuillJSON.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/files/SidecarPaths.h"
+#include "sidecar/format/QuillJSON.h"
 
 #include <fmt/format.h>
 
@@ -33,7 +34,7 @@ namespace {
 void exportSidecars(const std::vector<core::MediaAsset>& clips) {
     auto source = index::Database::inMemory();
     source->runMigrations();
-    source->upsertBatch(clips, std::chrono::system_clock::now());
+    index::DatabaseAssets(*source).upsertBatch(clips, std::chrono::system_clock::now());
     bench::fillLoggedClips(*source, clips);
     for (const auto& clip : clips) {
         const std::string id = quoted(clip.id().rawValue());
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
             auto db = std::make_shared<index::Database>(
                 dbPath, index::Database::Options{.walCheckpointOnOpen = false});
             db->runMigrations();
-            db->upsertBatch(clips, std::chrono::system_clock::now());
+            index::DatabaseAssets(*db).upsertBatch(clips, std::chrono::system_clock::now());
 
             int taken = 0;
             const double ours = secondsOf([&] {

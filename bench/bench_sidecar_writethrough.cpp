@@ -13,8 +13,9 @@
 // Usage: bench_sidecar_writethrough [clips, default 1000] [repetitions, default 3]
 #include "BenchSupport.h"
 #include "index/Database.h"
-#include "sidecar/format/QuillJSON.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/files/SidecarPaths.h"
+#include "sidecar/format/QuillJSON.h"
 
 #include <fmt/format.h>
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         auto db = std::make_shared<index::Database>(dir / "index.db",
                                                     index::Database::Options{.walCheckpointOnOpen = false});
         db->runMigrations();
-        db->upsertBatch(clips, std::chrono::system_clock::now());
+        index::DatabaseAssets(*db).upsertBatch(clips, std::chrono::system_clock::now());
         bench::fillLoggedClips(*db, clips);
         const double setup = secondsOf([&] {
             for (const auto& clip : clips)

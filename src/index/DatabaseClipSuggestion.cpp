@@ -3,15 +3,16 @@
 #include "index/ClipSuggestionEngine.h"
 #include "index/Database.h"
 
-#include "core/palette/FieldDef.h"
-#include "core/suggestions/FilenameEvidence.h"
 #include "core/common/Json.h"
+#include "core/common/Text.h"
+#include "core/media/SlowMotionDetector.h"
+#include "core/palette/FieldDef.h"
 #include "core/palette/LookupResolver.h"
 #include "core/rename/RenameTemplate.h"
-#include "core/media/SlowMotionDetector.h"
+#include "core/suggestions/FilenameEvidence.h"
 #include "core/suggestions/SuggestionComposer.h"
-#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <nlohmann/json.hpp>
 
@@ -222,8 +223,10 @@ Database::suggestClip(const core::LogSelectorProfile& profile, const core::Asset
 
     std::vector<LogSuggestion> logSuggestions = suggestLogLocked(db, profile, assetID, castScope, current);
 
-    const auto record = health.noting("suggestClip.fetchAsset", [&] { return fetchAssetLocked(db, assetID); })
-                            .value_or(std::nullopt);
+    Access access(*this, Access::AlreadyHeld{});
+    const auto record =
+        health.noting("suggestClip.fetchAsset", [&] { return DatabaseAssets::fetchAsset(access, assetID); })
+            .value_or(std::nullopt);
     std::optional<std::filesystem::path> url;
     std::optional<std::string> ext;
     if (record) {

@@ -1,10 +1,11 @@
 // Renames and moves of media files that carry the clip's sidecars, its index row and its virtual clips.
 #include "index/Database.h"
 
-#include "core/platform/FileError.h"
 #include "core/common/Log.h"
 #include "core/common/Text.h"
+#include "core/platform/FileError.h"
 #include "index/MetadataError.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarIO.h"
@@ -150,7 +151,7 @@ Database::SidecarFollowOutcome Database::followSidecarsAfterBatchMove(const std:
     const core::AssetID oldID(from.string());
     std::optional<core::MediaAsset> asset;
     try {
-        asset = fetchAsset(oldID);
+        asset = DatabaseAssets(*this).fetchAsset(oldID);
     } catch (const std::exception&) {
         // A lookup that fails counts as no clip.
     }
