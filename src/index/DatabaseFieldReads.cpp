@@ -1,6 +1,8 @@
 // A clip's field values as a palette sees them: native columns, user keywords and log fields.
 #include "index/Database.h"
 
+#include "index/tables/clips/DatabaseMetadata.h"
+
 #include <set>
 
 namespace quillon::index {
@@ -17,20 +19,21 @@ FieldValue logValue(const sidecar::LogValue& value) {
 
 FieldValue Database::fieldValueLocked(sqlite3* db, const core::FieldDef& def, const core::AssetID& assetID) {
     if (!db) return def.target == FieldTarget::tags ? FieldValue::list({}) : FieldValue::cleared();
+    Access access(*this, Access::AlreadyHeld{});
     const auto textColumn = [&](std::string_view column) -> FieldValue {
-        Statement statement = assetColumnStatementLocked(db, column, assetID);
+        Statement statement = DatabaseMetadata::assetColumnStatement(access, column, assetID);
         if (!statement.step() || statement.isNull(0)) return FieldValue::cleared();
         return FieldValue::scalar(statement.text(0));
     };
     switch (def.target) {
     case FieldTarget::reviewFlag: {
-        const auto flag = metadataIntLocked(db, "review_flag", assetID);
+        const auto flag = DatabaseMetadata::metadataInt(access, "review_flag", assetID);
         if (flag == 1) return FieldValue::scalar("good");
         if (flag == -1) return FieldValue::scalar("bad");
         return FieldValue::cleared();
     }
     case FieldTarget::rating: {
-        const auto rating = metadataIntLocked(db, "rating", assetID);
+        const auto rating = DatabaseMetadata::metadataInt(access, "rating", assetID);
         return rating ? FieldValue::scalar(std::to_string(*rating)) : FieldValue::cleared();
     }
     case FieldTarget::colorLabel:

@@ -5,6 +5,7 @@
 
 #include "core/common/Text.h"
 #include "index/Transaction.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "sidecar/format/QuillJSON.h"
 
 #include <nlohmann/json.hpp>
@@ -31,7 +32,7 @@ std::string assetFieldSQL(std::string_view column) {
         throw DatabaseError::prepareFailed(SQLITE_ERROR, "not a settable column: " + std::string(column),
                                            "setAssetField");
     std::string sql = "UPDATE assets SET " + std::string(column) + " = ?";
-    if (const auto clock = Database::NativeScalarClock::clockColumn(column))
+    if (const auto clock = DatabaseMetadata::NativeScalarClock::clockColumn(column))
         sql += ", " + std::string(*clock) + " = ?";
     return sql + " WHERE id = ?";
 }
@@ -123,7 +124,8 @@ void Database::setAssetIntFieldLocked(sqlite3* db, std::string_view column, std:
         statement.bindInt64(index++, *value);
     else
         statement.bindNull(index++);
-    if (NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, core::unixSeconds());
+    if (DatabaseMetadata::NativeScalarClock::clockColumn(column))
+        statement.bindDouble(index++, core::unixSeconds());
     statement.bindText(index, assetID.rawValue());
     statement.stepDone();
 }
@@ -137,7 +139,8 @@ void Database::setAssetTextFieldLocked(sqlite3* db, std::string_view column,
         statement.bindText(index++, *value);
     else
         statement.bindNull(index++);
-    if (NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, core::unixSeconds());
+    if (DatabaseMetadata::NativeScalarClock::clockColumn(column))
+        statement.bindDouble(index++, core::unixSeconds());
     statement.bindText(index, assetID.rawValue());
     statement.stepDone();
 }
@@ -154,7 +157,7 @@ void Database::recordNativeProvenanceLocked(sqlite3* db, std::string_view target
 
 void Database::stampNativeScalarClockLocked(sqlite3* db, std::string_view field, double at,
                                             const core::AssetID& assetID) noexcept {
-    const auto clock = NativeScalarClock::clockColumn(field);
+    const auto clock = DatabaseMetadata::NativeScalarClock::clockColumn(field);
     if (!clock || !std::isfinite(at)) return;
     try {
         Statement statement = prepare(db, "UPDATE assets SET " + std::string(*clock) + " = ? WHERE id = ?");

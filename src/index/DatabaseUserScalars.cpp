@@ -4,6 +4,7 @@
 
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "sidecar/format/QuillJSON.h"
 
 #include <nlohmann/json.hpp>
@@ -23,16 +24,6 @@ std::optional<sidecar::Reframe> decodeReframe(const std::string& text) {
 }
 
 } // namespace
-
-const std::map<std::string, std::string, std::less<>>& Database::NativeScalarClock::columns() {
-    static const std::map<std::string, std::string, std::less<>> kColumns = [] {
-        std::map<std::string, std::string, std::less<>> out;
-        for (std::string_view field : {"rating", "color_label", "review_flag", "title", "notes", "tags"})
-            out.emplace(field, *clockColumn(field));
-        return out;
-    }();
-    return kColumns;
-}
 
 // --- writers -------------------------------------------------------------------------------------------
 
@@ -73,11 +64,10 @@ void Database::stampNativeScalarClock(std::string_view field, double at, const c
 
 // --- readers -------------------------------------------------------------------------------------------
 
-std::optional<std::string> Database::metadataTextLocked(sqlite3* db, std::string_view column,
+std::optional<std::string> Database::metadataTextLocked(sqlite3* /*db*/, std::string_view column,
                                                         const core::AssetID& assetID) {
-    Statement statement = assetColumnStatementLocked(db, column, assetID);
-    if (!statement.step()) return std::nullopt;
-    return statement.optionalText(0);
+    Access access(*this, Access::AlreadyHeld{});
+    return DatabaseMetadata::metadataText(access, column, assetID);
 }
 
 std::optional<std::string> Database::title(const core::AssetID& assetID) {
@@ -101,13 +91,15 @@ std::optional<std::string> Database::colorLabel(const core::AssetID& assetID) {
 std::optional<std::int64_t> Database::rating(const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return std::nullopt;
-    return metadataIntLocked(handle_.get(), "rating", assetID);
+    Access access(*this, Access::AlreadyHeld{});
+    return DatabaseMetadata::metadataInt(access, "rating", assetID);
 }
 
 std::optional<std::int64_t> Database::reviewFlag(const core::AssetID& assetID) {
     std::lock_guard guard(mutex_);
     if (!handle_) return std::nullopt;
-    return metadataIntLocked(handle_.get(), "review_flag", assetID);
+    Access access(*this, Access::AlreadyHeld{});
+    return DatabaseMetadata::metadataInt(access, "review_flag", assetID);
 }
 
 std::optional<sidecar::Reframe> Database::reframeLocked(sqlite3* db, const core::AssetID& assetID) {
