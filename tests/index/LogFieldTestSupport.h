@@ -2,6 +2,7 @@
 
 #include "index/Database.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ protected:
 
     void SetUp() override {
         db->runMigrations();
-        db->upsert(clip(a.rawValue()), Clock::now());
-        db->upsert(clip(b.rawValue()), Clock::now());
+        DatabaseAssets(*db).upsert(clip(a.rawValue()), Clock::now());
+        DatabaseAssets(*db).upsert(clip(b.rawValue()), Clock::now());
     }
 
     // Runs one statement with text bindings.

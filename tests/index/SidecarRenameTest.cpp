@@ -1,8 +1,9 @@
 #include "index/Database.h"
 
 #include "core/platform/FileError.h"
-#include "index/SidecarTestSupport.h"
 #include "index/MetadataError.h"
+#include "index/SidecarTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "sidecar/files/SidecarFileGate.h"
 
@@ -121,7 +122,7 @@ TEST_F(SidecarRenameTest, RenameCarriesSidecarsRowAndVirtualClips) {
     const fs::path virtualSidecar = dir / "clip.mov.v-0a1b2c3d.quill.json";
     testing::writeBytes(virtualSidecar, "virtual");
     const std::string virtualID = media.string() + "#v=0a1b2c3d";
-    db->upsert(testing::clip(virtualID), Database::Clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(virtualID), Database::Clock::now());
     VirtualClipRow row;
     row.id = core::AssetID(virtualID);
     row.parentID = core::AssetID(media.string());

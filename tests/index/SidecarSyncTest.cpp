@@ -1,10 +1,12 @@
 #include "index/Database.h"
 
 #include "core/palette/DefaultLogSelectorProfiles.h"
-#include "core/platform/FileError.h"
 #include "core/palette/StandardProperty.h"
+#include "core/platform/FileError.h"
 #include "index/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/xmp/XMPReader.h"
@@ -244,7 +246,7 @@ TEST_F(SidecarSyncTest, ClosedIndexRefusesBuildAndApplyAndReadsNothing) {
 
 TEST_F(SidecarSyncTest, TagReadsBySource) {
     const core::AssetID other("/elsewhere/b.mov");
-    db->upsert(testing::clip(other.rawValue()), Database::Clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(other.rawValue()), Database::Clock::now());
     db->appendTags({"b", "a"}, id, TagSource::user);
     db->appendTags({"a", "z"}, id, TagSource::ai);
     db->appendTags({"q"}, other, TagSource::preset);
@@ -368,7 +370,7 @@ TEST_F(SidecarSyncTest, IngestDecidesByModificationTime) {
         sqlForClip("UPDATE assets SET rating = 2, color_label = NULL WHERE id = ?");
         db->deleteTags(TagSource::xmp, id);
         db->appendTags({"kept"}, id, TagSource::xmp);
-        db->setMetadataUpdatedAt(stamp, id);
+        DatabaseMetadata(*db).setMetadataUpdatedAt(stamp, id);
         setModificationTime(xmp, c.modifiedAt);
 
         db->ingestSidecar(xmp, id);

@@ -1,6 +1,7 @@
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -23,7 +24,7 @@ class SubjectResolutionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db->runMigrations();
-        db->upsert(testing::clip("/media/a.mov"), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip("/media/a.mov"), std::chrono::system_clock::now());
         IndexReadHealth::shared().resetForTesting();
     }
 
