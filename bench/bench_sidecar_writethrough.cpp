@@ -14,8 +14,8 @@
 #include "BenchSupport.h"
 #include "index/Database.h"
 #include "index/tables/clips/DatabaseAssets.h"
-#include "sidecar/files/SidecarPaths.h"
 #include "sidecar/format/QuillJSON.h"
+#include "sidecar/files/SidecarPaths.h"
 
 #include <fmt/format.h>
 

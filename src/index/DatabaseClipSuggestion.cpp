@@ -3,14 +3,14 @@
 #include "index/ClipSuggestionEngine.h"
 #include "index/Database.h"
 
-#include "core/common/Json.h"
-#include "core/common/Text.h"
-#include "core/media/SlowMotionDetector.h"
 #include "core/palette/FieldDef.h"
+#include "core/suggestions/FilenameEvidence.h"
+#include "core/common/Json.h"
 #include "core/palette/LookupResolver.h"
 #include "core/rename/RenameTemplate.h"
-#include "core/suggestions/FilenameEvidence.h"
+#include "core/media/SlowMotionDetector.h"
 #include "core/suggestions/SuggestionComposer.h"
+#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/tables/clips/DatabaseAssets.h"
 

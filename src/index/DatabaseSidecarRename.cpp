@@ -1,12 +1,12 @@
 // Renames and moves of media files that carry the clip's sidecars, its index row and its virtual clips.
 #include "index/Database.h"
 
+#include "core/platform/FileError.h"
 #include "core/common/Log.h"
 #include "core/common/Text.h"
-#include "core/platform/FileError.h"
 #include "index/MetadataError.h"
-#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarIO.h"
 

@@ -1,11 +1,11 @@
-#include "index/DatabaseWatch.h"
 #include "index/Database.h"
-#include "index/tables/clips/DatabaseAssets.h"
-#include "index/tables/clips/DatabaseContentKeys.h"
-#include "index/tables/media/DatabaseMulticam.h"
+#include "index/DatabaseWatch.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseContentKeys.h"
+#include "index/tables/media/DatabaseMulticam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "index/Database.h"
 
 #include "core/platform/FileError.h"
-#include "index/MetadataError.h"
 #include "index/SidecarTestSupport.h"
-#include "index/tables/clips/DatabaseAssets.h"
+#include "index/MetadataError.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/files/SidecarFileGate.h"
 
 #include <gtest/gtest.h>

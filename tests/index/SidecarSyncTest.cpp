@@ -1,14 +1,14 @@
 #include "index/Database.h"
 
 #include "core/palette/DefaultLogSelectorProfiles.h"
-#include "core/palette/StandardProperty.h"
 #include "core/platform/FileError.h"
+#include "core/palette/StandardProperty.h"
 #include "index/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
-#include "index/tables/clips/DatabaseAssets.h"
-#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "sidecar/xmp/XMPReader.h"
 #include "sidecar/xmp/XMPWriter.h"
 

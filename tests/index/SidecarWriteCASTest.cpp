@@ -1,12 +1,12 @@
 #include "index/Database.h"
 
 #include "core/platform/FileError.h"
-#include "index/SidecarCASError.h"
 #include "index/SidecarTestSupport.h"
+#include "index/SidecarCASError.h"
 #include "index/SidecarWriteCAS.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/clips/DatabaseMetadata.h"
-#include "index/tables/timeline/DatabaseMarkers.h"
 #include "sidecar/files/SidecarIO.h"
 #include "sidecar/xmp/XMPReader.h"
 
