@@ -12,6 +12,7 @@
 #include "BenchSupport.h"
 #include "core/time/UnixTime.h"
 #include "index/Database.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -276,11 +277,11 @@ int main(int argc, char** argv) try {
             index::Database db(work, index::Database::Options{});
             bestInsert = std::min(bestInsert, secondsOf([&] {
                                       for (const auto& batch : batches)
-                                          db.upsertBatch(batch, indexedAt);
+                                          index::DatabaseAssets(db).upsertBatch(batch, indexedAt);
                                   }));
-            if (db.assetCount() != kClips)
+            if (index::DatabaseAssets(db).assetCount() != kClips)
                 std::fprintf(stderr, "index insert wrote %lld rows\n",
-                             static_cast<long long>(db.assetCount()));
+                             static_cast<long long>(index::DatabaseAssets(db).assetCount()));
         }
         freshCopy(empty, work);
         bestToolInsert = std::min(bestToolInsert, peerInsert(work, batches, indexedAt));
@@ -291,28 +292,30 @@ int main(int argc, char** argv) try {
     {
         index::Database db(work, index::Database::Options{});
         for (const auto& batch : batches)
-            db.upsertBatch(batch, indexedAt);
+            index::DatabaseAssets(db).upsertBatch(batch, indexedAt);
     }
     double bestPaint = 1e300, bestToolPaint = 1e300, bestChunked = 1e300, bestToolChunked = 1e300;
     {
         index::Database db(work, index::Database::Options{});
         Sqlite3Peer peer(work);
         // Warm the page cache, both connections' caches and their prepared statements before timing.
-        db.fetchAssets(std::vector<fs::path>{kRoot}, kClips);
-        db.fetchAssets(wanted);
+        index::DatabaseAssets(db).fetchAssets(std::vector<fs::path>{kRoot}, kClips);
+        index::DatabaseAssets(db).fetchAssets(wanted);
         peerPaint(peer);
         peerChunked(peer, wantedText);
         for (int r = 0; r < repetitions; ++r) {
             std::size_t rows = 0;
-            bestPaint = std::min(bestPaint, secondsOf([&] {
-                                     rows = db.fetchAssets(std::vector<fs::path>{kRoot}, kClips).size();
-                                 }));
+            bestPaint = std::min(
+                bestPaint, secondsOf([&] {
+                    rows = index::DatabaseAssets(db).fetchAssets(std::vector<fs::path>{kRoot}, kClips).size();
+                }));
             if (rows != static_cast<std::size_t>(kClips)) std::fprintf(stderr, "paint read %zu rows\n", rows);
             bestToolPaint = std::min(bestToolPaint, secondsOf([&] { rows = peerPaint(peer); }));
             if (rows != static_cast<std::size_t>(kClips))
                 std::fprintf(stderr, "sqlite3 paint read %zu rows\n", rows);
 
-            bestChunked = std::min(bestChunked, secondsOf([&] { rows = db.fetchAssets(wanted).size(); }));
+            bestChunked = std::min(
+                bestChunked, secondsOf([&] { rows = index::DatabaseAssets(db).fetchAssets(wanted).size(); }));
             if (rows != static_cast<std::size_t>(kChunkedIds))
                 std::fprintf(stderr, "chunked read %zu rows\n", rows);
             bestToolChunked =

@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "index/Database.h"
 #include "index/sync/SidecarBridge.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/format/QuillJSON.h"
 #include "sidecar/files/SidecarPaths.h"
 
@@ -34,7 +35,7 @@ namespace {
 void exportSidecars(const std::vector<core::MediaAsset>& clips) {
     auto source = index::Database::inMemory();
     source->runMigrations();
-    source->upsertBatch(clips, std::chrono::system_clock::now());
+    index::DatabaseAssets(*source).upsertBatch(clips, std::chrono::system_clock::now());
     bench::fillLoggedClips(*source, clips);
     for (const auto& clip : clips) {
         const std::string id = quoted(clip.id().rawValue());
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
             auto db = std::make_shared<index::Database>(
                 dbPath, index::Database::Options{.walCheckpointOnOpen = false});
             db->runMigrations();
-            db->upsertBatch(clips, std::chrono::system_clock::now());
+            index::DatabaseAssets(*db).upsertBatch(clips, std::chrono::system_clock::now());
 
             int taken = 0;
             const double ours = secondsOf([&] {

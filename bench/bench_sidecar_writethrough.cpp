@@ -16,6 +16,7 @@
 #include "core/platform/FileIO.h"
 #include "index/Database.h"
 #include "index/sync/SidecarBridge.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/format/QuillJSON.h"
 #include "sidecar/files/SidecarPaths.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
         auto db = std::make_shared<index::Database>(dir / "index.db",
                                                     index::Database::Options{.walCheckpointOnOpen = false});
         db->runMigrations();
-        db->upsertBatch(clips, std::chrono::system_clock::now());
+        index::DatabaseAssets(*db).upsertBatch(clips, std::chrono::system_clock::now());
         bench::fillLoggedClips(*db, clips);
         const double setup = secondsOf([&] {
             for (const auto& clip : clips)

@@ -6,6 +6,7 @@
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/WholeSeconds.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <chrono>
 #include <map>
@@ -90,8 +91,8 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
             skip();
             continue;
         }
-        const auto asset =
-            IndexReadHealth::shared().noting("aiReplay.fetchAsset", [&] { return db.fetchAsset(assetID); });
+        const auto asset = IndexReadHealth::shared().noting(
+            "aiReplay.fetchAsset", [&] { return DatabaseAssets(db).fetchAsset(assetID); });
         if (!asset || !*asset) {
             skip();
             continue;

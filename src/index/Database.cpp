@@ -2,6 +2,7 @@
 
 #include "index/DatabaseHealthLog.h"
 #include "index/IndexLease.h"
+#include "index/SqlHelpers.h"
 
 #include <sqlite3.h>
 
@@ -18,16 +19,6 @@ constexpr std::array<std::string_view, 7> kWritablePragmas = {
 constexpr std::array<std::string_view, 4> kReadOnlyPragmas = {
     "PRAGMA temp_store=MEMORY", "PRAGMA cache_size = -65536", "PRAGMA mmap_size  = 268435456",
     "PRAGMA busy_timeout = 5000"};
-
-std::string quotedIdentifier(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
 
 } // namespace
 
@@ -113,6 +104,21 @@ int Database::selfHealCount() const {
     return selfHealCount_;
 }
 
+double Database::nowSeconds() const {
+    return core::unixSeconds(now());
+}
+
+void Database::setMetadataUpdatedAtLocked(sqlite3* db, double seconds, const core::AssetID& id) noexcept {
+    try {
+        Statement statement = prepare(db, "UPDATE assets SET metadata_updated_at = ? WHERE id = ?");
+        statement.bindDouble(1, seconds);
+        statement.bindText(2, id.rawValue());
+        statement.stepDone();
+    } catch (const DatabaseError&) {
+        // Advisory clock: a failed stamp leaves the previous value.
+    }
+}
+
 sqlite3* Database::openHandle(std::string_view what) const {
     if (!handle_) throw DatabaseError::execFailed(-1, "db closed", std::string(what));
     return handle_.get();
@@ -122,36 +128,34 @@ Statement Database::prepare(sqlite3* db, std::string_view sql) {
     return Statement(db, sql, &forcedStepErrors_, statements_);
 }
 
-void Database::forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+void Database::Access::forEachIdChunk(std::string_view head, std::string_view tail,
+                                      const std::vector<std::string>& leading,
+                                      const std::vector<std::string>& ids, std::size_t chunkSize,
+                                      const std::function<void(Statement&)>& row) {
+    connection(head);
+    index::forEachIdChunk(*this, head, tail, leading, ids, chunkSize, row);
+}
+
+void Database::Access::forEachIdChunk(std::string_view head, std::string_view tail,
+                                      const std::vector<std::string>& leading,
+                                      const std::vector<core::AssetID>& ids, std::size_t chunkSize,
+                                      const std::function<void(Statement&)>& row) {
+    connection(head);
+    index::forEachIdChunk(*this, head, tail, leading, ids, chunkSize, row);
+}
+
+void Database::forEachIdChunkLocked(sqlite3* /*db*/, std::string_view head, std::string_view tail,
                                     const std::vector<std::string>& leading,
                                     const std::vector<std::string>& ids, std::size_t chunkSize,
                                     const std::function<void(Statement&)>& row) {
-    for (std::size_t start = 0; start < ids.size(); start += chunkSize) {
-        const std::size_t count = std::min(chunkSize, ids.size() - start);
-        std::string sql(head);
-        for (std::size_t i = 0; i < count; ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += tail;
-        Statement statement = prepare(db, sql);
-        int index = 1;
-        for (const std::string& value : leading)
-            statement.bindText(index++, value);
-        for (std::size_t i = 0; i < count; ++i)
-            statement.bindText(index++, ids[start + i]);
-        while (statement.step())
-            row(statement);
-    }
+    Access(*this, Access::AlreadyHeld{}).forEachIdChunk(head, tail, leading, ids, chunkSize, row);
 }
 
-void Database::forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+void Database::forEachIdChunkLocked(sqlite3* /*db*/, std::string_view head, std::string_view tail,
                                     const std::vector<std::string>& leading,
                                     const std::vector<core::AssetID>& ids, std::size_t chunkSize,
                                     const std::function<void(Statement&)>& row) {
-    std::vector<std::string> raw;
-    raw.reserve(ids.size());
-    for (const core::AssetID& id : ids)
-        raw.push_back(id.rawValue());
-    forEachIdChunkLocked(db, head, tail, leading, raw, chunkSize, row);
+    Access(*this, Access::AlreadyHeld{}).forEachIdChunk(head, tail, leading, ids, chunkSize, row);
 }
 
 int Database::exec(std::string_view sql) {
@@ -187,15 +191,10 @@ std::set<std::int64_t> Database::queryIntSet(std::string_view sql) {
     return out;
 }
 
-bool Database::tableExistsOn(sqlite3* db, std::string_view name) {
-    Statement statement = prepare(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-    statement.bindText(1, name);
-    return statement.step() && statement.int64(0) > 0;
-}
-
 bool Database::tableExists(std::string_view name) {
-    std::lock_guard guard(mutex_);
-    return tableExistsOn(openHandle("tableExists"), name);
+    Access access(*this);
+    access.connection("tableExists");
+    return index::tableExists(access, name);
 }
 
 std::int64_t Database::tableCount(std::string_view name) {
@@ -217,10 +216,10 @@ void Database::setUserVersion(std::int64_t version) {
 }
 
 std::set<std::int64_t> Database::appliedMigrationVersions() {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("appliedMigrationVersions");
-    if (!tableExistsOn(db, "applied_migrations")) return {};
-    Statement statement = prepare(db, "SELECT version FROM applied_migrations");
+    Access access(*this);
+    access.connection("appliedMigrationVersions");
+    if (!index::tableExists(access, "applied_migrations")) return {};
+    Statement statement = access.prepare("SELECT version FROM applied_migrations");
     std::set<std::int64_t> out;
     while (statement.step())
         out.insert(statement.int64(0));

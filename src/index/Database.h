@@ -92,12 +92,6 @@ public:
     using Clock = std::chrono::system_clock;
     using Now = std::function<Clock::time_point()>;
 
-    struct FetchedAsset {
-        core::MediaAsset asset;
-        std::optional<std::string> contentKey;
-        bool operator==(const FetchedAsset&) const = default;
-    };
-
     // Ids per IN-list statement.
     static constexpr std::size_t kChunkSize = 400;
 
@@ -151,22 +145,10 @@ public:
         // then the chunk's ids, and hands every row to `row`. Any failure throws.
         void forEachIdChunk(std::string_view head, std::string_view tail,
                             const std::vector<std::string>& leading, const std::vector<std::string>& ids,
-                            std::size_t chunkSize, const std::function<void(Statement&)>& row) {
-            database_.forEachIdChunkLocked(connection(head), head, tail, leading, ids, chunkSize, row);
-        }
+                            std::size_t chunkSize, const std::function<void(Statement&)>& row);
         void forEachIdChunk(std::string_view head, std::string_view tail,
                             const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
-                            std::size_t chunkSize, const std::function<void(Statement&)>& row) {
-            database_.forEachIdChunkLocked(connection(head), head, tail, leading, ids, chunkSize, row);
-        }
-        // The statement selecting one `assets` column of the clip (a name that is no column of `assets`
-        // throws prepareFailed), and that column's integer; none for NULL or no row.
-        Statement assetColumn(std::string_view column, const core::AssetID& id) {
-            return database_.assetColumnStatementLocked(connection(column), column, id);
-        }
-        std::optional<std::int64_t> metadataInt(std::string_view column, const core::AssetID& id) {
-            return database_.metadataIntLocked(connection(column), column, id);
-        }
+                            std::size_t chunkSize, const std::function<void(Statement&)>& row);
 
         // Transitional: the lock-holding forms of operations not yet in table classes of their own (their
         // row types are declared further down, hence the deduced return types).
@@ -251,86 +233,9 @@ public:
     void runMigrations(const std::vector<Migration>& migrations);
     void vacuum();
 
-    // --- rows of `assets` -------------------------------------------------------------------------
-    // Inserts the row, or updates only url, kind, size, created_at, modified_at and indexed_at.
-    void upsert(const core::MediaAsset& asset, Clock::time_point indexedAt);
-    // Every row in one transaction: all or none.
-    void upsertBatch(const std::vector<core::MediaAsset>& assets, Clock::time_point indexedAt);
-    std::optional<core::MediaAsset> fetchAsset(const core::AssetID& id);
-    std::vector<FetchedAsset> fetchAssets(const std::vector<core::AssetID>& ids);
-    std::vector<FetchedAsset> fetchAssets(const std::vector<std::string>& contentKeys);
-    // The rows whose id lies under each root's path prefixes (ordered by id, at most `limit` per
-    // prefix), each row once.
-    std::vector<FetchedAsset> fetchAssets(const std::vector<std::filesystem::path>& underRoots,
-                                          std::int64_t limit);
-    std::int64_t assetCount();
-    std::unordered_map<core::AssetID, std::int64_t> allRatings();
-    std::unordered_map<core::AssetID, std::int64_t> allReviewFlags();
-
-    // --- clip metadata clock -----------------------------------------------------------------------
-    // Sets the clip's metadata_updated_at (seconds since 1970). Does nothing when closed, when the clip
-    // has no row, or when the statement fails: the clock is advisory.
-    void setMetadataUpdatedAt(double seconds, const core::AssetID& id);
-    // The clip's value of an `assets` column; none for NULL or no row. Only columns of the `assets`
-    // table are accepted (invalidArgument otherwise); the name is never spliced unchecked.
-    std::optional<std::int64_t> metadataInt(std::string_view column, const core::AssetID& id);
-    std::optional<std::string> metadataText(std::string_view column, const core::AssetID& id);
-    struct NativeScalarClock {
-        // "rating" -> "rating_clock" and likewise for color_label, review_flag, title, notes, tags.
-        static std::optional<std::string_view> clockColumn(std::string_view column);
-        // The six scalar names and their clock columns.
-        static const std::map<std::string, std::string, std::less<>>& columns();
-    };
-
     // Moves one file to a new path; throws on failure. Empty: SidecarFollow::moveSafely (never replaces).
     using SidecarMoveOperation =
         std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
-    // Content keys: `assets.content_key` and the cache of keys by (path, size, mtime). When closed every
-    // operation answers empty and writes nothing.
-    // Does nothing for a virtual clip id; an absent key stores NULL; an id without a row is no error.
-    void setContentKey(const std::optional<std::string>& key, const core::AssetID& id);
-    // Never throws: none for NULL, no row, or a failed read (recorded in IndexReadHealth).
-    std::optional<std::string> contentKey(const core::AssetID& id);
-    // Every clip with a key. A failed read throws.
-    std::unordered_map<core::AssetID, std::string> allContentKeys();
-    // The cached key when path, size and mtime all equal the stored ones exactly. Never throws: a
-    // failed read is a miss (recorded in IndexReadHealth).
-    std::optional<std::string> cachedContentKey(const std::string& path, std::int64_t size, double mtime);
-    // Replaces any entry for the path.
-    void putContentKeyCache(const std::string& path, std::int64_t size, double mtime, const std::string& key);
-
-    // Rehome: rows of one kind that share a content key inherit what another of them has (derived
-    // rows, derived columns; user columns only between rows with the same file name or folder). Never
-    // overwrites a value or adds rows to a table where the clip already has some. Never throws.
-    struct RehomeResult {
-        std::int64_t groups = 0; // buckets of two or more processed
-        std::int64_t rows = 0;   // rows copied into derived tables
-        std::int64_t cols = 0;   // column fills that found their target row
-        bool operator==(const RehomeResult&) const = default;
-    };
-    // A bucket whose deciding reads (which member already has rows) fail is rolled back whole and not
-    // counted; a failed read of the schema or of the groups ends the run before anything is written.
-    // A failed write counts 0 and the run goes on.
-    RehomeResult rehomeMetadataByContentKey();
-
-    // Multicam stacks. When closed: reads answer empty, the upsert does nothing, the delete is false.
-    // Reads and writes throw DatabaseError on any failed statement (a failed step included).
-    // Capture facts of the clips that have an `assets` row (400 ids per statement), in no set order.
-    std::vector<core::CandidateAssetInfo> multicamCandidateAssetInfo(const std::vector<std::string>& ids);
-    std::vector<core::CandidateGroup> multicamCandidateGroups(
-        const std::vector<std::string>& ids,
-        double captureToleranceSeconds = core::MulticamGrouping::defaultCaptureToleranceSeconds);
-    // One transaction: the stack row (created_at of the first write kept) and its whole member set,
-    // each member with the content key the index holds for it now. All or nothing.
-    void upsertMulticamStack(const core::MulticamStack& stack);
-    // Members ordered by asset id.
-    std::optional<core::MulticamStack> multicamStack(const std::string& id);
-    // Stacks holding the clip, by stack id.
-    std::vector<core::MulticamStack> multicamStacks(const std::string& containingAsset);
-    // Every stack, by id.
-    std::vector<core::MulticamStack> allMulticamStacks();
-    // True when a stack row was deleted; its members go with it.
-    bool deleteMulticamStack(const std::string& id);
 
     // --- AI reasoning records: one row per clip and logging profile, and the clips' reset markers ---
     // A clip's stored record for one profile. An undecodable payload reads as no reasoning, an
@@ -709,19 +614,6 @@ public:
     // Never throws; a refusal or any SQLite failure is reported in the outcome.
     WALCheckpointOutcome checkpointWAL(WALCheckpointMode mode);
 
-    // --- consolidation from other index files -----------------------------------------------------
-    struct ConsolidationResult {
-        std::int64_t sources = 0; // source files holding at least one clip under the prefix
-        std::int64_t rows = 0;    // rows inserted plus asset rows updated
-        bool operator==(const ConsolidationResult&) const = default;
-    };
-    // Folds the metadata of the clips under `volumePrefix` from each source index file into this one,
-    // never overwriting what this index holds. Never throws; a failed statement contributes nothing.
-    ConsolidationResult consolidateMetadata(const std::vector<std::filesystem::path>& sourceDBPaths,
-                                            const std::string& volumePrefix);
-    // The LIKE pattern (escape character backslash) matching every path under `volumePrefix`.
-    static std::string consolidationPattern(std::string_view volumePrefix);
-
     // --- self-heal --------------------------------------------------------------------------------
     // SQLITE_CORRUPT, SQLITE_MISUSE, SQLITE_NOTADB and their extended codes.
     static bool isSouredResultCode(std::int32_t code);
@@ -751,23 +643,12 @@ private:
     sqlite3* openHandle(std::string_view what) const;
     Statement prepare(sqlite3* db, std::string_view sql);
     std::optional<std::int64_t> queryIntOn(sqlite3* db, std::string_view sql);
-    bool tableExistsOn(sqlite3* db, std::string_view name);
-    std::vector<FetchedAsset> fetchAssetsBulk(std::string_view column,
-                                              const std::vector<std::string>& values);
-
-    // Consolidation helpers on the attached schema "src"; mutex held, never throw.
-    std::int64_t copyAssetScoped(sqlite3* db, const std::string& table, const std::string& pattern);
-    std::int64_t fillUserColumns(sqlite3* db, const std::vector<std::string>& columns,
-                                 const std::string& pattern);
-    std::vector<std::string> columnIntersection(sqlite3* db, const std::string& table);
-    std::vector<std::string> columns(sqlite3* db, const std::string& schema, const std::string& table);
 
     // --- clip suggestions ---
     std::vector<LogSuggestion>
     suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile, const core::AssetID& assetID,
                      const std::optional<std::set<std::string>>& castScope,
                      const std::optional<std::map<std::string, FieldValue>>& currentValues);
-    std::optional<core::MediaAsset> fetchAssetLocked(sqlite3* db, const core::AssetID& id);
     std::vector<DigestSuggestionRow> digestSuggestionsLocked(sqlite3* db, const core::AssetID& assetID);
     std::vector<RejectedFieldValueRow> rejectedFieldValuesLocked(sqlite3* db, const core::AssetID& assetID);
     std::optional<core::SlowMotionVerdict> slomoVerdictLocked(sqlite3* db, const core::AssetID& assetID);
@@ -800,9 +681,6 @@ private:
                         TagSource source, bool userScalarsAuthoritative);
 
     void setMetadataUpdatedAtLocked(sqlite3* db, double seconds, const core::AssetID& id) noexcept;
-    Statement assetColumnStatementLocked(sqlite3* db, std::string_view column, const core::AssetID& id);
-    std::optional<std::int64_t> metadataIntLocked(sqlite3* db, std::string_view column,
-                                                  const core::AssetID& id);
     void pruneRejectedFieldValuesLocked(sqlite3* db, const core::AssetID& assetID);
     double clockSeconds(std::optional<core::UnixTime> at) const;
     std::optional<AIAttemptRow> aiAttemptLocked(sqlite3* db, const std::string& path,
@@ -897,30 +775,6 @@ private:
     std::vector<TranscriptSegmentRow> transcriptSegmentsLocked(sqlite3* db, const core::AssetID& assetID);
     std::string suggesterTextBundleLocked(sqlite3* db, const core::AssetID& assetID);
 
-    // The clip's key; throws when the read fails (for reads that decide a write).
-    std::optional<std::string> contentKeyLocked(sqlite3* db, const core::AssetID& id);
-    // One asset row of a content-key group.
-    struct RHMember {
-        std::string id;
-        std::string kind;
-        std::string path;
-    };
-    // Rehome reads. Each throws DatabaseError when its statement fails: their answers decide writes.
-    std::vector<std::string> rhColumns(sqlite3* db, const std::string& table);
-    std::vector<std::string> rhOtherCols(sqlite3* db, const std::string& table);
-    std::vector<std::pair<std::string, std::vector<std::string>>> contentKeyGroups(sqlite3* db);
-    std::vector<RHMember> memberInfo(sqlite3* db, const std::vector<std::string>& ids);
-    bool rhHasRows(sqlite3* db, const std::string& table, const std::string& assetID);
-    // Rehome writes: the rows inserted or updated, 0 when the statement fails.
-    std::int64_t rhCopyTable(sqlite3* db, const std::string& table, const std::vector<std::string>& others,
-                             const std::string& from, const std::string& to) noexcept;
-    std::int64_t rhFillColumns(sqlite3* db, const std::vector<std::string>& columns, const std::string& from,
-                               const std::string& to) noexcept;
-    std::vector<core::CandidateAssetInfo>
-    multicamCandidateAssetInfoLocked(sqlite3* db, const std::vector<std::string>& ids);
-    std::optional<core::MulticamStack> multicamStackLocked(sqlite3* db, const std::string& id);
-    std::vector<core::MulticamStack::Member> stackMembers(sqlite3* db, const std::string& stackID);
-    std::vector<core::MulticamStack> multicamStacksLocked(sqlite3* db, const std::vector<std::string>& ids);
     void upsertReasoningLocked(sqlite3* db, const core::AssetID& assetID, const std::string& profileID,
                                std::string_view status, const std::optional<std::string>& payload,
                                const std::optional<std::string>& error,
@@ -933,8 +787,7 @@ private:
                                                    const std::string& profileID);
     // Adds the reset markers to `into` as they are read; throws when the read fails.
     void readAIResetMarkersLocked(sqlite3* db, std::map<std::string, core::UnixTime>& into);
-    // For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds `leading`
-    // then the chunk's ids, and hands every row to `row`. Any failure throws.
+    // Access::forEachIdChunk on the held lock, for code not yet on Access (db is the open connection).
     void forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
                               const std::vector<std::string>& leading, const std::vector<std::string>& ids,
                               std::size_t chunkSize, const std::function<void(Statement&)>& row);

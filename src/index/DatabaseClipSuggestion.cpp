@@ -12,6 +12,7 @@
 #include "core/suggestions/SuggestionComposer.h"
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseFieldReads.h"
 
 #include <nlohmann/json.hpp>
@@ -224,8 +225,10 @@ Database::suggestClip(const core::LogSelectorProfile& profile, const core::Asset
 
     std::vector<LogSuggestion> logSuggestions = suggestLogLocked(db, profile, assetID, castScope, current);
 
-    const auto record = health.noting("suggestClip.fetchAsset", [&] { return fetchAssetLocked(db, assetID); })
-                            .value_or(std::nullopt);
+    Access access(*this, Access::AlreadyHeld{});
+    const auto record =
+        health.noting("suggestClip.fetchAsset", [&] { return DatabaseAssets::fetchAsset(access, assetID); })
+            .value_or(std::nullopt);
     std::optional<std::filesystem::path> url;
     std::optional<std::string> ext;
     if (record) {

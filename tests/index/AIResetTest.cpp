@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -33,7 +34,7 @@ protected:
         db = Database::inMemory();
         db->runMigrations();
         for (const auto* id : {kClip, kOther})
-            db->upsert(testing::clip(id), std::chrono::system_clock::now());
+            DatabaseAssets(*db).upsert(testing::clip(id), std::chrono::system_clock::now());
     }
 
     // The rows an AI run leaves for a clip, with their residue count under each key.

@@ -1,6 +1,8 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/timeline/DatabaseAISegments.h"
 #include "index/tables/timeline/DatabaseSegmentDecisions.h"
 #include "index/tables/timeline/DatabaseSegments.h"
@@ -64,7 +66,7 @@ protected:
                                       std::chrono::seconds(1'800'000'000));
                               }});
         db->runMigrations();
-        db->upsert(testing::clip(asset.rawValue()), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(asset.rawValue()), std::chrono::system_clock::now());
     }
 
     void seed(const std::vector<Segment>& rows) {
@@ -77,7 +79,9 @@ protected:
         return DatabaseSegments::fetchSegments(access, asset);
     }
     // The clip's metadata clock; 0 until something stamps it.
-    std::int64_t stamp() { return db->metadataInt("metadata_updated_at", asset).value_or(-1); }
+    std::int64_t stamp() {
+        return DatabaseMetadata(*db).metadataInt("metadata_updated_at", asset).value_or(-1);
+    }
     Report apply(const std::vector<ProposedSegment>& proposals) {
         return DatabaseAISegments(*db).applyProposedSegments(proposals, asset, "model-x", "green",
                                                              kWriteTime);

@@ -3,6 +3,7 @@
 
 #include "index/IndexTestSupport.h"
 #include "index/Transaction.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -365,8 +366,8 @@ TEST_F(BinItemsFixture, ASidecarBinOfAClipWithoutARowRecordsItsPath) {
 }
 
 TEST_F(BinItemsFixture, ReferenceReportCountsWhatRefersToTheClip) {
-    db->upsert(testing::clip("/v/c.mov", 4096), std::chrono::system_clock::now());
-    db->upsert(testing::clip("/v/other.mov"), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(testing::clip("/v/c.mov", 4096), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(testing::clip("/v/other.mov"), std::chrono::system_clock::now());
     db->exec(R"sql(
         UPDATE assets SET notes = 'kept', rating = 4 WHERE id = '/v/c.mov';
         INSERT INTO subject_links (entity_id, asset_id, confirmed, created_at, updated_at)

@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ TEST(CheckpointWAL, RunsOnlyForTheExclusiveOwnerOfAFile) {
     auto owner = std::make_unique<Database>(path, Database::Options{});
     owner->runMigrations();
     for (int i = 0; i < 50; ++i)
-        owner->upsert(clip("/vol/c" + std::to_string(i) + ".mov"), std::chrono::system_clock::now());
+        DatabaseAssets(*owner).upsert(clip("/vol/c" + std::to_string(i) + ".mov"),
+                                      std::chrono::system_clock::now());
 
     const auto passive = owner->checkpointWAL(WALCheckpointMode::passive);
     ASSERT_TRUE(passive.didRun()) << passive.summaryLine();

@@ -3,6 +3,7 @@
 #include "core/media/SlowMotionDetector.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 
 #include <gtest/gtest.h>
@@ -281,7 +282,7 @@ TEST_F(ClipSuggestionTest, DegradedReadsAreRecordedAndTheRestStillComposes) {
 TEST_F(ClipSuggestionTest, FileNameValuesRaiseTheEvidenceAndTogglesGoStraightIn) {
     using K = core::FieldKind;
     const core::AssetID named{"/media/Smith_goal_broll.mov"};
-    db->upsert(testing::clip(named.rawValue()), Clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(named.rawValue()), Clock::now());
     const auto profile = profileOf({fieldDef("action", K::select, {"goal", "save"}), fieldDef("broll", K::toggle)});
     const auto at = [&](double floor) {
         return db->suggestClip(profile, named, std::nullopt, floor, std::nullopt, {},

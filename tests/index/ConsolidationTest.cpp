@@ -1,6 +1,8 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseConsolidation.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ protected:
         auto db = std::make_unique<Database>(path, Database::Options{});
         db->runMigrations();
         for (const auto& c : clips)
-            db->upsert(clip(c), std::chrono::system_clock::now());
+            DatabaseAssets(*db).upsert(clip(c), std::chrono::system_clock::now());
         return db;
     }
     static std::int64_t count(Database& db, const std::string& sql) { return db.queryInt(sql).value_or(-1); }
@@ -34,7 +36,7 @@ TEST(ConsolidationPattern, EscapesWildcardsAndEndsWithOneSlash) {
         {"/v/back\\slash", "/v/back\\\\slash/%"},
     };
     for (const auto& [prefix, pattern] : cases)
-        EXPECT_EQ(Database::consolidationPattern(prefix), pattern) << prefix;
+        EXPECT_EQ(DatabaseConsolidation::consolidationPattern(prefix), pattern) << prefix;
 }
 
 // Rows of id-keyed tables whose ids collide with unrelated rows of the unified index are still
@@ -68,7 +70,7 @@ TEST_F(ConsolidationFixture, IdCollisionsAreKeptAndRerunAddsNothing) {
                  "VALUES (7, '/vol/a.mov', 0, 'EXIT', 0.8, 5)");
     source->close();
 
-    const auto first = unified->consolidateMetadata({dir / "source.db"}, "/vol");
+    const auto first = DatabaseConsolidation(*unified).consolidateMetadata({dir / "source.db"}, "/vol");
     EXPECT_EQ(first.sources, 1);
     EXPECT_EQ(first.rows, 3 + 2); // three copied rows, two asset rows filled
     for (const std::string table : {"faces", "transcripts", "ocr_text"}) {
@@ -81,7 +83,7 @@ TEST_F(ConsolidationFixture, IdCollisionsAreKeptAndRerunAddsNothing) {
     EXPECT_EQ(count(*unified, "SELECT COUNT(*) FROM transcripts_fts WHERE transcripts_fts MATCH 'zebra'"), 1);
     EXPECT_EQ(count(*unified, "SELECT COUNT(*) FROM ocr_text_fts WHERE ocr_text_fts MATCH 'ENTRANCE'"), 1);
 
-    const auto second = unified->consolidateMetadata({dir / "source.db"}, "/vol");
+    const auto second = DatabaseConsolidation(*unified).consolidateMetadata({dir / "source.db"}, "/vol");
     EXPECT_EQ(second.sources, 1);
     EXPECT_EQ(second.rows, 2); // only the fill's matched asset rows
     for (const std::string table : {"faces", "transcripts", "ocr_text"})
@@ -101,7 +103,7 @@ TEST_F(ConsolidationFixture, UnifiedValuesWinAndGapsAreFilled) {
         "INSERT INTO tags (asset_id, tag, source, applied_at) VALUES ('/vol/a.mov', 'sea', 'ai', 2)");
     source->close();
 
-    const auto result = unified->consolidateMetadata({dir / "source.db"}, "/vol/");
+    const auto result = DatabaseConsolidation(*unified).consolidateMetadata({dir / "source.db"}, "/vol/");
     EXPECT_EQ(result.sources, 1);
     EXPECT_EQ(result.rows, 1 + 1);
     EXPECT_EQ(unified->queryString("SELECT title FROM assets"), "mine");
@@ -119,13 +121,13 @@ TEST_F(ConsolidationFixture, PrefixMatchesLiterallyAndNotSiblings) {
                      "', 't', 'ai', 1)");
     source->close();
 
-    const auto result = unified->consolidateMetadata({dir / "source.db"}, "/v/a_b");
+    const auto result = DatabaseConsolidation(*unified).consolidateMetadata({dir / "source.db"}, "/v/a_b");
     EXPECT_EQ(result.sources, 1);
     EXPECT_EQ(unified->tableCount("tags"), 1);
     EXPECT_EQ(unified->queryString("SELECT asset_id FROM tags"), "/v/a_b/x.mov");
 
-    const auto none = unified->consolidateMetadata({dir / "source.db"}, "/elsewhere");
-    EXPECT_EQ(none, (Database::ConsolidationResult{0, 0}));
+    const auto none = DatabaseConsolidation(*unified).consolidateMetadata({dir / "source.db"}, "/elsewhere");
+    EXPECT_EQ(none, (DatabaseConsolidation::ConsolidationResult{0, 0}));
 }
 
 TEST_F(ConsolidationFixture, SkipsItselfMissingFilesAndHandlesQuotesInPaths) {
@@ -136,20 +138,20 @@ TEST_F(ConsolidationFixture, SkipsItselfMissingFilesAndHandlesQuotesInPaths) {
     source->exec("INSERT INTO tags (asset_id, tag, source, applied_at) VALUES ('/vol/a.mov', 't', 'ai', 1)");
     source->close();
 
-    const auto result = unified->consolidateMetadata(
+    const auto result = DatabaseConsolidation(*unified).consolidateMetadata(
         {dir / "sub" / ".." / "." / "unified.db", dir / "missing.db", quotedPath}, "/vol");
     EXPECT_EQ(result.sources, 1);
     EXPECT_EQ(result.rows, 1 + 1);
     EXPECT_EQ(unified->tableCount("tags"), 1);
     // The source was detached: a later run can attach again.
-    EXPECT_EQ(unified->consolidateMetadata({quotedPath}, "/vol").sources, 1);
+    EXPECT_EQ(DatabaseConsolidation(*unified).consolidateMetadata({quotedPath}, "/vol").sources, 1);
 }
 
 TEST_F(ConsolidationFixture, ClosedIndexDoesNothing) {
     auto unified = open(dir / "unified.db", {});
     unified->close();
-    EXPECT_EQ(unified->consolidateMetadata({dir / "unified.db"}, "/vol"),
-              (Database::ConsolidationResult{0, 0}));
+    EXPECT_EQ(DatabaseConsolidation(*unified).consolidateMetadata({dir / "unified.db"}, "/vol"),
+              (DatabaseConsolidation::ConsolidationResult{0, 0}));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "index/DatabaseHealthLog.h"
 #include "index/IndexTestSupport.h"
 #include "index/TestSchema.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -37,7 +39,7 @@ protected:
         db->runMigrations(testing::clipTableMigrations());
         return db;
     }
-    static std::vector<std::string> ids(const std::vector<Database::FetchedAsset>& rows) {
+    static std::vector<std::string> ids(const std::vector<DatabaseAssets::FetchedAsset>& rows) {
         std::vector<std::string> out;
         for (const auto& r : rows)
             out.push_back(r.asset.id().rawValue());
@@ -81,7 +83,7 @@ TEST_F(DatabaseFixture, WritableConnectionIsConfiguredAsStated) {
     for (const auto& [sql, value] : pragmas)
         EXPECT_EQ(db->queryInt(sql), value) << sql;
     // Foreign keys act: removing a clip removes its tags.
-    db->upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
     db->exec("INSERT INTO tags (asset_id, tag) VALUES ('/v/a.mov', 'x')");
     db->exec("DELETE FROM assets");
     EXPECT_EQ(db->tableCount("tags"), 0);
@@ -90,17 +92,18 @@ TEST_F(DatabaseFixture, WritableConnectionIsConfiguredAsStated) {
 TEST_F(DatabaseFixture, ReadOnlyConnectionReadsButCannotWrite) {
     {
         auto db = open();
-        db->upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
         db->exec("PRAGMA journal_mode=DELETE");
     }
     Database ro(dir / "index.db", Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
     EXPECT_TRUE(ro.isReadOnly());
     EXPECT_EQ(ro.journalMode(), "delete"); // never switched to WAL
     EXPECT_EQ(ro.queryInt("PRAGMA foreign_keys"), 0);
-    EXPECT_EQ(ro.assetCount(), 1);
-    const auto error = caught([&] { ro.upsert(clip("/v/b.mov"), std::chrono::system_clock::now()); });
+    EXPECT_EQ(DatabaseAssets(ro).assetCount(), 1);
+    const auto error =
+        caught([&] { DatabaseAssets(ro).upsert(clip("/v/b.mov"), std::chrono::system_clock::now()); });
     EXPECT_EQ(error.code() & 0xFF, SQLITE_READONLY) << error.what();
-    EXPECT_EQ(ro.assetCount(), 1);
+    EXPECT_EQ(DatabaseAssets(ro).assetCount(), 1);
 }
 
 TEST_F(DatabaseFixture, InMemoryIndexNeverUsesTheLog) {
@@ -138,12 +141,13 @@ TEST_F(DatabaseFixture, ClosedIndexThrowsOrAnswersEmptyAsStated) {
     EXPECT_FALSE(db->isOpen());
     const auto now = std::chrono::system_clock::now();
     const std::vector<std::pair<std::string, std::function<void()>>> throwing{
-        {"upsert", [&] { db->upsert(clip("/v/a.mov"), now); }},
-        {"upsertBatch", [&] { db->upsertBatch({clip("/v/a.mov")}, now); }},
-        {"fetchAsset", [&] { db->fetchAsset(core::AssetID("/v/a.mov")); }},
-        {"fetchAssetsBulk", [&] { db->fetchAssets(std::vector<core::AssetID>{}); }},
-        {"fetchAssets(underRoots:)", [&] { db->fetchAssets(std::vector<std::filesystem::path>{"/v"}, 10); }},
-        {"SELECT COUNT(*) FROM assets", [&] { db->assetCount(); }},
+        {"upsert", [&] { DatabaseAssets(*db).upsert(clip("/v/a.mov"), now); }},
+        {"upsertBatch", [&] { DatabaseAssets(*db).upsertBatch({clip("/v/a.mov")}, now); }},
+        {"fetchAsset", [&] { DatabaseAssets(*db).fetchAsset(core::AssetID("/v/a.mov")); }},
+        {"fetchAssetsBulk", [&] { DatabaseAssets(*db).fetchAssets(std::vector<core::AssetID>{}); }},
+        {"fetchAssets(underRoots:)",
+         [&] { DatabaseAssets(*db).fetchAssets(std::vector<std::filesystem::path>{"/v"}, 10); }},
+        {"SELECT COUNT(*) FROM assets", [&] { DatabaseAssets(*db).assetCount(); }},
         {"VACUUM", [&] { db->vacuum(); }},
         {"PRAGMA user_version", [&] { db->userVersion(); }},
     };
@@ -154,8 +158,8 @@ TEST_F(DatabaseFixture, ClosedIndexThrowsOrAnswersEmptyAsStated) {
         EXPECT_EQ(error.message(), "db closed") << sql;
         EXPECT_EQ(error.sql(), sql);
     }
-    EXPECT_TRUE(db->allRatings().empty());
-    EXPECT_TRUE(db->allReviewFlags().empty());
+    EXPECT_TRUE(DatabaseAssets(*db).allRatings().empty());
+    EXPECT_TRUE(DatabaseAssets(*db).allReviewFlags().empty());
     EXPECT_TRUE(db->queryPlan("SELECT 1", std::nullopt).empty());
     EXPECT_TRUE(db->indexNames().empty());
 }
@@ -163,42 +167,42 @@ TEST_F(DatabaseFixture, ClosedIndexThrowsOrAnswersEmptyAsStated) {
 TEST_F(DatabaseFixture, UpsertOfAnExistingClipKeepsItsUserColumns) {
     auto db = open();
     const auto t1 = std::chrono::system_clock::time_point(std::chrono::seconds(1'000));
-    db->upsert(clip("/v/a.mov", 10), t1);
+    DatabaseAssets(*db).upsert(clip("/v/a.mov", 10), t1);
     db->exec("UPDATE assets SET rating = 4, title = 'kept', content_key = 'k1' WHERE id = '/v/a.mov'");
     const core::MediaAsset moved(core::AssetID("/v/a.mov"), "/v/other.mov", core::MediaKind::audio, 99,
                                  std::chrono::system_clock::time_point(std::chrono::seconds(5)),
                                  std::chrono::system_clock::time_point(std::chrono::seconds(6)));
-    db->upsert(moved, std::chrono::system_clock::time_point(std::chrono::seconds(2'000)));
-    EXPECT_EQ(db->fetchAsset(core::AssetID("/v/a.mov")), moved);
+    DatabaseAssets(*db).upsert(moved, std::chrono::system_clock::time_point(std::chrono::seconds(2'000)));
+    EXPECT_EQ(DatabaseAssets(*db).fetchAsset(core::AssetID("/v/a.mov")), moved);
     EXPECT_EQ(db->queryString("SELECT title FROM assets"), "kept");
     EXPECT_EQ(db->queryInt("SELECT indexed_at FROM assets"), 2000);
-    EXPECT_EQ(db->allRatings().at(core::AssetID("/v/a.mov")), 4);
+    EXPECT_EQ(DatabaseAssets(*db).allRatings().at(core::AssetID("/v/a.mov")), 4);
 }
 
 TEST_F(DatabaseFixture, BatchIsWrittenWholeOrNotAtAll) {
     auto db = open();
-    db->upsert(clip("/v/existing.mov"), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(clip("/v/existing.mov"), std::chrono::system_clock::now());
     const std::vector<core::MediaAsset> batch{clip("/v/1.mov"), clip("/v/2.mov"),
                                               clip("/v/" + std::string(200, 'x') + ".mov"), clip("/v/4.mov")};
 
     // A step that fails on the third clip.
     db->setDebugForcedStepErrorsForTesting({0, 0, SQLITE_CONSTRAINT});
-    auto error = caught([&] { db->upsertBatch(batch, std::chrono::system_clock::now()); });
+    auto error = caught([&] { DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now()); });
     EXPECT_EQ(error.kind(), Kind::stepFailed);
     EXPECT_EQ(error.code(), SQLITE_CONSTRAINT);
-    EXPECT_EQ(db->assetCount(), 1);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
 
     // A bind that fails on the third clip (its path is longer than the connection accepts).
     db->withConnection([](sqlite3* c) { sqlite3_limit(c, SQLITE_LIMIT_LENGTH, 150); });
-    error = caught([&] { db->upsertBatch(batch, std::chrono::system_clock::now()); });
+    error = caught([&] { DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now()); });
     EXPECT_EQ(error.kind(), Kind::bindFailed);
     EXPECT_EQ(error.message(), "text bind at 1");
     EXPECT_EQ(error.code(), SQLITE_TOOBIG);
-    EXPECT_EQ(db->assetCount(), 1);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
 
     db->withConnection([](sqlite3* c) { sqlite3_limit(c, SQLITE_LIMIT_LENGTH, 1'000'000); });
-    db->upsertBatch(batch, std::chrono::system_clock::now());
-    EXPECT_EQ(db->assetCount(), 5);
+    DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now());
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 5);
 }
 
 TEST_F(DatabaseFixture, RowsMapKindsDatesAndContentKeys) {
@@ -207,8 +211,8 @@ TEST_F(DatabaseFixture, RowsMapKindsDatesAndContentKeys) {
         "INSERT INTO assets (id, url, kind, size, created_at, modified_at, indexed_at, content_key) VALUES "
         "('/v/a.mov', '/v/a.mov', 'hologram', 7, NULL, 12.5, 0, 'key-a'), "
         "('/v/b.cr3', '/v/b.cr3', 'rawImage', 8, 3.25, 4, 0, NULL)");
-    const auto rows =
-        db->fetchAssets(std::vector<core::AssetID>{core::AssetID("/v/a.mov"), core::AssetID("/v/b.cr3")});
+    const auto rows = DatabaseAssets(*db).fetchAssets(
+        std::vector<core::AssetID>{core::AssetID("/v/a.mov"), core::AssetID("/v/b.cr3")});
     ASSERT_EQ(rows.size(), 2u);
     const auto& a = rows[0].asset.id().rawValue() == "/v/a.mov" ? rows[0] : rows[1];
     const auto& b = rows[0].asset.id().rawValue() == "/v/a.mov" ? rows[1] : rows[0];
@@ -219,8 +223,8 @@ TEST_F(DatabaseFixture, RowsMapKindsDatesAndContentKeys) {
     EXPECT_EQ(b.asset.kind(), core::MediaKind::rawImage);
     EXPECT_EQ(b.asset.createdAt(), std::chrono::system_clock::time_point(std::chrono::milliseconds(3'250)));
     EXPECT_EQ(b.contentKey, std::nullopt);
-    EXPECT_EQ(db->fetchAssets(std::vector<std::string>{"key-a"}).size(), 1u);
-    EXPECT_FALSE(db->fetchAsset(core::AssetID("/v/none.mov")).has_value());
+    EXPECT_EQ(DatabaseAssets(*db).fetchAssets(std::vector<std::string>{"key-a"}).size(), 1u);
+    EXPECT_FALSE(DatabaseAssets(*db).fetchAsset(core::AssetID("/v/none.mov")).has_value());
 }
 
 TEST_F(DatabaseFixture, BulkReadsUseChunksOfFourHundred) {
@@ -231,7 +235,7 @@ TEST_F(DatabaseFixture, BulkReadsUseChunksOfFourHundred) {
         batch.push_back(clip("/v/c" + std::to_string(1000 + i) + ".mov"));
         wanted.push_back(batch.back().id());
     }
-    db->upsertBatch(batch, std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now());
     std::vector<int> parameterCounts;
     db->withConnection([&](sqlite3* c) {
         sqlite3_trace_v2(
@@ -243,11 +247,11 @@ TEST_F(DatabaseFixture, BulkReadsUseChunksOfFourHundred) {
             },
             &parameterCounts);
     });
-    const auto rows = db->fetchAssets(wanted);
+    const auto rows = DatabaseAssets(*db).fetchAssets(wanted);
     EXPECT_EQ(rows.size(), 401u);
     EXPECT_EQ(parameterCounts, (std::vector<int>{400, 1}));
     parameterCounts.clear();
-    EXPECT_TRUE(db->fetchAssets(std::vector<core::AssetID>{}).empty());
+    EXPECT_TRUE(DatabaseAssets(*db).fetchAssets(std::vector<core::AssetID>{}).empty());
     EXPECT_TRUE(parameterCounts.empty());
     db->withConnection([](sqlite3* c) { sqlite3_trace_v2(c, 0, nullptr, nullptr); });
 }
@@ -260,19 +264,20 @@ TEST_F(DatabaseFixture, RowsUnderRootsAreAnExactPrefixRange) {
     std::vector<core::MediaAsset> batch;
     for (const auto& s : stored)
         batch.push_back(clip(s));
-    db->upsertBatch(batch, std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now());
 
     using Roots = std::vector<std::filesystem::path>;
-    EXPECT_EQ(ids(db->fetchAssets(Roots{"/v/card"}, 100)),
+    EXPECT_EQ(ids(DatabaseAssets(*db).fetchAssets(Roots{"/v/card"}, 100)),
               (std::vector<std::string>{"/v/card/a.mov", "/v/card/sub/b.mov"}));
-    EXPECT_EQ(ids(db->fetchAssets(Roots{"/v/card/"}, 100)).size(), 2u); // trailing separator standardized
-    EXPECT_EQ(ids(db->fetchAssets(Roots{"/"}, 100)).size(), stored.size());
+    EXPECT_EQ(ids(DatabaseAssets(*db).fetchAssets(Roots{"/v/card/"}, 100)).size(),
+              2u); // trailing separator standardized
+    EXPECT_EQ(ids(DatabaseAssets(*db).fetchAssets(Roots{"/"}, 100)).size(), stored.size());
     // The limit applies per prefix; a row under two roots comes back once.
-    EXPECT_EQ(ids(db->fetchAssets(Roots{"/v/card", "/v/card/sub"}, 1)),
+    EXPECT_EQ(ids(DatabaseAssets(*db).fetchAssets(Roots{"/v/card", "/v/card/sub"}, 1)),
               (std::vector<std::string>{"/v/card/a.mov", "/v/card/sub/b.mov"}));
-    EXPECT_EQ(ids(db->fetchAssets(Roots{"/v/card", "/v/card/sub"}, 100)).size(), 2u);
-    EXPECT_TRUE(db->fetchAssets(Roots{}, 100).empty());
-    EXPECT_TRUE(db->fetchAssets(Roots{"/v"}, 0).empty());
+    EXPECT_EQ(ids(DatabaseAssets(*db).fetchAssets(Roots{"/v/card", "/v/card/sub"}, 100)).size(), 2u);
+    EXPECT_TRUE(DatabaseAssets(*db).fetchAssets(Roots{}, 100).empty());
+    EXPECT_TRUE(DatabaseAssets(*db).fetchAssets(Roots{"/v"}, 0).empty());
 
     const auto plan =
         db->queryPlan("SELECT id FROM assets WHERE id >= ? AND id < ? ORDER BY id LIMIT 5", "/v/");
@@ -286,9 +291,9 @@ TEST_F(DatabaseFixture, ALinkedRootAlsoFindsRowsStoredUnderItsRealPath) {
     std::filesystem::create_directories(dir / "real");
     std::filesystem::create_directory_symlink(dir / "real", dir / "link");
     const std::string real = std::filesystem::canonical(dir / "real").string();
-    db->upsertBatch({clip(real + "/a.mov"), clip((dir / "link").string() + "/b.mov")},
-                    std::chrono::system_clock::now());
-    const auto rows = db->fetchAssets(std::vector<std::filesystem::path>{dir / "link"}, 10);
+    DatabaseAssets(*db).upsertBatch({clip(real + "/a.mov"), clip((dir / "link").string() + "/b.mov")},
+                                    std::chrono::system_clock::now());
+    const auto rows = DatabaseAssets(*db).fetchAssets(std::vector<std::filesystem::path>{dir / "link"}, 10);
     EXPECT_EQ(ids(rows), (std::vector<std::string>{(dir / "link").string() + "/b.mov", real + "/a.mov"}));
 }
 
@@ -297,8 +302,8 @@ TEST_F(DatabaseFixture, RatingsAndFlagsLeaveOutEmptyValues) {
     db->exec("INSERT INTO assets (id, url, kind, size, modified_at, indexed_at, rating, review_flag) VALUES "
              "('a', 'a', 'video', 0, 0, 0, 0, 0), ('b', 'b', 'video', 0, 0, 0, NULL, NULL), "
              "('c', 'c', 'video', 0, 0, 0, 3, -1), ('d', 'd', 'video', 0, 0, 0, 5, 1)");
-    const auto ratings = db->allRatings();
-    const auto flags = db->allReviewFlags();
+    const auto ratings = DatabaseAssets(*db).allRatings();
+    const auto flags = DatabaseAssets(*db).allReviewFlags();
     EXPECT_EQ(ratings, (std::unordered_map<core::AssetID, std::int64_t>{{core::AssetID("c"), 3},
                                                                         {core::AssetID("d"), 5}}));
     EXPECT_EQ(flags, (std::unordered_map<core::AssetID, std::int64_t>{{core::AssetID("c"), -1},
@@ -309,7 +314,8 @@ TEST_F(DatabaseFixture, RatingsAndFlagsLeaveOutEmptyValues) {
 // they were all.
 TEST_F(DatabaseFixture, ReadsThatStepIntoAnErrorThrowInsteadOfEndingEarly) {
     auto db = open();
-    db->upsertBatch({clip("/v/a.mov"), clip("/v/b.mov"), clip("/v/c.mov")}, std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsertBatch({clip("/v/a.mov"), clip("/v/b.mov"), clip("/v/c.mov")},
+                                    std::chrono::system_clock::now());
     db->exec("UPDATE assets SET rating = 2, review_flag = 1");
     struct Read {
         std::string name;
@@ -319,18 +325,18 @@ TEST_F(DatabaseFixture, ReadsThatStepIntoAnErrorThrowInsteadOfEndingEarly) {
     const std::vector<Read> reads{
         {"queryInt", false, [&] { db->queryInt("SELECT 1"); }},
         {"queryString", false, [&] { db->queryString("SELECT 'x'"); }},
-        {"fetchAsset", false, [&] { db->fetchAsset(core::AssetID("/v/a.mov")); }},
-        {"assetCount", false, [&] { db->assetCount(); }},
+        {"fetchAsset", false, [&] { DatabaseAssets(*db).fetchAsset(core::AssetID("/v/a.mov")); }},
+        {"assetCount", false, [&] { DatabaseAssets(*db).assetCount(); }},
         {"queryIntSet", true, [&] { db->queryIntSet("SELECT size FROM assets"); }},
         {"fetchAssets(ids)", true,
          [&] {
-             db->fetchAssets(
+             DatabaseAssets(*db).fetchAssets(
                  std::vector<core::AssetID>{core::AssetID("/v/a.mov"), core::AssetID("/v/b.mov")});
          }},
         {"fetchAssets(underRoots)", true,
-         [&] { db->fetchAssets(std::vector<std::filesystem::path>{"/v"}, 10); }},
-        {"allRatings", true, [&] { db->allRatings(); }},
-        {"allReviewFlags", true, [&] { db->allReviewFlags(); }},
+         [&] { DatabaseAssets(*db).fetchAssets(std::vector<std::filesystem::path>{"/v"}, 10); }},
+        {"allRatings", true, [&] { DatabaseAssets(*db).allRatings(); }},
+        {"allReviewFlags", true, [&] { DatabaseAssets(*db).allReviewFlags(); }},
         {"appliedMigrationVersions", true, [&] { db->appliedMigrationVersions(); }},
         {"queryPlan", true, [&] { db->queryPlan("SELECT * FROM assets", std::nullopt); }},
     };
@@ -348,18 +354,18 @@ TEST_F(DatabaseFixture, ReadsThatStepIntoAnErrorThrowInsteadOfEndingEarly) {
     }
     db->setDebugForcedStepErrorsForTesting({0, SQLITE_CORRUPT});
     EXPECT_TRUE(db->indexNames().empty()); // the display read degrades to nothing, not to a part
-    EXPECT_EQ(db->assetCount(), 3);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 3);
 }
 
 TEST_F(DatabaseFixture, TableNamesAreNeverSplicedAsSQL) {
     auto db = open();
-    db->upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
     EXPECT_EQ(db->tableCount("assets"), 1);
     const auto error = caught([&] { db->tableCount("assets; DROP TABLE assets; --"); });
     EXPECT_EQ(error.kind(), Kind::prepareFailed);
     EXPECT_TRUE(db->tableExists("assets"));
     EXPECT_FALSE(db->tableExists("assets' OR '1'='1"));
-    EXPECT_EQ(db->assetCount(), 1);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
 }
 
 TEST(DatabaseSouredCodes, CorruptMisuseAndNotADatabaseAreSoured) {
@@ -371,10 +377,10 @@ TEST(DatabaseSouredCodes, CorruptMisuseAndNotADatabaseAreSoured) {
 
 TEST_F(DatabaseFixture, SelfHealReopensASoundFileAndRecordsIt) {
     auto db = open();
-    db->upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(clip("/v/a.mov"), std::chrono::system_clock::now());
     db->selfHeal(SQLITE_CORRUPT, "executeSearch");
     EXPECT_EQ(db->selfHealCount(), 1);
-    EXPECT_EQ(db->assetCount(), 1);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
     EXPECT_EQ(db->journalMode(), "wal");
     db->selfHeal(SQLITE_MISUSE, "again");
     const auto events = DatabaseHealthLog::shared().events();
@@ -430,13 +436,14 @@ TEST_F(DatabaseFixture, ADamagedFileFailsItsReadsIsReportedAndKept) {
         std::vector<core::MediaAsset> batch;
         for (int i = 0; i < 3000; ++i)
             batch.push_back(clip("/v/" + std::to_string(100000 + i) + std::string(60, 'p') + ".mov"));
-        db->upsertBatch(batch, std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now());
     }
     corruptALeafPageOfAssets(dir / "index.db");
     const std::string damaged = testing::readBytes(dir / "index.db");
 
     Database db(dir / "index.db", Database::Options{.walCheckpointOnOpen = false});
-    const auto readError = caught([&] { db.fetchAssets(std::vector<std::filesystem::path>{"/v"}, 10'000); });
+    const auto readError =
+        caught([&] { DatabaseAssets(db).fetchAssets(std::vector<std::filesystem::path>{"/v"}, 10'000); });
     EXPECT_EQ(readError.kind(), Kind::stepFailed);
     ASSERT_TRUE(Database::isSouredResultCode(readError.code())) << readError.what();
 
@@ -455,15 +462,16 @@ TEST_F(DatabaseFixture, ADamagedFileFailsItsReadsIsReportedAndKept) {
 
 TEST_F(DatabaseFixture, AFullDiskFailsTheBatchAndKeepsTheIndexSound) {
     auto db = open();
-    db->upsert(clip("/v/kept.mov"), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(clip("/v/kept.mov"), std::chrono::system_clock::now());
     const auto pages = db->queryInt("PRAGMA page_count").value_or(0);
     db->exec("PRAGMA max_page_count = " + std::to_string(pages + 3));
     std::vector<core::MediaAsset> batch;
     for (int i = 0; i < 2000; ++i)
         batch.push_back(clip("/v/full/" + std::to_string(i) + std::string(100, 'f') + ".mov"));
-    const auto error = caught([&] { db->upsertBatch(batch, std::chrono::system_clock::now()); });
+    const auto error =
+        caught([&] { DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now()); });
     EXPECT_EQ(error.code(), SQLITE_FULL) << error.what();
-    EXPECT_EQ(db->assetCount(), 1);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
     db->close();
     EXPECT_EQ(Database::integrityVerdictOnFreshConnection((dir / "index.db").string()), "ok");
 }
@@ -479,21 +487,22 @@ TEST_F(DatabaseFixture, ABusyIndexWaitsOutTheBusyTimeThenFailsWithNothingWritten
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     });
-    db->upsertBatch({clip("/v/a.mov")}, std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsertBatch({clip("/v/a.mov")}, std::chrono::system_clock::now());
     releaser.join();
-    EXPECT_EQ(db->assetCount(), 1);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
 
     // Held past it: the batch fails as busy and leaves nothing.
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto start = std::chrono::steady_clock::now();
     const auto error = caught([&] {
-        db->upsertBatch({clip("/v/b.mov"), clip("/v/c.mov")}, std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsertBatch({clip("/v/b.mov"), clip("/v/c.mov")},
+                                        std::chrono::system_clock::now());
     });
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
     EXPECT_EQ(error.code() & 0xFF, SQLITE_BUSY) << error.what();
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_EQ(db->assetCount(), 1);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
 }
 
 // A process killed in the middle of a batch leaves the index sound, with each batch whole or absent.
@@ -512,7 +521,7 @@ TEST_F(DatabaseFixture, AKilledWriterLeavesEachBatchWholeOrAbsent) {
 
         EXPECT_EQ(Database::integrityVerdictOnFreshConnection(file.string()), "ok") << delayMs;
         Database reopened(file, Database::Options{});
-        const std::int64_t count = reopened.assetCount();
+        const std::int64_t count = DatabaseAssets(reopened).assetCount();
         EXPECT_GE(count, kBatch) << delayMs; // batch 0 finished before batch 1 began
         EXPECT_EQ(count % kBatch, 0) << "a partial batch after " << delayMs << " ms: " << count;
         if (count == kBatch) ++killedWithinBatchOne; // begun, never committed
@@ -524,24 +533,25 @@ TEST_F(DatabaseFixture, MetadataClockAndColumnReads) {
     auto db = Database::inMemory();
     db->runMigrations();
     const core::AssetID id("/Volumes/A/clip.mov");
-    db->upsert(testing::clip(id.rawValue()), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(id.rawValue()), std::chrono::system_clock::now());
 
-    db->setMetadataUpdatedAt(1234.5, id);
+    DatabaseMetadata(*db).setMetadataUpdatedAt(1234.5, id);
     EXPECT_EQ(db->queryString("SELECT metadata_updated_at FROM assets"), "1234.5");
-    EXPECT_EQ(db->metadataInt("size", id), 100);
-    EXPECT_EQ(db->metadataText("url", id), id.rawValue());
-    EXPECT_EQ(db->metadataInt("rating", id), std::nullopt);
-    EXPECT_EQ(db->metadataInt("size", core::AssetID("/nowhere")), std::nullopt);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataInt("size", id), 100);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataText("url", id), id.rawValue());
+    EXPECT_EQ(DatabaseMetadata(*db).metadataInt("rating", id), std::nullopt);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataInt("size", core::AssetID("/nowhere")), std::nullopt);
     // Unknown columns, and text that would change the statement, are refused.
-    EXPECT_THROW(db->metadataInt("no_such_column", id), DatabaseError);
-    EXPECT_THROW(db->metadataText("url FROM assets; DROP TABLE assets; --", id), DatabaseError);
+    EXPECT_THROW(DatabaseMetadata(*db).metadataInt("no_such_column", id), DatabaseError);
+    EXPECT_THROW(DatabaseMetadata(*db).metadataText("url FROM assets; DROP TABLE assets; --", id),
+                 DatabaseError);
     EXPECT_TRUE(db->tableExists("assets"));
 
-    EXPECT_EQ(Database::NativeScalarClock::clockColumn("color_label"), "color_label_clock");
-    EXPECT_EQ(Database::NativeScalarClock::clockColumn("reframe"), std::nullopt);
+    EXPECT_EQ(DatabaseMetadata::NativeScalarClock::clockColumn("color_label"), "color_label_clock");
+    EXPECT_EQ(DatabaseMetadata::NativeScalarClock::clockColumn("reframe"), std::nullopt);
 
     db->close();
-    db->setMetadataUpdatedAt(1.0, id); // closed: nothing happens, nothing thrown
+    DatabaseMetadata(*db).setMetadataUpdatedAt(1.0, id); // closed: nothing happens, nothing thrown
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "index/IndexTestSupport.h"
 #include "index/TestSchema.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -40,7 +41,7 @@ protected:
         std::vector<core::MediaAsset> batch;
         for (int i = 0; i < clips; ++i)
             batch.push_back(clip("/card/" + std::to_string(i) + ".mov"));
-        db->upsertBatch(batch, std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now());
         return db;
     }
 
@@ -63,18 +64,18 @@ TEST_F(SmallVolume, AFullDiskFailsTheBatchAndTheIndexReopensSound) {
     for (int i = 0; i < 5000; ++i)
         batch.push_back(clip("/card/more/" + std::to_string(i) + std::string(80, 'm') + ".mov"));
     try {
-        db->upsertBatch(batch, std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now());
         FAIL() << "a full disk accepted the batch";
     } catch (const DatabaseError& error) {
         EXPECT_TRUE((error.code() & 0xFF) == SQLITE_FULL || (error.code() & 0xFF) == SQLITE_IOERR)
             << error.what();
     }
-    EXPECT_EQ(db->assetCount(), 50);
+    EXPECT_EQ(DatabaseAssets(*db).assetCount(), 50);
     db.reset();
     std::filesystem::remove(mountPoint / "filler");
     EXPECT_EQ(Database::integrityVerdictOnFreshConnection(index.string()), "ok");
     Database reopened(index, Database::Options{});
-    EXPECT_EQ(reopened.assetCount(), 50);
+    EXPECT_EQ(DatabaseAssets(reopened).assetCount(), 50);
 }
 
 TEST_F(SmallVolume, AReadOnlyVolumeRefusesWritesButKeepsItsIndexReadable) {
@@ -87,7 +88,7 @@ TEST_F(SmallVolume, AReadOnlyVolumeRefusesWritesButKeepsItsIndexReadable) {
     try {
         Database writable(index, Database::Options{});
         try {
-            writable.upsert(clip("/card/new.mov"), std::chrono::system_clock::now());
+            DatabaseAssets(writable).upsert(clip("/card/new.mov"), std::chrono::system_clock::now());
             ADD_FAILURE() << "a write on a read-only volume succeeded";
         } catch (const DatabaseError& error) {
             EXPECT_TRUE((error.code() & 0xFF) == SQLITE_READONLY || (error.code() & 0xFF) == SQLITE_CANTOPEN)
@@ -103,13 +104,13 @@ TEST_F(SmallVolume, AReadOnlyVolumeRefusesWritesButKeepsItsIndexReadable) {
     // the opener then falls back to the in-memory index.
     try {
         Database snapshot(index, Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
-        EXPECT_EQ(snapshot.assetCount(), 20);
+        EXPECT_EQ(DatabaseAssets(snapshot).assetCount(), 20);
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.code() & 0xFF, SQLITE_CANTOPEN) << error.what();
         auto fallback = Database::inMemory();
         fallback->runMigrations(testing::clipTableMigrations());
-        fallback->upsert(clip("/card/session-only.mov"), std::chrono::system_clock::now());
-        EXPECT_EQ(fallback->assetCount(), 1);
+        DatabaseAssets(*fallback).upsert(clip("/card/session-only.mov"), std::chrono::system_clock::now());
+        EXPECT_EQ(DatabaseAssets(*fallback).assetCount(), 1);
     }
     EXPECT_TRUE(testing::readBytes(index) == before);
 }

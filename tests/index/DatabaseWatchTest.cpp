@@ -3,6 +3,9 @@
 #include "index/tables/timeline/DatabaseMarkers.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseContentKeys.h"
+#include "index/tables/media/DatabaseMulticam.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +30,7 @@ protected:
     void SetUp() override {
         db = Database::inMemory();
         db->runMigrations();
-        db->upsert(testing::clip(clip.rawValue()), Database::Clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(clip.rawValue()), Database::Clock::now());
     }
 
     std::shared_ptr<Database> db;
@@ -116,6 +119,44 @@ TEST_F(DatabaseWatchTest, WritersOnOtherThreadsAnnounceEachCommit) {
     for (auto& writer : writers) writer.join();
     EXPECT_EQ(seen.size(), 40u);
     EXPECT_EQ(DatabaseMarkers(*db).markers(clip).size(), 40u);
+}
+
+TEST_F(DatabaseWatchTest, ContentKeyWritesAnnounceTheClipTheyChanged) {
+    const core::AssetID virtualClip("/Volumes/A/clip.mov#v=abcd1234");
+    DatabaseAssets(*db).upsert(testing::clip(virtualClip.rawValue()), Database::Clock::now());
+    std::vector<DatabaseChange> seen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) { seen.push_back(change); });
+
+    DatabaseContentKeys(*db).setContentKey(std::string("ks1:a:1"), clip);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (DatabaseChange{TableGroup::clips, {clip}}));
+
+    // A clip without a row and a virtual clip (even with a row) write nothing, so nothing is announced.
+    DatabaseContentKeys(*db).setContentKey(std::string("ks1:b:1"), core::AssetID("/Volumes/A/none.mov"));
+    DatabaseContentKeys(*db).setContentKey(std::string("ks1:c:1"), virtualClip);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(DatabaseWatchTest, MulticamStackWritesAnnounceTheirMembers) {
+    const core::AssetID other("/Volumes/A/other.mov");
+    DatabaseAssets(*db).upsert(testing::clip(other.rawValue()), Database::Clock::now());
+    std::vector<DatabaseChange> seen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) { seen.push_back(change); });
+
+    const auto member = [](const core::AssetID& id) {
+        return core::MulticamStack::Member(id.rawValue(), 0, 0, 0.5, std::nullopt, std::nullopt,
+                                           std::nullopt);
+    };
+    DatabaseMulticam(*db).upsertMulticamStack(core::MulticamStack(
+        "S", {member(clip), member(other)}, 0.8, core::MulticamStack::Provenance::fused, {}, {}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (DatabaseChange{TableGroup::media, {clip, other}}));
+
+    EXPECT_FALSE(DatabaseMulticam(*db).deleteMulticamStack("absent"));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(DatabaseMulticam(*db).deleteMulticamStack("S"));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].group, TableGroup::media);
 }
 
 TEST(TableGroupTest, NamesRoundTrip) {

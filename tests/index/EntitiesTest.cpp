@@ -1,6 +1,7 @@
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseRosters.h"
 #include "index/tables/people/DatabaseSubjectResolution.h"
@@ -28,8 +29,8 @@ class EntitiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db->runMigrations();
-        db->upsert(testing::clip("/media/a.mov"), std::chrono::system_clock::now());
-        db->upsert(testing::clip("/media/b.mov"), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip("/media/a.mov"), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip("/media/b.mov"), std::chrono::system_clock::now());
     }
 
     // Runs fixed test SQL with text parameters.
@@ -242,7 +243,7 @@ TEST_F(EntitiesTest, SubjectLinksFilterAndOrder) {
     };
     link(a, "e1", -1, "0.9", "p1");
     link(b, "e1", 0, "0.9", "p2");
-    db->upsert(testing::clip("/media/c.mov"), std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsert(testing::clip("/media/c.mov"), std::chrono::system_clock::now());
     link(AssetID("/media/c.mov"), "e1", 0, "0.95", "");
     link(a, "e2", 0, "0.99", "p1");
 

@@ -2,6 +2,7 @@
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/SuggestionWriteScope.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseFieldReads.h"
 #include "index/tables/logging/DatabaseFieldWrite.h"
 #include "index/tables/logging/DatabaseLogFields.h"
@@ -162,7 +163,7 @@ TEST_F(FieldWriteTest, ReviewFlagWords) {
         nativeFields().setReviewFlag(-1, LogSource::user, true, a);
         EXPECT_EQ(apply(confirmed(flag, c.value)), c.accepted)
             << ::testing::PrintToString(c.value.listForm());
-        EXPECT_EQ(db->metadataInt("review_flag", a), c.stored)
+        EXPECT_EQ(DatabaseMetadata(*db).metadataInt("review_flag", a), c.stored)
             << ::testing::PrintToString(c.value.listForm());
     }
 }
@@ -185,19 +186,20 @@ TEST_F(FieldWriteTest, RatingsOutsideZeroToFiveAreRefused) {
         nativeFields().setRating(2, LogSource::user, true, a);
         EXPECT_EQ(apply(confirmed(rating, c.value)), c.accepted)
             << ::testing::PrintToString(c.value.listForm());
-        EXPECT_EQ(db->metadataInt("rating", a), c.stored) << ::testing::PrintToString(c.value.listForm());
+        EXPECT_EQ(DatabaseMetadata(*db).metadataInt("rating", a), c.stored)
+            << ::testing::PrintToString(c.value.listForm());
     }
     // An unconfirmed rating never lands.
     EXPECT_FALSE(apply(suggested(rating, FieldValue::scalar("4"))));
-    EXPECT_EQ(db->metadataInt("rating", a), 2);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataInt("rating", a), 2);
 }
 
 TEST_F(FieldWriteTest, EmptyColourLabelRemovesTheLabel) {
     const FieldDef color = field("color", FieldKind::color);
     ASSERT_TRUE(apply(confirmed(color, FieldValue::scalar("blue"))));
-    ASSERT_EQ(db->metadataText("color_label", a), "blue");
+    ASSERT_EQ(DatabaseMetadata(*db).metadataText("color_label", a), "blue");
     EXPECT_TRUE(apply(confirmed(color, FieldValue::scalar(""))));
-    EXPECT_EQ(db->metadataText("color_label", a), std::nullopt);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataText("color_label", a), std::nullopt);
 }
 
 TEST_F(FieldWriteTest, ClosedIndexThrowsAfterTheGate) {

@@ -3,6 +3,7 @@
 #include "index/sync/SidecarBridge.h"
 #include "index/MetadataError.h"
 #include "index/SidecarCASError.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "support/CaughtError.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST(IndexError, EveryIndexFailureIsCaughtAsOneErrorWithDomainKindAndText) {
 
     test::expectEachCaught({
         {"closed index",
-         [&] { closed->assetCount(); },
+         [&] { DatabaseAssets(*closed).assetCount(); },
          {"QuillonIndex.Database", 1,
           "sqlite exec failed (-1): db closed" + dash + "SELECT COUNT(*) FROM assets"}},
         {"bad statement",

@@ -8,6 +8,7 @@
 #include "index/Database.h"
 #include "index/IndexTestSupport.h"
 #include "index/TestSchema.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -123,13 +124,13 @@ void makeIndex(const fs::path& file, const std::string& prefix, int count) {
     std::vector<core::MediaAsset> batch;
     for (int i = 0; i < count; ++i)
         batch.push_back(testing::clip("/" + prefix + "/" + std::to_string(i) + ".mov"));
-    db.upsertBatch(batch, std::chrono::system_clock::now());
+    DatabaseAssets(db).upsertBatch(batch, std::chrono::system_clock::now());
 }
 
 std::vector<std::string> idsIn(const fs::path& file) {
     Database db(file, Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
     std::vector<std::string> out;
-    for (const auto& row : db.fetchAssets(std::vector<fs::path>{"/"}, 1'000'000))
+    for (const auto& row : DatabaseAssets(db).fetchAssets(std::vector<fs::path>{"/"}, 1'000'000))
         out.push_back(row.asset.id().rawValue());
     return out;
 }
@@ -201,8 +202,8 @@ TEST_F(PlacementTest, SeedingCarriesTheCanonicalLog) {
     // Keep a writer open so its newest rows stay in the log while the copy is made.
     Database writer(canonical, Database::Options{.walCheckpointOnOpen = false});
     writer.exec("PRAGMA wal_autocheckpoint=0");
-    writer.upsertBatch({testing::clip("/late/1.mov"), testing::clip("/late/2.mov")},
-                       std::chrono::system_clock::now());
+    DatabaseAssets(writer).upsertBatch({testing::clip("/late/1.mov"), testing::clip("/late/2.mov")},
+                                       std::chrono::system_clock::now());
     ASSERT_TRUE(fs::exists(fs::path(canonical.string() + "-wal")));
     const fs::path cache = IndexLocator::cacheURL(dir / "vol");
     ASSERT_TRUE(IndexLocator::seedCacheFromCanonical(canonical, cache));

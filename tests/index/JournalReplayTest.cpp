@@ -4,6 +4,7 @@
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,7 +65,7 @@ protected:
         db = Database::inMemory();
         db->runMigrations();
         for (const auto& id : {kClip, kOther})
-            db->upsert(testing::clip(id), std::chrono::system_clock::now());
+            DatabaseAssets(*db).upsert(testing::clip(id), std::chrono::system_clock::now());
     }
     void TearDown() override { IndexReadHealth::shared().resetForTesting(); }
 

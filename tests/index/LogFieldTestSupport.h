@@ -2,6 +2,7 @@
 
 #include "index/Database.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseFieldReads.h"
 #include "index/tables/logging/DatabaseFieldWrite.h"
 #include "index/tables/logging/DatabaseLogFields.h"
@@ -42,8 +43,8 @@ protected:
 
     void SetUp() override {
         db->runMigrations();
-        db->upsert(clip(a.rawValue()), Clock::now());
-        db->upsert(clip(b.rawValue()), Clock::now());
+        DatabaseAssets(*db).upsert(clip(a.rawValue()), Clock::now());
+        DatabaseAssets(*db).upsert(clip(b.rawValue()), Clock::now());
     }
 
     // Runs one statement with text bindings.

@@ -2,6 +2,8 @@
 #include "index/tables/timeline/DatabaseMarkers.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -39,11 +41,11 @@ protected:
                                                        }});
         db->runMigrations();
         for (const auto& id : {a, b})
-            db->upsert(testing::clip(id.rawValue()), Database::Clock::now());
+            DatabaseAssets(*db).upsert(testing::clip(id.rawValue()), Database::Clock::now());
     }
 
     double stamp(const core::AssetID& id) {
-        return static_cast<double>(db->metadataInt("metadata_updated_at", id).value_or(-1));
+        return static_cast<double>(DatabaseMetadata(*db).metadataInt("metadata_updated_at", id).value_or(-1));
     }
 
     // Every row of the table in key order, as text, for "nothing changed" checks.
@@ -197,7 +199,7 @@ TEST_F(MarkersTest, BatchReadSpansChunks) {
     for (int i = 0; i < 401; ++i)
         ids.emplace_back("/v/c" + std::to_string(i));
     for (const auto& id : {ids.front(), ids.back()}) {
-        db->upsert(testing::clip(id.rawValue()), Database::Clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(id.rawValue()), Database::Clock::now());
         markers().addMarker(marker("late", 50, 1), id);
         markers().addMarker(marker("early", 5, 1), id);
     }

@@ -2,6 +2,9 @@
 
 #include "core/multicam/DeviceIdentity.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseContentKeys.h"
+#include "index/tables/media/DatabaseMulticam.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -50,7 +53,7 @@ protected:
         db = Database::inMemory();
         db->runMigrations();
     }
-    void addClip(const std::string& id) { db->upsert(clip(id), Clock::now()); }
+    void addClip(const std::string& id) { DatabaseAssets(*db).upsert(clip(id), Clock::now()); }
     std::int64_t count(const std::string& sql) { return db->queryInt(sql).value_or(-1); }
 
     std::shared_ptr<Database> db;
@@ -59,28 +62,29 @@ protected:
 TEST_F(MulticamFixture, StackRoundTripsWithMembersOrderedByAssetAndKeysOfTheIndex) {
     addClip("/v/a.mov");
     addClip("/v/b.mov");
-    db->setContentKey("key-a", core::AssetID("/v/a.mov"));
+    DatabaseContentKeys(*db).setContentKey("key-a", core::AssetID("/v/a.mov"));
     const MulticamStack::Member b("/v/b.mov", 120.25, 3.5, 0.9, 12.5, MulticamSameMomentVerdict::no,
                                   "crowd differs");
     const MulticamStack::Member a("/v/a.mov", 0, 0, 1, std::nullopt, MulticamSameMomentVerdict::yes,
                                   std::nullopt);
     const MulticamStack::Member c("/v/c.mov", -40, -1, 0.2, 0, std::nullopt, "no verdict yet");
-    db->upsertMulticamStack(stack("S", {b, a, c}, 0.75, 100.5, 200.25));
+    DatabaseMulticam(*db).upsertMulticamStack(stack("S", {b, a, c}, 0.75, 100.5, 200.25));
 
-    const auto read = db->multicamStack("S");
+    const auto read = DatabaseMulticam(*db).multicamStack("S");
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, stack("S", {a, b, c}, 0.75, 100.5, 200.25));
     // The content key as the index knew it; none for a clip without a key or without a row.
     EXPECT_EQ(db->queryString("SELECT group_concat(asset_id || '=' || ifnull(content_key, 'NULL'), ',') FROM "
                               "(SELECT * FROM stack_members ORDER BY asset_id)"),
               "/v/a.mov=key-a,/v/b.mov=NULL,/v/c.mov=NULL");
-    EXPECT_EQ(db->multicamStack("missing"), std::nullopt);
+    EXPECT_EQ(DatabaseMulticam(*db).multicamStack("missing"), std::nullopt);
 }
 
 TEST_F(MulticamFixture, RewriteKeepsCreationAndReplacesMembers) {
-    db->upsertMulticamStack(stack("S", {member("b"), member("a"), member("c")}, 0.5, 10, 10));
-    db->upsertMulticamStack(stack("S", {member("d"), member("a")}, 0.9, 99, 20));
-    const auto read = db->multicamStack("S");
+    DatabaseMulticam(*db).upsertMulticamStack(
+        stack("S", {member("b"), member("a"), member("c")}, 0.5, 10, 10));
+    DatabaseMulticam(*db).upsertMulticamStack(stack("S", {member("d"), member("a")}, 0.9, 99, 20));
+    const auto read = DatabaseMulticam(*db).multicamStack("S");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->createdAt, at(10));
     EXPECT_EQ(read->updatedAt, at(20));
@@ -95,9 +99,9 @@ TEST_F(MulticamFixture, RewriteKeepsCreationAndReplacesMembers) {
 // insert, and a failed read of a member's content key (which decides what is written).
 TEST_F(MulticamFixture, FailedWriteLeavesTheStoredStack) {
     addClip("a");
-    db->setContentKey("key-a", core::AssetID("a"));
+    DatabaseContentKeys(*db).setContentKey("key-a", core::AssetID("a"));
     const auto before = stack("S", {member("a"), member("b")}, 0.5, 10, 10);
-    db->upsertMulticamStack(before);
+    DatabaseMulticam(*db).upsertMulticamStack(before);
     const auto next = stack("S", {member("a", 5), member("c", 7)}, 0.9, 10, 20);
 
     struct Case {
@@ -114,9 +118,10 @@ TEST_F(MulticamFixture, FailedWriteLeavesTheStoredStack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         db->setDebugForcedStepErrorsForTesting(c.forced);
-        EXPECT_EQ(caught([&] { db->upsertMulticamStack(c.value); }).kind(), Kind::stepFailed);
+        EXPECT_EQ(caught([&] { DatabaseMulticam(*db).upsertMulticamStack(c.value); }).kind(),
+                  Kind::stepFailed);
         db->setDebugForcedStepErrorsForTesting({});
-        EXPECT_EQ(db->multicamStack("S"), before);
+        EXPECT_EQ(DatabaseMulticam(*db).multicamStack("S"), before);
         EXPECT_EQ(db->queryString("SELECT content_key FROM stack_members WHERE asset_id = 'a'"), "key-a");
     }
 }
@@ -126,7 +131,7 @@ TEST_F(MulticamFixture, UnknownStoredTextsReadAsDefaults) {
              "VALUES ('S', 0.1, 'telepathy', 1, 2)");
     db->exec("INSERT INTO stack_members (stack_id, asset_id, ai_verdict) VALUES ('S', 'a', 'maybe'), "
              "('S', 'b', 'uncertain')");
-    const auto read = db->multicamStack("S");
+    const auto read = DatabaseMulticam(*db).multicamStack("S");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->provenance, MulticamStack::Provenance::audio);
     ASSERT_EQ(read->members.size(), 2u);
@@ -141,14 +146,14 @@ TEST_F(MulticamFixture, UnknownStoredTextsReadAsDefaults) {
              {"", MulticamStack::Provenance::audio},
              {"TC", MulticamStack::Provenance::audio}}) {
         db->exec("UPDATE multicam_stacks SET provenance = '" + text + "'");
-        EXPECT_EQ(db->multicamStack("S")->provenance, provenance) << text;
+        EXPECT_EQ(DatabaseMulticam(*db).multicamStack("S")->provenance, provenance) << text;
     }
 }
 
 TEST_F(MulticamFixture, ListsAreOrderedByStackIdAndDeleteCascades) {
-    db->upsertMulticamStack(stack("S2", {member("a"), member("b")}));
-    db->upsertMulticamStack(stack("S1", {member("a"), member("c")}));
-    db->upsertMulticamStack(stack("S3", {member("b"), member("c")}));
+    DatabaseMulticam(*db).upsertMulticamStack(stack("S2", {member("a"), member("b")}));
+    DatabaseMulticam(*db).upsertMulticamStack(stack("S1", {member("a"), member("c")}));
+    DatabaseMulticam(*db).upsertMulticamStack(stack("S3", {member("b"), member("c")}));
 
     const auto ids = [](const std::vector<MulticamStack>& stacks) {
         std::vector<std::string> out;
@@ -156,27 +161,27 @@ TEST_F(MulticamFixture, ListsAreOrderedByStackIdAndDeleteCascades) {
             out.push_back(s.id);
         return out;
     };
-    EXPECT_EQ(ids(db->multicamStacks("a")), (std::vector<std::string>{"S1", "S2"}));
-    EXPECT_EQ(ids(db->multicamStacks("nobody")), std::vector<std::string>{});
-    EXPECT_EQ(ids(db->allMulticamStacks()), (std::vector<std::string>{"S1", "S2", "S3"}));
+    EXPECT_EQ(ids(DatabaseMulticam(*db).multicamStacks("a")), (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(ids(DatabaseMulticam(*db).multicamStacks("nobody")), std::vector<std::string>{});
+    EXPECT_EQ(ids(DatabaseMulticam(*db).allMulticamStacks()), (std::vector<std::string>{"S1", "S2", "S3"}));
 
-    EXPECT_FALSE(db->deleteMulticamStack("S9"));
-    EXPECT_TRUE(db->deleteMulticamStack("S2"));
-    EXPECT_FALSE(db->deleteMulticamStack("S2"));
+    EXPECT_FALSE(DatabaseMulticam(*db).deleteMulticamStack("S9"));
+    EXPECT_TRUE(DatabaseMulticam(*db).deleteMulticamStack("S2"));
+    EXPECT_FALSE(DatabaseMulticam(*db).deleteMulticamStack("S2"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM stack_members WHERE stack_id = 'S2'"), 0);
-    EXPECT_EQ(ids(db->multicamStacks("a")), (std::vector<std::string>{"S1"}));
+    EXPECT_EQ(ids(DatabaseMulticam(*db).multicamStacks("a")), (std::vector<std::string>{"S1"}));
 }
 
 // A read whose step fails throws rather than answering with what it has so far.
 TEST_F(MulticamFixture, FailedReadStepsThrow) {
-    db->upsertMulticamStack(stack("S1", {member("a"), member("b")}));
-    db->upsertMulticamStack(stack("S2", {member("a")}));
+    DatabaseMulticam(*db).upsertMulticamStack(stack("S1", {member("a"), member("b")}));
+    DatabaseMulticam(*db).upsertMulticamStack(stack("S2", {member("a")}));
     addClip("a");
     const std::vector<std::pair<const char*, std::function<void()>>> reads{
-        {"allMulticamStacks", [&] { db->allMulticamStacks(); }},
-        {"multicamStacks", [&] { db->multicamStacks("a"); }},
-        {"multicamStack", [&] { db->multicamStack("S1"); }},
-        {"candidate facts", [&] { db->multicamCandidateAssetInfo({"a"}); }},
+        {"allMulticamStacks", [&] { DatabaseMulticam(*db).allMulticamStacks(); }},
+        {"multicamStacks", [&] { DatabaseMulticam(*db).multicamStacks("a"); }},
+        {"multicamStack", [&] { DatabaseMulticam(*db).multicamStack("S1"); }},
+        {"candidate facts", [&] { DatabaseMulticam(*db).multicamCandidateAssetInfo({"a"}); }},
     };
     for (const auto& [what, read] : reads) {
         // A failure at the first, second or third step: lists fail after rows were read.
@@ -199,7 +204,7 @@ TEST_F(MulticamFixture, FailedReadStepsThrow) {
     }
     EXPECT_EQ(caught([&] {
                   db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
-                  db->deleteMulticamStack("S1");
+                  DatabaseMulticam(*db).deleteMulticamStack("S1");
               }).kind(),
               Kind::stepFailed);
 }
@@ -213,7 +218,7 @@ TEST_F(MulticamFixture, CandidateFactsFromClipAndTechnicalRows) {
     db->exec("INSERT INTO tech_metadata (asset_id, camera_model, updated_at) VALUES ('/v/cam2/B001.mov', ' "
              "Cam ', 1)");
 
-    auto facts = db->multicamCandidateAssetInfo(
+    auto facts = DatabaseMulticam(*db).multicamCandidateAssetInfo(
         {"/v/cam2/clip.mov", "/v/cam1/A001.mov", "/v/cam1/A001.mov", "/v/cam2/B001.mov", "/v/none.mov"});
     std::sort(facts.begin(), facts.end(), [](const auto& x, const auto& y) { return x.assetID < y.assetID; });
     const std::vector<core::CandidateAssetInfo> expected{
@@ -225,7 +230,7 @@ TEST_F(MulticamFixture, CandidateFactsFromClipAndTechnicalRows) {
          core::DeviceIdentity::key(std::nullopt, std::nullopt, std::nullopt, "/v/cam2/clip.mov")},
     };
     EXPECT_EQ(facts, expected);
-    EXPECT_TRUE(db->multicamCandidateAssetInfo({}).empty());
+    EXPECT_TRUE(DatabaseMulticam(*db).multicamCandidateAssetInfo({}).empty());
 }
 
 TEST_F(MulticamFixture, CandidateFactsOfManyIdsSpanChunks) {
@@ -235,11 +240,11 @@ TEST_F(MulticamFixture, CandidateFactsOfManyIdsSpanChunks) {
         ids.push_back("/v/c" + std::to_string(i) + ".mov");
         clips.push_back(clip(ids.back()));
     }
-    db->upsertBatch(clips, Clock::now());
+    DatabaseAssets(*db).upsertBatch(clips, Clock::now());
     ids.push_back("/v/absent.mov");
-    EXPECT_EQ(db->multicamCandidateAssetInfo(ids).size(), 401u);
+    EXPECT_EQ(DatabaseMulticam(*db).multicamCandidateAssetInfo(ids).size(), 401u);
     db->setDebugForcedStepErrorsForTesting(std::vector<std::int32_t>(1000, 0));
-    db->multicamCandidateAssetInfo(ids);
+    DatabaseMulticam(*db).multicamCandidateAssetInfo(ids);
     // Two statements: 400 rows and done, then 1 row and done.
     EXPECT_EQ(1000 - db->debugForcedStepErrorsForTesting().size(), 403u);
 }
@@ -252,26 +257,27 @@ TEST_F(MulticamFixture, CandidateGroupsFollowCaptureWindows) {
                  ", duration_ms = 10000 WHERE id = '" + id + "'");
     }
     const std::vector<std::string> ids{"/v/a.mov", "/v/b.mov", "/v/c.mov"};
-    const auto wide = db->multicamCandidateGroups(ids);
+    const auto wide = DatabaseMulticam(*db).multicamCandidateGroups(ids);
     ASSERT_EQ(wide.size(), 1u);
     EXPECT_EQ(wide[0].memberAssetIDs, (std::vector<std::string>{"/v/a.mov", "/v/b.mov"}));
     EXPECT_EQ(wide[0].windowStart, at(1000));
     EXPECT_EQ(wide[0].windowEnd, at(1050));
-    EXPECT_TRUE(db->multicamCandidateGroups(ids, 5).empty()); // a ends at 1010, b starts at 1040
+    EXPECT_TRUE(
+        DatabaseMulticam(*db).multicamCandidateGroups(ids, 5).empty()); // a ends at 1010, b starts at 1040
     // Only the given ids take part.
-    EXPECT_EQ(db->multicamCandidateGroups({"/v/a.mov", "/v/c.mov"}).size(), 0u);
+    EXPECT_EQ(DatabaseMulticam(*db).multicamCandidateGroups({"/v/a.mov", "/v/c.mov"}).size(), 0u);
 }
 
 TEST_F(MulticamFixture, ClosedIndexAnswersEmpty) {
-    db->upsertMulticamStack(stack("S", {member("a")}));
+    DatabaseMulticam(*db).upsertMulticamStack(stack("S", {member("a")}));
     db->close();
-    EXPECT_NO_THROW(db->upsertMulticamStack(stack("T", {member("a")})));
-    EXPECT_EQ(db->multicamStack("S"), std::nullopt);
-    EXPECT_TRUE(db->multicamStacks("a").empty());
-    EXPECT_TRUE(db->allMulticamStacks().empty());
-    EXPECT_FALSE(db->deleteMulticamStack("S"));
-    EXPECT_TRUE(db->multicamCandidateAssetInfo({"a"}).empty());
-    EXPECT_TRUE(db->multicamCandidateGroups({"a", "b"}).empty());
+    EXPECT_NO_THROW(DatabaseMulticam(*db).upsertMulticamStack(stack("T", {member("a")})));
+    EXPECT_EQ(DatabaseMulticam(*db).multicamStack("S"), std::nullopt);
+    EXPECT_TRUE(DatabaseMulticam(*db).multicamStacks("a").empty());
+    EXPECT_TRUE(DatabaseMulticam(*db).allMulticamStacks().empty());
+    EXPECT_FALSE(DatabaseMulticam(*db).deleteMulticamStack("S"));
+    EXPECT_TRUE(DatabaseMulticam(*db).multicamCandidateAssetInfo({"a"}).empty());
+    EXPECT_TRUE(DatabaseMulticam(*db).multicamCandidateGroups({"a", "b"}).empty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST_F(NativeFieldsTest, NewerProvenanceIsNotOverwritten) {
         "'ai', 0, 4e9)",
         {a.rawValue()});
     nativeFields().setRating(3, LogSource::user, true, a);
-    EXPECT_EQ(db->metadataInt("rating", a), 3);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataInt("rating", a), 3);
     EXPECT_EQ(provenance("rating"), (Provenance{"ai", 0, 4e9}));
 }
 
@@ -125,11 +126,11 @@ TEST_F(NativeFieldsTest, ReframeIsStoredAsSidecarJsonWithoutAClock) {
     reframe.rotationDegrees = 90;
     reframe.mirrored = true;
     nativeFields().setReframe(reframe, a);
-    const auto stored = db->metadataText("reframe", a);
+    const auto stored = DatabaseMetadata(*db).metadataText("reframe", a);
     ASSERT_TRUE(stored);
     EXPECT_EQ(nlohmann::json::parse(*stored).get<sidecar::Reframe>(), reframe);
     nativeFields().setReframe(std::nullopt, a);
-    EXPECT_EQ(db->metadataText("reframe", a), std::nullopt);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataText("reframe", a), std::nullopt);
     for (const char* clock :
          {"rating_clock", "color_label_clock", "review_flag_clock", "notes_clock", "tags_clock"})
         EXPECT_FALSE(real(std::string("SELECT ") + clock + " FROM assets WHERE id = ?", {a.rawValue()}))
@@ -139,9 +140,9 @@ TEST_F(NativeFieldsTest, ReframeIsStoredAsSidecarJsonWithoutAClock) {
 
 TEST_F(NativeFieldsTest, NotesAreTrimmedAndBlankNotesRemoved) {
     nativeFields().setNotes("  two lines\nhere \n", LogSource::user, true, a);
-    EXPECT_EQ(db->metadataText("notes", a), "two lines\nhere");
+    EXPECT_EQ(DatabaseMetadata(*db).metadataText("notes", a), "two lines\nhere");
     nativeFields().setNotes("\n", LogSource::ai, false, a);
-    EXPECT_EQ(db->metadataText("notes", a), std::nullopt);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataText("notes", a), std::nullopt);
     EXPECT_EQ(provenance("notes")->source, "ai");
     EXPECT_TRUE(real("SELECT notes_clock FROM assets WHERE id = ?", {a.rawValue()}));
 }

@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -261,7 +262,7 @@ TEST_F(ReasoningFixture, BatchedReadsCoverEveryClipInBoundedStatements) {
 TEST_F(ReasoningFixture, FreshRecordsCountDistinctProjectClipsAfterTheCutoff) {
     for (const auto& [id, key] : std::vector<std::pair<std::string, std::string>>{
              {"/v/a", "k1"}, {"/v/b", "k2"}, {"/v/c", "k3"}, {"/v/old", "k4"}}) {
-        db->upsert(testing::clip(id), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(id), std::chrono::system_clock::now());
         db->exec("UPDATE assets SET content_key = '" + key + "' WHERE id = '" + id + "'");
     }
     db->exec("INSERT INTO project_members (project_id, content_key) VALUES ('proj', 'k1'), ('proj', 'k2'), "

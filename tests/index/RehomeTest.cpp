@@ -2,6 +2,10 @@
 
 #include "index/IndexTestSupport.h"
 #include "index/TestSchema.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseContentKeys.h"
+#include "index/tables/clips/DatabaseMetadata.h"
+#include "index/tables/clips/DatabaseRehome.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -70,8 +74,8 @@ protected:
     }
     static void add(Database& into, const std::string& id, const std::string& key,
                     core::MediaKind kind = core::MediaKind::video) {
-        into.upsert(clip(id, 100, kind), std::chrono::system_clock::now());
-        into.setContentKey(key, core::AssetID(id));
+        DatabaseAssets(into).upsert(clip(id, 100, kind), std::chrono::system_clock::now());
+        DatabaseContentKeys(into).setContentKey(key, core::AssetID(id));
     }
     static void giveTranscript(Database& into, const std::string& id, const std::string& text) {
         into.exec("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) VALUES ('" +
@@ -82,7 +86,7 @@ protected:
                   "', 'user', 1)");
     }
     std::optional<std::string> text(const std::string& columnName, const std::string& id) {
-        return db->metadataText(columnName, core::AssetID(id));
+        return DatabaseMetadata(*db).metadataText(columnName, core::AssetID(id));
     }
     std::vector<std::string> rowsOf(const std::string& table, const std::string& id) {
         return column(*db, "SELECT asset_id FROM " + table + " WHERE asset_id = '" + id + "'");
@@ -119,7 +123,7 @@ TEST_F(RehomeFixture, WhatMovesDependsOnKindAndPlace) {
         // A virtual id never gets a key through setContentKey; give it one directly.
         db->exec("UPDATE assets SET content_key = 'K' WHERE id = '" + c.target + "'");
 
-        const auto result = db->rehomeMetadataByContentKey();
+        const auto result = DatabaseRehome(*db).rehomeMetadataByContentKey();
         EXPECT_EQ(result.groups, c.derived ? 1 : 0);
         EXPECT_EQ(rowsOf("transcripts", c.target).size(), c.derived ? 1u : 0u);
         EXPECT_EQ(rowsOf("tags", c.target).size(), c.derived ? 1u : 0u);
@@ -127,7 +131,7 @@ TEST_F(RehomeFixture, WhatMovesDependsOnKindAndPlace) {
                   c.derived ? std::optional<std::string>("cam") : std::nullopt);
         EXPECT_EQ(text("title", c.target), c.user ? std::optional<std::string>("T") : std::nullopt);
         EXPECT_EQ(text("notes", c.target), c.user ? std::optional<std::string>("n") : std::nullopt);
-        EXPECT_EQ(db->metadataInt("rating", core::AssetID(c.target)),
+        EXPECT_EQ(DatabaseMetadata(*db).metadataInt("rating", core::AssetID(c.target)),
                   c.user ? std::optional<std::int64_t>(4) : std::nullopt);
         // The donor is never changed.
         EXPECT_EQ(rowsOf("transcripts", "/m/clip.mov").size(), 1u);
@@ -146,22 +150,22 @@ TEST_F(RehomeFixture, NothingThatExistsIsOverwrittenAndTheFirstDonorWins) {
     giveTag(*db, "/m/a.mov", "sunset");
     giveTag(*db, "/m/c.mov", "own");
 
-    const auto first = db->rehomeMetadataByContentKey();
+    const auto first = DatabaseRehome(*db).rehomeMetadataByContentKey();
     EXPECT_EQ(first.groups, 1);
     EXPECT_EQ(first.rows, 2); // b receives a's two tags; c keeps its own
     // Three members: six ordered pairs, each filled once for derived and once for user columns.
     EXPECT_EQ(first.cols, 12);
 
     EXPECT_EQ(text("title", "/m/c.mov"), "first");
-    EXPECT_EQ(db->metadataInt("rating", core::AssetID("/m/c.mov")), 2);
-    EXPECT_EQ(db->metadataInt("rating", core::AssetID("/m/b.mov")), 5);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataInt("rating", core::AssetID("/m/c.mov")), 2);
+    EXPECT_EQ(DatabaseMetadata(*db).metadataInt("rating", core::AssetID("/m/b.mov")), 5);
     EXPECT_EQ(text("title", "/m/b.mov"), "second");
     EXPECT_EQ(column(*db, "SELECT tag FROM tags WHERE asset_id = '/m/c.mov'"),
               std::vector<std::string>{"own"});
     EXPECT_EQ(text("title", "/m/c.jpg"), std::nullopt);
 
-    const auto again = db->rehomeMetadataByContentKey();
-    EXPECT_EQ(again, (Database::RehomeResult{1, 0, 12}));
+    const auto again = DatabaseRehome(*db).rehomeMetadataByContentKey();
+    EXPECT_EQ(again, (DatabaseRehome::RehomeResult{1, 0, 12}));
 }
 
 // A file name may hold a line feed: a clip whose name contains another clip's path must not pull
@@ -174,7 +178,7 @@ TEST_F(RehomeFixture, IdsHoldingLineFeedsStayWhole) {
     db->exec("UPDATE assets SET title = 'B' WHERE id = '/m/b.mov'");
     giveTranscript(*db, "/m/b.mov", "hello");
 
-    const auto result = db->rehomeMetadataByContentKey();
+    const auto result = DatabaseRehome(*db).rehomeMetadataByContentKey();
     EXPECT_EQ(result.groups, 1);
     EXPECT_EQ(text("title", "/m/c.mov"), std::nullopt);
     EXPECT_TRUE(rowsOf("transcripts", "/m/c.mov").empty());
@@ -191,15 +195,15 @@ TEST_F(RehomeFixture, WorksOnTheColumnsAndTablesTheSchemaHas) {
     small->exec("UPDATE assets SET title = 'T' WHERE id = '/m/a.mov'");
     small->exec("INSERT INTO tags (asset_id, tag) VALUES ('/m/a.mov', 'beach')");
 
-    const auto result = small->rehomeMetadataByContentKey();
-    EXPECT_EQ(result, (Database::RehomeResult{1, 1, 2})); // no derived columns exist: user fills only
-    EXPECT_EQ(small->metadataText("title", core::AssetID("/n/a.mov")), "T");
+    const auto result = DatabaseRehome(*small).rehomeMetadataByContentKey();
+    EXPECT_EQ(result, (DatabaseRehome::RehomeResult{1, 1, 2})); // no derived columns exist: user fills only
+    EXPECT_EQ(DatabaseMetadata(*small).metadataText("title", core::AssetID("/n/a.mov")), "T");
     EXPECT_EQ(small->tableCount("tags"), 2);
 }
 
 TEST_F(RehomeFixture, ClosedIndexDoesNothing) {
     db->close();
-    EXPECT_EQ(db->rehomeMetadataByContentKey(), Database::RehomeResult{});
+    EXPECT_EQ(DatabaseRehome(*db).rehomeMetadataByContentKey(), DatabaseRehome::RehomeResult{});
 }
 
 // A failure at any step of a run. Whatever fails, the index ends up holding a part of what a clean
@@ -224,14 +228,14 @@ TEST_F(RehomeFixture, AFailureAtAnyStepWritesOnlyPartOfACleanRun) {
     };
     const auto original = snapshot(*build());
     auto cleanDB = build();
-    const auto clean = cleanDB->rehomeMetadataByContentKey();
+    const auto clean = DatabaseRehome(*cleanDB).rehomeMetadataByContentKey();
     const auto cleanState = snapshot(*cleanDB);
     ASSERT_EQ(clean.groups, 1);
     ASSERT_NE(cleanState, original);
 
     auto counter = build();
     counter->setDebugForcedStepErrorsForTesting(std::vector<std::int32_t>(100000, 0));
-    counter->rehomeMetadataByContentKey();
+    DatabaseRehome(*counter).rehomeMetadataByContentKey();
     const std::size_t steps = 100000 - counter->debugForcedStepErrorsForTesting().size();
     ASSERT_GT(steps, 10u);
 
@@ -244,7 +248,7 @@ TEST_F(RehomeFixture, AFailureAtAnyStepWritesOnlyPartOfACleanRun) {
         std::vector<std::int32_t> forced(k, 0);
         forced.push_back(SQLITE_IOERR);
         run->setDebugForcedStepErrorsForTesting(forced);
-        const auto result = run->rehomeMetadataByContentKey();
+        const auto result = DatabaseRehome(*run).rehomeMetadataByContentKey();
         const auto state = snapshot(*run);
         for (const auto& [table, rows] : state) {
             const auto& allowed = cleanState.at(table);
@@ -257,7 +261,7 @@ TEST_F(RehomeFixture, AFailureAtAnyStepWritesOnlyPartOfACleanRun) {
         }
         if (result.groups == 0) {
             EXPECT_EQ(state, original);
-            EXPECT_EQ(result, Database::RehomeResult{});
+            EXPECT_EQ(result, DatabaseRehome::RehomeResult{});
             ++rolledBack;
         } else if (state != cleanState) {
             ++partial;

@@ -1,6 +1,7 @@
 #include "IndexTestSupport.h"
 #include "index/Database.h"
 #include "index/DatabaseError.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ TEST(RejectedFieldValues, OnePerValueWithoutCaseNewestFirstAtMostTwenty) {
     const core::AssetID clip("/v/a.mov");
     const core::AssetID other("/v/b.mov");
     for (const auto& id : {clip, other})
-        db->upsert(testing::clip(id.rawValue()), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(id.rawValue()), std::chrono::system_clock::now());
 
     db->rejectFieldValue(clip, " scene ", "Beach", unixTime(1));
     db->rejectFieldValue(clip, "scene", " BEACH\n", unixTime(2));

@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/timeline/DatabaseSegmentDecisions.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         db = Database::inMemory();
         db->runMigrations();
-        db->upsert(testing::clip(asset.rawValue()), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(asset.rawValue()), std::chrono::system_clock::now());
     }
     SegmentReviewDecision decision(const std::string& id, V verdict, std::int64_t in, std::int64_t out,
                                    std::optional<std::string> model = "m1",

@@ -2,6 +2,7 @@
 #include "index/tables/timeline/DatabaseSegments.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -56,7 +57,7 @@ protected:
     void reset() { db->exec("DELETE FROM segments; UPDATE assets SET metadata_updated_at = 0"); }
 
     void addClip(const std::string& path) {
-        db->upsert(testing::clip(path), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(path), std::chrono::system_clock::now());
     }
 
     // Runs one statement on the connection and gives the first column of the first row as text.
@@ -285,7 +286,7 @@ TEST_F(SegmentsFixture, BatchCountsAuthorsAndExportReadOnlyLiveRows) {
         clips.push_back(testing::clip(path));
         ids.emplace_back(path);
     }
-    db->upsertBatch(clips, std::chrono::system_clock::now());
+    DatabaseAssets(*db).upsertBatch(clips, std::chrono::system_clock::now());
     Segment first = seg("s-b", 500, 900);
     first.author = "zed";
     first.fields = Segment::Fields{{"k", {"v"}}};

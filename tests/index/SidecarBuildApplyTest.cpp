@@ -3,6 +3,7 @@
 
 #include "index/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/format/VectorMath.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ protected:
     void SetUp() override {
         openIndex(testing::fixedClock(kNow));
         for (const auto& id : {a, b})
-            db->upsert(testing::clip(id.rawValue()), Database::Clock::now());
+            DatabaseAssets(*db).upsert(testing::clip(id.rawValue()), Database::Clock::now());
         IndexReadHealth::shared().resetForTesting();
     }
 
@@ -387,7 +388,7 @@ TEST_F(SidecarBuildApplyTest, ContentKeyAdoptedOnlyForTheSameFile) {
     };
     for (const auto& c : cases) {
         const core::AssetID id(c.id);
-        db->upsert(testing::clip(c.id), Database::Clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(c.id), Database::Clock::now());
         sql("DELETE FROM content_key_cache");
         sql(std::string("UPDATE assets SET content_key = ") + c.storedKey + " WHERE id = '" + c.id + "'");
         QuillJSON doc = db->buildQuillJSON(b);

@@ -5,6 +5,7 @@
 #include "index/SidecarTestSupport.h"
 #include "index/MetadataError.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/files/SidecarFileGate.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ TEST_F(SidecarRenameTest, RenameCarriesSidecarsRowAndVirtualClips) {
     const fs::path virtualSidecar = dir / "clip.mov.v-0a1b2c3d.quill.json";
     testing::writeBytes(virtualSidecar, "virtual");
     const std::string virtualID = media.string() + "#v=0a1b2c3d";
-    db->upsert(testing::clip(virtualID), Database::Clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(virtualID), Database::Clock::now());
     VirtualClipRow row;
     row.id = core::AssetID(virtualID);
     row.parentID = core::AssetID(media.string());

@@ -8,6 +8,8 @@
 #include "index/SidecarTestSupport.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
@@ -249,7 +251,7 @@ TEST_F(SidecarSyncTest, ClosedIndexRefusesBuildAndApplyAndReadsNothing) {
 
 TEST_F(SidecarSyncTest, TagReadsBySource) {
     const core::AssetID other("/elsewhere/b.mov");
-    db->upsert(testing::clip(other.rawValue()), Database::Clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(other.rawValue()), Database::Clock::now());
     DatabaseNativeFields(*db).appendTags({"b", "a"}, id, TagSource::user);
     DatabaseNativeFields(*db).appendTags({"a", "z"}, id, TagSource::ai);
     DatabaseNativeFields(*db).appendTags({"q"}, other, TagSource::preset);
@@ -373,7 +375,7 @@ TEST_F(SidecarSyncTest, IngestDecidesByModificationTime) {
         sqlForClip("UPDATE assets SET rating = 2, color_label = NULL WHERE id = ?");
         DatabaseUserScalars(*db).deleteTags(TagSource::xmp, id);
         DatabaseNativeFields(*db).appendTags({"kept"}, id, TagSource::xmp);
-        db->setMetadataUpdatedAt(stamp, id);
+        DatabaseMetadata(*db).setMetadataUpdatedAt(stamp, id);
         setModificationTime(xmp, c.modifiedAt);
 
         SidecarBridge(*db).ingestSidecar(xmp, id);

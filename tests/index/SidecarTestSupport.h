@@ -2,6 +2,7 @@
 
 #include "index/Database.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -34,7 +35,7 @@ inline Database::Now fixedClock(double seconds) {
 inline core::AssetID indexMediaFile(Database& db, const std::filesystem::path& file,
                                     const std::string& bytes = "media") {
     writeBytes(file, bytes);
-    db.upsert(clip(file.string()), Database::Clock::now());
+    DatabaseAssets(db).upsert(clip(file.string()), Database::Clock::now());
     return core::AssetID(file.string());
 }
 

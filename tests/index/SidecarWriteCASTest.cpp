@@ -6,6 +6,8 @@
 #include "index/SidecarCASError.h"
 #include "index/SidecarWriteCAS.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/files/SidecarIO.h"
@@ -172,7 +174,7 @@ TEST_F(SidecarWriteCASTest, XMPFailureStopsBeforeTheJSONSidecar) {
 
 TEST_F(SidecarWriteCASTest, VirtualClipWritesOnlyItsOwnJSONSidecar) {
     const core::AssetID virtualID(media.string() + "#v=0a1b2c3d");
-    db->upsert(testing::clip(virtualID.rawValue()), Database::Clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(virtualID.rawValue()), Database::Clock::now());
     DatabaseUserScalars(*db).setTitle("Segment clip", virtualID);
 
     const auto outcome = SidecarBridge(*db).writeSidecarsReportingCAS(virtualID, media, true, true);
@@ -300,7 +302,7 @@ TEST_F(SidecarWriteCASTest, NewerSidecarIsAppliedToTheIndexBeforeTheWrite) {
     write();
     countAssetWrites();
     const double t = wallNow() - 1; // newer than the index's stamp below, not in the future
-    db->setMetadataUpdatedAt(t - 100, id);
+    DatabaseMetadata(*db).setMetadataUpdatedAt(t - 100, id);
     otherWriter(
         [&](sidecar::UserBlock& user) {
             user.rating = 5;
@@ -318,7 +320,7 @@ TEST_F(SidecarWriteCASTest, NewerSidecarIsAppliedToTheIndexBeforeTheWrite) {
 
 TEST_F(SidecarWriteCASTest, EqualTimesAndEqualContentApplyNothingButStillWrite) {
     const double stamp = 1'700'000'000;
-    db->setMetadataUpdatedAt(stamp, id);
+    DatabaseMetadata(*db).setMetadataUpdatedAt(stamp, id);
     QuillJSON own = db->buildQuillJSON(id);
     own.indexedAt = core::unixTime(stamp);
     testing::writeBytes(jsonPath(), own.encoded());

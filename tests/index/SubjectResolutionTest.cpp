@@ -1,6 +1,7 @@
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseSubjectResolution.h"
 
@@ -25,7 +26,7 @@ class SubjectResolutionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db->runMigrations();
-        db->upsert(testing::clip("/media/a.mov"), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip("/media/a.mov"), std::chrono::system_clock::now());
         IndexReadHealth::shared().resetForTesting();
     }
 

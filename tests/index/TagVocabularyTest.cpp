@@ -2,6 +2,7 @@
 #include "IndexTestSupport.h"
 #include "index/Database.h"
 #include "index/DatabaseError.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -83,7 +84,7 @@ TEST(TagVocabulary, LoadsFromTheIndexGroupedWithoutCase) {
     auto db = Database::inMemory();
     db->runMigrations();
     for (const char* path : {"/v/1.mov", "/v/2.mov", "/v/3.mov"})
-        db->upsert(testing::clip(path), std::chrono::system_clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(path), std::chrono::system_clock::now());
     db->exec(
         "INSERT INTO tags (asset_id, tag, source, applied_at) VALUES "
         "('/v/1.mov', 'night', 'user', 10), ('/v/2.mov', 'NIGHT', 'ai', 30), ('/v/3.mov', 'Night', 'log', "

@@ -3,6 +3,7 @@
 
 #include "index/IndexTestSupport.h"
 #include "index/SidecarWriteCAS.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -42,7 +43,7 @@ protected:
     fs::path addClip(const std::string& name, const std::string& model = "base", bool onDisk = true) {
         const fs::path media = dir / name;
         if (onDisk) testing::writeBytes(media, "media");
-        db->upsert(testing::clip(media.string()), Database::Clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(media.string()), Database::Clock::now());
         addTranscript(media, model);
         sql("UPDATE assets SET metadata_updated_at = 1000 WHERE id = '" + media.string() + "'");
         return media;

@@ -1,5 +1,7 @@
 #include "index/LogFieldTestSupport.h"
 #include "index/MetadataError.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/logging/DatabaseNativeProvenance.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
@@ -92,7 +94,7 @@ TEST_F(UserScalarsTest, ColumnReadersTellNoneFromStoredValues) {
 
 TEST_F(UserScalarsTest, MetadataUpdatedAtIsTheStamp) {
     EXPECT_EQ(userScalars().metadataUpdatedAt(a), 0);
-    db->setMetadataUpdatedAt(1234.5, a);
+    DatabaseMetadata(*db).setMetadataUpdatedAt(1234.5, a);
     EXPECT_EQ(userScalars().metadataUpdatedAt(a), 1234.5);
     setClock(8000);
     userScalars().touchMetadata(b);
@@ -135,7 +137,7 @@ TEST_F(UserScalarsTest, DisplayReadsDegradeAndRecordTheirSite) {
         SetUp();
         provenanceTable().recordNativeProvenance(T::notes, LogSource::ai, false, core::unixTime(100), a);
         provenanceTable().recordNativeProvenance(T::rating, LogSource::user, true, core::unixTime(100), a);
-        db->setMetadataUpdatedAt(1234.5, a);
+        DatabaseMetadata(*db).setMetadataUpdatedAt(1234.5, a);
         ASSERT_EQ(provenance(), 2u);
         ASSERT_EQ(stamp(), 1u);
         IndexReadHealth::shared().resetForTesting();
@@ -164,10 +166,10 @@ TEST_F(UserScalarsTest, StampNativeScalarClockWritesOnlyKnownFieldsWithFiniteTim
         {"title", -std::numeric_limits<double>::infinity(), std::nullopt},
     };
     for (const auto& c : cases) {
-        for (const auto& [field, column] : Database::NativeScalarClock::columns())
+        for (const auto& [field, column] : DatabaseMetadata::NativeScalarClock::columns())
             run("UPDATE assets SET " + column + " = NULL");
         userScalars().stampNativeScalarClock(c.field, c.at, a);
-        for (const auto& [field, column] : Database::NativeScalarClock::columns()) {
+        for (const auto& [field, column] : DatabaseMetadata::NativeScalarClock::columns()) {
             const auto expected = column == c.column ? std::optional<double>(c.at) : std::nullopt;
             EXPECT_EQ(clock(column, a), expected) << c.field << " " << column;
         }
@@ -175,7 +177,7 @@ TEST_F(UserScalarsTest, StampNativeScalarClockWritesOnlyKnownFieldsWithFiniteTim
     const std::map<std::string, std::string, std::less<>> expected{
         {"color_label", "color_label_clock"}, {"notes", "notes_clock"}, {"rating", "rating_clock"},
         {"review_flag", "review_flag_clock"}, {"tags", "tags_clock"},   {"title", "title_clock"}};
-    EXPECT_EQ(Database::NativeScalarClock::columns(), expected);
+    EXPECT_EQ(DatabaseMetadata::NativeScalarClock::columns(), expected);
 }
 
 TEST_F(UserScalarsTest, DeleteTagsRemovesOneSourceWithoutStamping) {
@@ -195,8 +197,8 @@ TEST_F(UserScalarsTest, DeleteTagsRemovesOneSourceWithoutStamping) {
 TEST_F(UserScalarsTest, ReframesThatDoNotDecodeReadAsNone) {
     const core::AssetID c{"/media/c.mov"};
     const core::AssetID d{"/media/d.mov"};
-    db->upsert(testing::clip(c.rawValue()), Clock::now());
-    db->upsert(testing::clip(d.rawValue()), Clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(c.rawValue()), Clock::now());
+    DatabaseAssets(*db).upsert(testing::clip(d.rawValue()), Clock::now());
     sidecar::Reframe turned;
     turned.rotationDegrees = 180;
     turned.updatedAt = core::unixTime(55);
@@ -234,7 +236,7 @@ TEST_F(UserScalarsTest, UserAnnotationsAreUserSideTagsAndNonEmptyNotes) {
     std::set<core::AssetID> expected;
     for (const auto& clip : clips) {
         const core::AssetID id{clip.id};
-        db->upsert(testing::clip(clip.id), Clock::now());
+        DatabaseAssets(*db).upsert(testing::clip(clip.id), Clock::now());
         for (TagSource source : clip.tagSources)
             nativeFields().appendTags({"t"}, id, source);
         if (clip.notes) run("UPDATE assets SET notes = ? WHERE id = ?", {*clip.notes, clip.id});

@@ -4,6 +4,7 @@
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "sidecar/format/VirtualClipPromotion.h"
@@ -82,7 +83,7 @@ protected:
     }
     void addClip(const std::string& id, const std::string& url) {
         auto c = testing::clip(url);
-        db->upsert(
+        DatabaseAssets(*db).upsert(
             core::MediaAsset(core::AssetID(id), url, c.kind(), c.size(), c.createdAt(), c.modifiedAt()),
             std::chrono::system_clock::now());
     }
@@ -297,10 +298,10 @@ TEST_F(RebuildFixture, WritesOneRowPerLivePromotedSegment) {
     expected.updatedAt = core::unixTime(100.0);
     EXPECT_EQ(written, std::vector<VirtualClipRow>{expected});
     EXPECT_EQ(clips().allVirtualClips(), std::vector<VirtualClipRow>{expected});
-    const auto asset = db->fetchAsset(core::AssetID(kVirtual));
+    const auto asset = DatabaseAssets(*db).fetchAsset(core::AssetID(kVirtual));
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->url(), std::filesystem::path(kParent));
-    EXPECT_EQ(asset->size(), db->fetchAsset(core::AssetID(kParent))->size());
+    EXPECT_EQ(asset->size(), DatabaseAssets(*db).fetchAsset(core::AssetID(kParent))->size());
 
     // Again, with a new parent key and an edited segment without its authored key.
     auto edited = promoted;
@@ -326,7 +327,7 @@ TEST_F(RebuildFixture, DemotionDeletesTheRowButKeepsItsAssetRow) {
     writeSegment(kParent, demoted);
     EXPECT_TRUE(rebuild(std::nullopt).empty());
     EXPECT_TRUE(clips().allVirtualClips().empty());
-    EXPECT_TRUE(db->fetchAsset(core::AssetID(kVirtual)).has_value());
+    EXPECT_TRUE(DatabaseAssets(*db).fetchAsset(core::AssetID(kVirtual)).has_value());
 }
 
 TEST_F(RebuildFixture, AVirtualParentChangesNothing) {
@@ -421,9 +422,9 @@ TEST_F(FollowFixture, RekeysRowsCarriesEveryClipRowAndMovesSidecars) {
     EXPECT_EQ(a->createdAt, created);
     EXPECT_EQ(a->authoredParentContentKey, "ck");
 
-    EXPECT_FALSE(db->fetchAsset(core::AssetID(oldA)));
-    EXPECT_FALSE(db->fetchAsset(core::AssetID(oldB)));
-    EXPECT_EQ(db->fetchAsset(core::AssetID(newA))->url(), to);
+    EXPECT_FALSE(DatabaseAssets(*db).fetchAsset(core::AssetID(oldA)));
+    EXPECT_FALSE(DatabaseAssets(*db).fetchAsset(core::AssetID(oldB)));
+    EXPECT_EQ(DatabaseAssets(*db).fetchAsset(core::AssetID(newA))->url(), to);
     EXPECT_EQ(text("SELECT asset_id FROM markers WHERE id = 'm1'"), newA);
     EXPECT_EQ(text("SELECT asset_id FROM segments WHERE id = 's1'"), newA);
     EXPECT_EQ(text("SELECT asset_id FROM log_fields WHERE key = 'scene'"), newB);
@@ -536,7 +537,8 @@ TEST_F(FollowFixture, ARowThatCannotMoveGoesWithTheOldClip) {
              "', 'close', 2)");
     EXPECT_EQ(follow(), moved());
     EXPECT_EQ(text("SELECT group_concat(asset_id || '=' || framing) FROM frame_analysis"), newA + "=close");
-    EXPECT_EQ(db->fetchAsset(core::AssetID(newA))->url(), std::filesystem::path("/elsewhere.mov"))
+    EXPECT_EQ(DatabaseAssets(*db).fetchAsset(core::AssetID(newA))->url(),
+              std::filesystem::path("/elsewhere.mov"))
         << "an existing row under the new id is kept";
     EXPECT_EQ(text("SELECT asset_id FROM markers WHERE id = 'm1'"), newA);
 }

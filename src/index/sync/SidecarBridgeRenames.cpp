@@ -6,6 +6,7 @@
 #include "core/common/Text.h"
 #include "index/MetadataError.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
+#include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarIO.h"
 
@@ -152,7 +153,7 @@ SidecarBridge::SidecarFollowOutcome SidecarBridge::followSidecarsAfterBatchMove(
     const core::AssetID oldID(from.string());
     std::optional<core::MediaAsset> asset;
     try {
-        asset = database_.fetchAsset(oldID);
+        asset = DatabaseAssets(database_).fetchAsset(oldID);
     } catch (const std::exception&) {
         // A lookup that fails counts as no clip.
     }

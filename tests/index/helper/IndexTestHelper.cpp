@@ -9,6 +9,7 @@
 #include "index/Database.h"
 #include "index/IndexLease.h"
 #include "index/TestSchema.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include <chrono>
 #include <cstdio>
@@ -73,7 +74,7 @@ int batchMode(char** argv) {
                                static_cast<std::int64_t>(i), std::nullopt, std::chrono::system_clock::now());
         }
         say("begin " + std::to_string(round));
-        db.upsertBatch(batch, std::chrono::system_clock::now());
+        index::DatabaseAssets(db).upsertBatch(batch, std::chrono::system_clock::now());
         say("done " + std::to_string(round));
     }
     return 0;

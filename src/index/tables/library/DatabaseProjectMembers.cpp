@@ -2,6 +2,7 @@
 #include "index/tables/library/DatabaseProjectMembers.h"
 
 #include "index/Database.h"
+#include "index/SqlHelpers.h"
 
 #include "core/common/Text.h"
 #include "index/Transaction.h"
@@ -151,10 +152,7 @@ bool DatabaseProjectMembers::carriesAssetIndex() {
     Database::Access access(database_);
     if (!access.isOpen()) return false;
     try {
-        Statement statement =
-            access.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1");
-        statement.bindText(1, "assets");
-        return statement.step();
+        return tableExists(access, "assets");
     } catch (const DatabaseError&) {
         return false;
     }

@@ -4,6 +4,8 @@
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 
+#include "index/tables/clips/DatabaseMetadata.h"
+
 #include <set>
 
 namespace quillon::index {
@@ -23,19 +25,19 @@ FieldValue DatabaseFieldReads::fieldValue(Database::Access& access, const core::
     if (!access.isOpen())
         return def.target == FieldTarget::tags ? FieldValue::list({}) : FieldValue::cleared();
     const auto textColumn = [&](std::string_view column) -> FieldValue {
-        Statement statement = access.assetColumn(column, assetID);
+        Statement statement = DatabaseMetadata::assetColumnStatement(access, column, assetID);
         if (!statement.step() || statement.isNull(0)) return FieldValue::cleared();
         return FieldValue::scalar(statement.text(0));
     };
     switch (def.target) {
     case FieldTarget::reviewFlag: {
-        const auto flag = access.metadataInt("review_flag", assetID);
+        const auto flag = DatabaseMetadata::metadataInt(access, "review_flag", assetID);
         if (flag == 1) return FieldValue::scalar("good");
         if (flag == -1) return FieldValue::scalar("bad");
         return FieldValue::cleared();
     }
     case FieldTarget::rating: {
-        const auto rating = access.metadataInt("rating", assetID);
+        const auto rating = DatabaseMetadata::metadataInt(access, "rating", assetID);
         return rating ? FieldValue::scalar(std::to_string(*rating)) : FieldValue::cleared();
     }
     case FieldTarget::colorLabel:

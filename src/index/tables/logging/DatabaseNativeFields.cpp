@@ -2,6 +2,8 @@
 // and the clip's tags.
 #include "index/tables/logging/DatabaseNativeFields.h"
 
+#include "index/tables/clips/DatabaseMetadata.h"
+
 #include "core/time/UnixTime.h"
 #include "index/tables/logging/DatabaseNativeProvenance.h"
 
@@ -32,7 +34,7 @@ std::string assetFieldSQL(std::string_view column) {
         throw DatabaseError::prepareFailed(SQLITE_ERROR, "not a settable column: " + std::string(column),
                                            "setAssetField");
     std::string sql = "UPDATE assets SET " + std::string(column) + " = ?";
-    if (const auto clock = Database::NativeScalarClock::clockColumn(column))
+    if (const auto clock = DatabaseMetadata::NativeScalarClock::clockColumn(column))
         sql += ", " + std::string(*clock) + " = ?";
     return sql + " WHERE id = ?";
 }
@@ -130,7 +132,7 @@ void DatabaseNativeFields::setAssetIntField(Database::Access& access, std::strin
         statement.bindInt64(index++, *value);
     else
         statement.bindNull(index++);
-    if (Database::NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, core::unixSeconds());
+    if (DatabaseMetadata::NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, core::unixSeconds());
     statement.bindText(index, assetID.rawValue());
     statement.stepDone();
 }
@@ -144,7 +146,7 @@ void DatabaseNativeFields::setAssetTextField(Database::Access& access, std::stri
         statement.bindText(index++, *value);
     else
         statement.bindNull(index++);
-    if (Database::NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, core::unixSeconds());
+    if (DatabaseMetadata::NativeScalarClock::clockColumn(column)) statement.bindDouble(index++, core::unixSeconds());
     statement.bindText(index, assetID.rawValue());
     statement.stepDone();
 }
@@ -161,7 +163,7 @@ void DatabaseNativeFields::recordNativeProvenance(Database::Access& access, std:
 
 void DatabaseNativeFields::stampNativeScalarClock(Database::Access& access, std::string_view field, double at,
                                                   const core::AssetID& assetID) noexcept {
-    const auto clock = Database::NativeScalarClock::clockColumn(field);
+    const auto clock = DatabaseMetadata::NativeScalarClock::clockColumn(field);
     if (!clock || !std::isfinite(at)) return;
     try {
         Statement statement =

@@ -4,6 +4,7 @@
 
 #include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "sidecar/format/QuillJSON.h"
 
@@ -66,7 +67,7 @@ void DatabaseUserScalars::stampNativeScalarClock(std::string_view field, double 
     if (!access.isOpen()) return;
     DatabaseNativeFields::stampNativeScalarClock(access, field, at, assetID);
     // A name without a clock column or a time that is not finite writes nothing.
-    if (Database::NativeScalarClock::clockColumn(field) && std::isfinite(at))
+    if (DatabaseMetadata::NativeScalarClock::clockColumn(field) && std::isfinite(at))
         access.changed(TableGroup::logging, {assetID});
 }
 
@@ -75,7 +76,7 @@ void DatabaseUserScalars::stampNativeScalarClock(std::string_view field, double 
 std::optional<std::string> DatabaseUserScalars::metadataText(Database::Access& access,
                                                              std::string_view column,
                                                              const core::AssetID& assetID) {
-    Statement statement = access.assetColumn(column, assetID);
+    Statement statement = DatabaseMetadata::assetColumnStatement(access, column, assetID);
     if (!statement.step()) return std::nullopt;
     return statement.optionalText(0);
 }
@@ -101,13 +102,13 @@ std::optional<std::string> DatabaseUserScalars::colorLabel(const core::AssetID& 
 std::optional<std::int64_t> DatabaseUserScalars::rating(const core::AssetID& assetID) {
     Database::Access access(database_);
     if (!access.isOpen()) return std::nullopt;
-    return access.metadataInt("rating", assetID);
+    return DatabaseMetadata::metadataInt(access, "rating", assetID);
 }
 
 std::optional<std::int64_t> DatabaseUserScalars::reviewFlag(const core::AssetID& assetID) {
     Database::Access access(database_);
     if (!access.isOpen()) return std::nullopt;
-    return access.metadataInt("review_flag", assetID);
+    return DatabaseMetadata::metadataInt(access, "review_flag", assetID);
 }
 
 std::optional<sidecar::Reframe> DatabaseUserScalars::reframe(Database::Access& access,

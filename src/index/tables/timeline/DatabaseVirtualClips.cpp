@@ -5,6 +5,7 @@
 #include "core/media/MediaKind.h"
 #include "identity/VirtualClipID.h"
 #include "index/IndexReadHealth.h"
+#include "index/SqlHelpers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/files/SidecarFollow.h"
 #include "sidecar/format/VirtualClipPromotion.h"
@@ -62,16 +63,6 @@ void bindOptionalText(Statement& statement, int index, const std::optional<std::
         statement.bindText(index, *value);
     else
         statement.bindNull(index);
-}
-
-// An identifier of the schema in double quotes, any quote inside doubled.
-std::string quotedIdentifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 // Whether a file (or a link) lies at the path.
@@ -304,14 +295,6 @@ DatabaseVirtualClips::rebuildVirtualClips(const core::AssetID& parent,
 
 // --- following a parent move ----------------------------------------------------------------------
 
-std::vector<std::string> DatabaseVirtualClips::vcColumns(Database::Access& access, const std::string& table) {
-    Statement statement = access.prepare("PRAGMA table_info(" + quotedIdentifier(table) + ")");
-    std::vector<std::string> out;
-    while (statement.step())
-        out.push_back(statement.text(1));
-    return out;
-}
-
 std::vector<std::string> DatabaseVirtualClips::vcAssetKeyedTables(Database::Access& access) {
     std::vector<std::string> candidates;
     {
@@ -322,7 +305,7 @@ std::vector<std::string> DatabaseVirtualClips::vcAssetKeyedTables(Database::Acce
     }
     std::vector<std::string> out;
     for (const auto& table : candidates) {
-        const auto columns = vcColumns(access, table);
+        const auto columns = tableColumns(access, table);
         if (std::find(columns.begin(), columns.end(), "asset_id") != columns.end()) out.push_back(table);
     }
     return out;
@@ -331,7 +314,7 @@ std::vector<std::string> DatabaseVirtualClips::vcAssetKeyedTables(Database::Acce
 void DatabaseVirtualClips::rekeyAssetRow(Database::Access& access, const core::AssetID& from,
                                          const core::AssetID& to, const std::filesystem::path& url) {
     if (from == to) return;
-    const auto columns = vcColumns(access, "assets");
+    const auto columns = tableColumns(access, "assets");
     if (columns.empty()) return;
 
     std::string names;

@@ -76,8 +76,6 @@ private:
                               const std::filesystem::path& url);
     // Tables with a column named exactly asset_id, in name order. Throws when the schema cannot be read.
     static std::vector<std::string> vcAssetKeyedTables(Database::Access& access);
-    // Column names of a table. Throws when they cannot be read.
-    static std::vector<std::string> vcColumns(Database::Access& access, const std::string& table);
 
     Database& database_;
 };

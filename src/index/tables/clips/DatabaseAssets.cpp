@@ -1,11 +1,10 @@
 // Rows of the `assets` table.
-#include "index/Database.h"
+#include "index/tables/clips/DatabaseAssets.h"
 
 #include "core/media/MediaKind.h"
 #include "index/IndexLocator.h"
+#include "index/SqlHelpers.h"
 #include "index/Transaction.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <climits>
@@ -35,22 +34,23 @@ void bindAsset(Statement& statement, const core::MediaAsset& asset, double index
     statement.bindText(2, asset.urlText());
     statement.bindText(3, core::toString(asset.kind()));
     statement.bindInt64(4, asset.size());
-    statement.bindOptionalDouble(5, asset.createdAt() ? std::optional<double>(core::unixSeconds(*asset.createdAt()))
-                                                      : std::nullopt);
+    statement.bindOptionalDouble(
+        5, asset.createdAt() ? std::optional<double>(core::unixSeconds(*asset.createdAt())) : std::nullopt);
     statement.bindDouble(6, core::unixSeconds(asset.modifiedAt()));
     statement.bindDouble(7, indexedAt);
 }
 
 // Columns id, url, kind, size, created_at, modified_at [, content_key]; none for a row without an
 // id, a URL or a kind.
-std::optional<Database::FetchedAsset> assetRow(const Statement& row, bool withContentKey) {
+std::optional<DatabaseAssets::FetchedAsset> assetRow(const Statement& row, bool withContentKey) {
     if (row.isNull(0) || row.isNull(1) || row.isNull(2)) return std::nullopt;
     const core::MediaKind kind = core::mediaKindFromString(row.text(2)).value_or(core::MediaKind::unknown);
     std::optional<Clock::time_point> created;
     if (!row.isNull(4)) created = date(row.real(4));
     core::MediaAsset asset(core::AssetID(row.text(0)), row.text(1), kind, row.int64(3),
                            created, date(row.real(5)));
-    return Database::FetchedAsset{std::move(asset), withContentKey ? row.optionalText(6) : std::nullopt};
+    return DatabaseAssets::FetchedAsset{std::move(asset),
+                                        withContentKey ? row.optionalText(6) : std::nullopt};
 }
 
 // The prefixes under which the index records clips of a folder: its standardized path, then its real
@@ -65,36 +65,44 @@ std::vector<std::string> rootPrefixCandidates(const std::filesystem::path& root)
 
 } // namespace
 
-void Database::upsert(const core::MediaAsset& asset, Clock::time_point indexedAt) {
-    std::lock_guard guard(mutex_);
-    Statement statement = prepare(openHandle("upsert"), kUpsertSQL);
+void DatabaseAssets::upsert(const core::MediaAsset& asset, Clock::time_point indexedAt) {
+    Database::Access access(database_);
+    access.connection("upsert");
+    Statement statement = access.prepare(kUpsertSQL);
     bindAsset(statement, asset, core::unixSeconds(indexedAt));
     statement.stepDone();
+    access.changed(TableGroup::clips, {asset.id()});
 }
 
-void Database::upsertBatch(const std::vector<core::MediaAsset>& assets, Clock::time_point indexedAt) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("upsertBatch");
+void DatabaseAssets::upsertBatch(const std::vector<core::MediaAsset>& assets, Clock::time_point indexedAt) {
+    Database::Access access(database_);
+    sqlite3* db = access.connection("upsertBatch");
     if (assets.empty()) return;
-    Statement statement = prepare(db, kUpsertSQL);
+    Statement statement = access.prepare(kUpsertSQL);
     Transaction transaction(db);
     const double at = core::unixSeconds(indexedAt);
+    std::vector<core::AssetID> ids;
+    ids.reserve(assets.size());
     for (const auto& asset : assets) {
         bindAsset(statement, asset, at);
         statement.stepDone();
         statement.reset();
+        ids.push_back(asset.id());
     }
     transaction.commit();
+    access.changed(TableGroup::clips, std::move(ids));
 }
 
-std::optional<core::MediaAsset> Database::fetchAsset(const core::AssetID& id) {
-    std::lock_guard guard(mutex_);
-    return fetchAssetLocked(openHandle("fetchAsset"), id);
+std::optional<core::MediaAsset> DatabaseAssets::fetchAsset(const core::AssetID& id) {
+    Database::Access access(database_);
+    access.connection("fetchAsset");
+    return fetchAsset(access, id);
 }
 
-std::optional<core::MediaAsset> Database::fetchAssetLocked(sqlite3* db, const core::AssetID& id) {
+std::optional<core::MediaAsset> DatabaseAssets::fetchAsset(Database::Access& access,
+                                                           const core::AssetID& id) {
     Statement statement =
-        prepare(db, "SELECT id, url, kind, size, created_at, modified_at FROM assets WHERE id = ?");
+        access.prepare("SELECT id, url, kind, size, created_at, modified_at FROM assets WHERE id = ?");
     statement.bindText(1, id.rawValue());
     if (!statement.step()) return std::nullopt;
     auto row = assetRow(statement, false);
@@ -102,19 +110,19 @@ std::optional<core::MediaAsset> Database::fetchAssetLocked(sqlite3* db, const co
     return std::move(row->asset);
 }
 
-std::vector<Database::FetchedAsset> Database::fetchAssetsBulk(std::string_view column,
-                                                              const std::vector<std::string>& values) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("fetchAssetsBulk");
+std::vector<DatabaseAssets::FetchedAsset>
+DatabaseAssets::fetchAssetsBulk(std::string_view column, const std::vector<std::string>& values) {
+    Database::Access access(database_);
+    access.connection("fetchAssetsBulk");
     std::vector<FetchedAsset> out;
-    forEachIdChunkLocked(db, std::string(kRowColumns) + " WHERE " + std::string(column) + " IN (", ")", {},
-                         values, kChunkSize, [&](Statement& statement) {
-                             if (auto row = assetRow(statement, true)) out.push_back(std::move(*row));
-                         });
+    forEachIdChunk(access, std::string(kRowColumns) + " WHERE " + std::string(column) + " IN (", ")", {},
+                   values, Database::kChunkSize, [&](Statement& statement) {
+                       if (auto row = assetRow(statement, true)) out.push_back(std::move(*row));
+                   });
     return out;
 }
 
-std::vector<Database::FetchedAsset> Database::fetchAssets(const std::vector<core::AssetID>& ids) {
+std::vector<DatabaseAssets::FetchedAsset> DatabaseAssets::fetchAssets(const std::vector<core::AssetID>& ids) {
     std::vector<std::string> values;
     values.reserve(ids.size());
     for (const auto& id : ids)
@@ -122,14 +130,15 @@ std::vector<Database::FetchedAsset> Database::fetchAssets(const std::vector<core
     return fetchAssetsBulk("id", values);
 }
 
-std::vector<Database::FetchedAsset> Database::fetchAssets(const std::vector<std::string>& contentKeys) {
+std::vector<DatabaseAssets::FetchedAsset>
+DatabaseAssets::fetchAssets(const std::vector<std::string>& contentKeys) {
     return fetchAssetsBulk("content_key", contentKeys);
 }
 
-std::vector<Database::FetchedAsset>
-Database::fetchAssets(const std::vector<std::filesystem::path>& underRoots, std::int64_t limit) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("fetchAssets(underRoots:)");
+std::vector<DatabaseAssets::FetchedAsset>
+DatabaseAssets::fetchAssets(const std::vector<std::filesystem::path>& underRoots, std::int64_t limit) {
+    Database::Access access(database_);
+    access.connection("fetchAssets(underRoots:)");
     if (underRoots.empty() || limit <= 0) return {};
     std::vector<std::string> prefixes;
     for (const auto& root : underRoots)
@@ -143,7 +152,7 @@ Database::fetchAssets(const std::vector<std::filesystem::path>& underRoots, std:
     const bool mayRepeat = prefixes.size() > 1;
     std::unordered_set<std::string> returned;
     Statement statement =
-        prepare(db, std::string(kRowColumns) + " WHERE id >= ? AND id < ? ORDER BY id LIMIT ?");
+        access.prepare(std::string(kRowColumns) + " WHERE id >= ? AND id < ? ORDER BY id LIMIT ?");
     for (const auto& prefix : prefixes) {
         // [lower, upper) holds exactly the ids that start with `lower`: "/" sorts just before "0".
         const std::string lower = prefix == "/" ? std::string("/") : prefix + "/";
@@ -162,29 +171,28 @@ Database::fetchAssets(const std::vector<std::filesystem::path>& underRoots, std:
     return out;
 }
 
-std::int64_t Database::assetCount() {
-    std::lock_guard guard(mutex_);
+std::int64_t DatabaseAssets::assetCount() {
+    Database::Access access(database_);
     constexpr std::string_view sql = "SELECT COUNT(*) FROM assets";
-    return queryIntOn(openHandle(sql), sql).value_or(0);
+    return access.queryInt(sql).value_or(0);
 }
 
-std::unordered_map<core::AssetID, std::int64_t> Database::allRatings() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
+std::unordered_map<core::AssetID, std::int64_t> DatabaseAssets::allRatings() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     Statement statement =
-        prepare(handle_.get(), "SELECT id, rating FROM assets WHERE rating IS NOT NULL AND rating > 0");
+        access.prepare("SELECT id, rating FROM assets WHERE rating IS NOT NULL AND rating > 0");
     std::unordered_map<core::AssetID, std::int64_t> out;
     while (statement.step())
         if (!statement.isNull(0)) out.emplace(core::AssetID(statement.text(0)), statement.int64(1));
     return out;
 }
 
-std::unordered_map<core::AssetID, std::int64_t> Database::allReviewFlags() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    Statement statement =
-        prepare(handle_.get(),
-                "SELECT id, review_flag FROM assets WHERE review_flag IS NOT NULL AND review_flag != 0");
+std::unordered_map<core::AssetID, std::int64_t> DatabaseAssets::allReviewFlags() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    Statement statement = access.prepare(
+        "SELECT id, review_flag FROM assets WHERE review_flag IS NOT NULL AND review_flag != 0");
     std::unordered_map<core::AssetID, std::int64_t> out;
     while (statement.step())
         if (!statement.isNull(0)) out.emplace(core::AssetID(statement.text(0)), statement.int64(1));

@@ -1,14 +1,16 @@
 // Rehome: asset rows that share a content key (copies, moved or renamed files scanned again) inherit
 // each other's derived rows and columns, and user columns where they look like the same file.
-#include "index/Database.h"
+#include "index/tables/clips/DatabaseRehome.h"
 
 #include "core/common/AssetID.h"
 #include "index/IndexLocator.h"
+#include "index/SqlHelpers.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace quillon::index {
 
@@ -23,15 +25,6 @@ const std::vector<std::string> kDerivedTables{
     "ocr_text",   "log_detection", "tech_metadata", "still_exif",        "video_exposure"};
 
 constexpr std::string_view kBucketSavepoint = "rehome_bucket";
-
-std::string sqlName(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -59,25 +52,18 @@ struct DecidingReadFailed {};
 
 } // namespace
 
-std::vector<std::string> Database::rhColumns(sqlite3* db, const std::string& table) {
-    Statement statement = prepare(db, "PRAGMA table_info(" + sqlName(table) + ")");
-    std::vector<std::string> out;
-    while (statement.step())
-        out.push_back(statement.text(1));
-    return out;
-}
-
-std::vector<std::string> Database::rhOtherCols(sqlite3* db, const std::string& table) {
-    auto out = rhColumns(db, table);
+std::vector<std::string> DatabaseRehome::rhOtherCols(Database::Access& access, const std::string& table) {
+    auto out = tableColumns(access, table);
     std::erase(out, std::string("id"));
     return out;
 }
 
-std::vector<std::pair<std::string, std::vector<std::string>>> Database::contentKeyGroups(sqlite3* db) {
+std::vector<std::pair<std::string, std::vector<std::string>>>
+DatabaseRehome::contentKeyGroups(Database::Access& access) {
     // One row per member rather than ids joined into one text: file names may hold any separator.
-    Statement statement = prepare(db, "SELECT content_key, id FROM assets WHERE content_key IN (SELECT "
-                                      "content_key FROM assets WHERE content_key IS NOT NULL GROUP BY "
-                                      "content_key HAVING COUNT(*) > 1) ORDER BY content_key, id");
+    Statement statement = access.prepare("SELECT content_key, id FROM assets WHERE content_key IN (SELECT "
+                                         "content_key FROM assets WHERE content_key IS NOT NULL GROUP BY "
+                                         "content_key HAVING COUNT(*) > 1) ORDER BY content_key, id");
     std::map<std::string, std::vector<std::string>> byKey;
     while (statement.step()) {
         if (statement.isNull(0) || statement.isNull(1)) continue;
@@ -91,75 +77,78 @@ std::vector<std::pair<std::string, std::vector<std::string>>> Database::contentK
     return out;
 }
 
-std::vector<Database::RHMember> Database::memberInfo(sqlite3* db, const std::vector<std::string>& ids) {
+std::vector<DatabaseRehome::RHMember> DatabaseRehome::memberInfo(Database::Access& access,
+                                                                 const std::vector<std::string>& ids) {
     std::vector<RHMember> out;
-    forEachIdChunkLocked(db, "SELECT id, kind, url FROM assets WHERE id IN (", ")", {}, ids, kChunkSize,
-                         [&](Statement& statement) {
-                             if (statement.isNull(0) || statement.isNull(1) || statement.isNull(2)) return;
-                             out.push_back({statement.text(0), statement.text(1), statement.text(2)});
-                         });
+    forEachIdChunk(access, "SELECT id, kind, url FROM assets WHERE id IN (", ")", {}, ids,
+                   Database::kChunkSize, [&](Statement& statement) {
+                       if (statement.isNull(0) || statement.isNull(1) || statement.isNull(2)) return;
+                       out.push_back({statement.text(0), statement.text(1), statement.text(2)});
+                   });
     // Member order decides the donor: by id, so a run is reproducible.
     std::sort(out.begin(), out.end(), [](const RHMember& a, const RHMember& b) { return a.id < b.id; });
     return out;
 }
 
-bool Database::rhHasRows(sqlite3* db, const std::string& table, const std::string& assetID) {
-    Statement statement = prepare(db, "SELECT 1 FROM " + sqlName(table) + " WHERE asset_id = ? LIMIT 1");
+bool DatabaseRehome::rhHasRows(Database::Access& access, const std::string& table,
+                               const std::string& assetID) {
+    Statement statement =
+        access.prepare("SELECT 1 FROM " + quotedIdentifier(table) + " WHERE asset_id = ? LIMIT 1");
     statement.bindText(1, assetID);
     return statement.step();
 }
 
-std::int64_t Database::rhCopyTable(sqlite3* db, const std::string& table,
-                                   const std::vector<std::string>& others, const std::string& from,
-                                   const std::string& to) noexcept {
+std::int64_t DatabaseRehome::rhCopyTable(Database::Access& access, const std::string& table,
+                                         const std::vector<std::string>& others, const std::string& from,
+                                         const std::string& to) noexcept {
     try {
-        std::string insertColumns = sqlName("asset_id");
+        std::string insertColumns = quotedIdentifier("asset_id");
         std::string selectList = "?";
         for (const auto& column : others) {
             if (column == "asset_id" || column == "id") continue;
-            insertColumns += "," + sqlName(column);
-            selectList += "," + sqlName(column);
+            insertColumns += "," + quotedIdentifier(column);
+            selectList += "," + quotedIdentifier(column);
         }
-        Statement statement =
-            prepare(db, "INSERT OR IGNORE INTO " + sqlName(table) + " (" + insertColumns + ") SELECT " +
-                            selectList + " FROM " + sqlName(table) + " WHERE asset_id = ?");
+        Statement statement = access.prepare("INSERT OR IGNORE INTO " + quotedIdentifier(table) + " (" +
+                                             insertColumns + ") SELECT " + selectList + " FROM " +
+                                             quotedIdentifier(table) + " WHERE asset_id = ?");
         statement.bindText(1, to);
         statement.bindText(2, from);
         statement.stepDone();
-        return sqlite3_changes64(db);
+        return sqlite3_changes64(access.connection("rehome"));
     } catch (...) {
         return 0;
     }
 }
 
-std::int64_t Database::rhFillColumns(sqlite3* db, const std::vector<std::string>& columns,
-                                     const std::string& from, const std::string& to) noexcept {
+std::int64_t DatabaseRehome::rhFillColumns(Database::Access& access, const std::vector<std::string>& columns,
+                                           const std::string& from, const std::string& to) noexcept {
     if (columns.empty()) return 0;
     try {
         std::string sql = "UPDATE assets SET ";
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            const std::string column = sqlName(columns[i]);
+            const std::string column = quotedIdentifier(columns[i]);
             if (i > 0) sql += ", ";
             sql += column + " = COALESCE(" + column + ", (SELECT s." + column +
                    " FROM assets s WHERE s.id = ?))";
         }
         sql += " WHERE id = ?";
-        Statement statement = prepare(db, sql);
+        Statement statement = access.prepare(sql);
         int index = 1;
         for (std::size_t i = 0; i < columns.size(); ++i)
             statement.bindText(index++, from);
         statement.bindText(index, to);
         statement.stepDone();
-        return sqlite3_changes64(db);
+        return sqlite3_changes64(access.connection("rehome"));
     } catch (...) {
         return 0;
     }
 }
 
-Database::RehomeResult Database::rehomeMetadataByContentKey() {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
-    sqlite3* db = handle_.get();
+DatabaseRehome::RehomeResult DatabaseRehome::rehomeMetadataByContentKey() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    sqlite3* db = access.connection("rehomeMetadataByContentKey");
     const std::string savepoint(kBucketSavepoint);
 
     // What this schema has, and the groups: a failed read here ends the run before any write.
@@ -168,24 +157,25 @@ Database::RehomeResult Database::rehomeMetadataByContentKey() {
     std::vector<std::pair<std::string, std::vector<std::string>>> tables; // table, its other columns
     std::vector<std::pair<std::string, std::vector<std::string>>> groups;
     try {
-        const auto assetColumns = rhColumns(db, "assets");
+        const auto assetColumns = tableColumns(access, "assets");
         derivedColumns = kept(kDerivedColumns, assetColumns);
         userColumns = kept(kUserColumns, assetColumns);
         for (const auto& table : kDerivedTables) {
-            if (!tableExistsOn(db, table)) continue;
-            auto others = rhOtherCols(db, table);
+            if (!tableExists(access, table)) continue;
+            auto others = rhOtherCols(access, table);
             if (contains(others, "asset_id")) tables.emplace_back(table, std::move(others));
         }
-        groups = contentKeyGroups(db);
+        groups = contentKeyGroups(access);
     } catch (const DatabaseError&) {
         return {};
     }
 
     RehomeResult result;
+    std::set<std::string> changed; // ids of the clips that took a row or a value
     for (const auto& group : groups) {
         std::vector<RHMember> members;
         try {
-            members = memberInfo(db, group.second);
+            members = memberInfo(access, group.second);
         } catch (const DatabaseError&) {
             continue; // which rows belong together is unknown: nothing is written for this key
         }
@@ -203,14 +193,20 @@ Database::RehomeResult Database::rehomeMetadataByContentKey() {
             // A write failure that makes SQLite roll the transaction back ends the savepoint too.
             const auto savepointLost = [db] { return sqlite3_get_autocommit(db) != 0; };
             RehomeResult bucketResult{1, 0, 0};
+            std::vector<std::string> bucketChanged;
+            const auto count = [&](std::int64_t& into, std::int64_t n, const std::string& target) {
+                into += n;
+                if (n > 0) bucketChanged.push_back(target);
+            };
             bool failed = false;
             try {
                 for (const auto& [table, others] : tables) {
                     for (const auto& target : bucket) {
-                        if (rhHasRows(db, table, target.id)) continue;
+                        if (rhHasRows(access, table, target.id)) continue;
                         for (const auto& donor : bucket) {
-                            if (donor.id == target.id || !rhHasRows(db, table, donor.id)) continue;
-                            bucketResult.rows += rhCopyTable(db, table, others, donor.id, target.id);
+                            if (donor.id == target.id || !rhHasRows(access, table, donor.id)) continue;
+                            count(bucketResult.rows, rhCopyTable(access, table, others, donor.id, target.id),
+                                  target.id);
                             break;
                         }
                         if (savepointLost()) throw DecidingReadFailed{};
@@ -219,11 +215,13 @@ Database::RehomeResult Database::rehomeMetadataByContentKey() {
                 for (const auto& target : bucket)
                     for (const auto& donor : bucket)
                         if (donor.id != target.id)
-                            bucketResult.cols += rhFillColumns(db, derivedColumns, donor.id, target.id);
+                            count(bucketResult.cols,
+                                  rhFillColumns(access, derivedColumns, donor.id, target.id), target.id);
                 for (const auto& target : bucket)
                     for (const auto& donor : bucket)
                         if (donor.id != target.id && mayShareUserMetadata(target.path, donor.path))
-                            bucketResult.cols += rhFillColumns(db, userColumns, donor.id, target.id);
+                            count(bucketResult.cols, rhFillColumns(access, userColumns, donor.id, target.id),
+                                  target.id);
                 if (savepointLost()) throw DecidingReadFailed{};
                 execute(db, "RELEASE " + savepoint);
             } catch (const DatabaseError&) {
@@ -239,7 +237,14 @@ Database::RehomeResult Database::rehomeMetadataByContentKey() {
             result.groups += bucketResult.groups;
             result.rows += bucketResult.rows;
             result.cols += bucketResult.cols;
+            changed.insert(bucketChanged.begin(), bucketChanged.end());
         }
+    }
+    if (!changed.empty()) {
+        std::vector<core::AssetID> ids;
+        for (const auto& id : changed)
+            ids.emplace_back(id);
+        access.changed(TableGroup::clips, std::move(ids));
     }
     return result;
 }

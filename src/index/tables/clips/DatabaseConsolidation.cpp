@@ -1,4 +1,7 @@
-#include "index/Database.h"
+// Consolidation of clip metadata from other index files.
+#include "index/tables/clips/DatabaseConsolidation.h"
+
+#include "index/SqlHelpers.h"
 
 #include <sqlite3.h>
 
@@ -35,20 +38,11 @@ bool hasSurrogateID(const std::string& table) {
     return table == "faces" || table == "transcripts" || table == "ocr_text";
 }
 
-std::string quotedName(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string joined(const std::vector<std::string>& names, std::string_view prefix = {}) {
     std::string out;
     for (const auto& name : names) {
         if (!out.empty()) out += ',';
-        out += std::string(prefix) + quotedName(name);
+        out += std::string(prefix) + quotedIdentifier(name);
     }
     return out;
 }
@@ -59,9 +53,21 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
     return (ec ? path : absolute).lexically_normal();
 }
 
+// Runs a write whose one parameter is the path pattern: the rows it changed, 0 when it fails.
+std::int64_t changedRows(Database::Access& access, const std::string& sql, const std::string& pattern) {
+    try {
+        Statement statement = access.prepare(sql);
+        statement.bindText(1, pattern);
+        statement.stepDone();
+        return sqlite3_changes64(access.connection("consolidateMetadata"));
+    } catch (const DatabaseError&) {
+        return 0;
+    }
+}
+
 } // namespace
 
-std::string Database::consolidationPattern(std::string_view volumePrefix) {
+std::string DatabaseConsolidation::consolidationPattern(std::string_view volumePrefix) {
     std::string prefix(volumePrefix);
     if (prefix.empty() || prefix.back() != '/') prefix += '/';
     std::string out;
@@ -72,42 +78,37 @@ std::string Database::consolidationPattern(std::string_view volumePrefix) {
     return out + "%";
 }
 
-std::vector<std::string> Database::columns(sqlite3* db, const std::string& schema, const std::string& table) {
-    std::vector<std::string> out;
-    if (!db) return out;
+std::vector<std::string> DatabaseConsolidation::columns(Database::Access& access, const std::string& schema,
+                                                        const std::string& table) {
     try {
-        Statement statement = prepare(db, "SELECT name FROM pragma_table_info(?, ?) ORDER BY cid");
-        statement.bindText(1, table);
-        statement.bindText(2, schema);
-        while (statement.step())
-            out.push_back(statement.text(0));
+        return tableColumns(access, table, schema);
     } catch (const DatabaseError&) {
         return {};
     }
-    return out;
 }
 
-std::vector<std::string> Database::columnIntersection(sqlite3* db, const std::string& table) {
-    const auto mine = columns(db, "main", table);
-    const auto theirs = columns(db, "src", table);
+std::vector<std::string> DatabaseConsolidation::columnIntersection(Database::Access& access,
+                                                                   const std::string& table) {
+    const auto mine = columns(access, "main", table);
+    const auto theirs = columns(access, "src", table);
     std::vector<std::string> out;
     for (const auto& name : mine)
         if (std::find(theirs.begin(), theirs.end(), name) != theirs.end()) out.push_back(name);
     return out;
 }
 
-std::int64_t Database::copyAssetScoped(sqlite3* db, const std::string& table, const std::string& pattern) {
-    if (!db) return 0;
-    auto shared = columnIntersection(db, table);
+std::int64_t DatabaseConsolidation::copyAssetScoped(Database::Access& access, const std::string& table,
+                                                    const std::string& pattern) {
+    auto shared = columnIntersection(access, table);
     if (std::find(shared.begin(), shared.end(), "asset_id") == shared.end()) return 0;
-    const std::string target = "main." + quotedName(table);
-    const std::string source = "src." + quotedName(table);
+    const std::string target = "main." + quotedIdentifier(table);
+    const std::string source = "src." + quotedIdentifier(table);
     std::string sql;
     if (hasSurrogateID(table)) {
         std::erase(shared, std::string("id"));
         std::string sameRow;
         for (const auto& name : shared)
-            sameRow += " AND m." + quotedName(name) + " IS s." + quotedName(name);
+            sameRow += " AND m." + quotedIdentifier(name) + " IS s." + quotedIdentifier(name);
         sql = "INSERT INTO " + target + " (" + joined(shared) + ") SELECT " + joined(shared, "s.") +
               " FROM " + source +
               " AS s WHERE s.\"asset_id\" LIKE ? ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM " + target +
@@ -117,66 +118,54 @@ std::int64_t Database::copyAssetScoped(sqlite3* db, const std::string& table, co
         sql = "INSERT OR IGNORE INTO " + target + " (" + list + ") SELECT " + list + " FROM " + source +
               " WHERE asset_id LIKE ? ESCAPE '\\'";
     }
-    try {
-        Statement statement = prepare(db, sql);
-        statement.bindText(1, pattern);
-        statement.stepDone();
-        return sqlite3_changes64(db);
-    } catch (const DatabaseError&) {
-        return 0;
-    }
+    return changedRows(access, sql, pattern);
 }
 
-std::int64_t Database::fillUserColumns(sqlite3* db, const std::vector<std::string>& userColumns,
-                                       const std::string& pattern) {
-    if (!db) return 0;
-    const auto mine = columns(db, "main", "assets");
-    const auto theirs = columns(db, "src", "assets");
+std::int64_t DatabaseConsolidation::fillUserColumns(Database::Access& access,
+                                                    const std::vector<std::string>& userColumns,
+                                                    const std::string& pattern) {
+    const auto mine = columns(access, "main", "assets");
+    const auto theirs = columns(access, "src", "assets");
     std::string assignments;
     for (const auto& name : userColumns) {
         if (std::find(mine.begin(), mine.end(), name) == mine.end() ||
             std::find(theirs.begin(), theirs.end(), name) == theirs.end())
             continue;
         if (!assignments.empty()) assignments += ", ";
-        assignments += quotedName(name) + " = COALESCE(main.assets." + quotedName(name) + ", (SELECT s." +
-                       quotedName(name) + " FROM src.assets AS s WHERE s.id = main.assets.id))";
+        assignments += quotedIdentifier(name) + " = COALESCE(main.assets." + quotedIdentifier(name) +
+                       ", (SELECT s." + quotedIdentifier(name) +
+                       " FROM src.assets AS s WHERE s.id = main.assets.id))";
     }
     if (assignments.empty()) return 0;
     const std::string sql = "UPDATE main.assets SET " + assignments +
                             " WHERE id IN (SELECT id FROM src.assets WHERE id LIKE ? ESCAPE '\\')";
-    try {
-        Statement statement = prepare(db, sql);
-        statement.bindText(1, pattern);
-        statement.stepDone();
-        return sqlite3_changes64(db);
-    } catch (const DatabaseError&) {
-        return 0;
-    }
+    return changedRows(access, sql, pattern);
 }
 
-Database::ConsolidationResult
-Database::consolidateMetadata(const std::vector<std::filesystem::path>& sourceDBPaths,
-                              const std::string& volumePrefix) {
-    std::lock_guard guard(mutex_);
+DatabaseConsolidation::ConsolidationResult
+DatabaseConsolidation::consolidateMetadata(const std::vector<std::filesystem::path>& sourceDBPaths,
+                                           const std::string& volumePrefix) {
+    Database::Access access(database_);
     ConsolidationResult result;
-    sqlite3* db = handle_.get();
-    if (!db) return result;
+    if (!access.isOpen()) return result;
+    sqlite3* db = access.connection("consolidateMetadata");
     const std::string pattern = consolidationPattern(volumePrefix);
-    const auto ownPath = standardized(url_);
+    const auto ownPath = standardized(database_.url());
     for (const auto& path : sourceDBPaths) {
         std::error_code ec;
         if (standardized(path) == ownPath || !std::filesystem::exists(path, ec)) continue;
         try {
-            Statement attach = prepare(db, "ATTACH DATABASE ? AS src");
+            Statement attach = access.prepare("ATTACH DATABASE ? AS src");
             attach.bindText(1, path.string());
             attach.stepDone();
         } catch (const DatabaseError&) {
             continue;
         }
         [&] {
-            if (columns(db, "src", "assets").empty()) return;
+            if (columns(access, "src", "assets").empty()) return;
             try {
-                Statement count = prepare(db, "SELECT COUNT(*) FROM src.assets WHERE url LIKE ? ESCAPE '\\'");
+                Statement count =
+                    access.prepare("SELECT COUNT(*) FROM src.assets WHERE url LIKE ? ESCAPE '\\'");
                 count.bindText(1, pattern);
                 if (!count.step() || count.int64(0) < 1) return;
             } catch (const DatabaseError&) {
@@ -184,25 +173,26 @@ Database::consolidateMetadata(const std::vector<std::filesystem::path>& sourceDB
             }
             ++result.sources;
             for (const auto& table : kAssetScopedTables)
-                result.rows += copyAssetScoped(db, table, pattern);
+                result.rows += copyAssetScoped(access, table, pattern);
             for (const auto& table : kSharedTables) {
-                if (columns(db, "src", table).empty() || columns(db, "main", table).empty()) continue;
-                const auto shared = columnIntersection(db, table);
+                if (columns(access, "src", table).empty() || columns(access, "main", table).empty()) continue;
+                const auto shared = columnIntersection(access, table);
                 if (shared.empty()) continue;
                 const std::string list = joined(shared);
                 try {
                     Statement copy =
-                        prepare(db, "INSERT OR IGNORE INTO main." + quotedName(table) + " (" + list +
-                                        ") SELECT " + list + " FROM src." + quotedName(table));
+                        access.prepare("INSERT OR IGNORE INTO main." + quotedIdentifier(table) + " (" + list +
+                                       ") SELECT " + list + " FROM src." + quotedIdentifier(table));
                     copy.stepDone();
                     result.rows += sqlite3_changes64(db);
                 } catch (const DatabaseError&) {
                 }
             }
-            result.rows += fillUserColumns(db, kUserColumns, pattern);
+            result.rows += fillUserColumns(access, kUserColumns, pattern);
         }();
         executeIgnoringFailure(db, "DETACH DATABASE src");
     }
+    if (result.rows > 0) access.changed(TableGroup::clips);
     return result;
 }
 
