@@ -10,6 +10,9 @@
 #include "core/common/Text.h"
 #include "index/DatabaseError.h"
 #include "index/IndexReadHealth.h"
+#include "index/suggest/DatabaseClipSuggestion.h"
+#include "index/suggest/DatabaseSuggestLog.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 
 #include <algorithm>
 #include <map>
@@ -221,9 +224,10 @@ Database::subjectProminenceInputsLocked(sqlite3* db, const core::AssetID& assetI
     }
 
     // Any failure of the reasoning read is no reasoning: the ranking then rests on spans and boxes.
-    std::optional<StoredReasoning> stored;
+    std::optional<DatabaseReasoning::StoredReasoning> stored;
     try {
-        stored = reasoningLocked(db, assetID, profileID);
+        Access access(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+        stored = DatabaseReasoning::fetchReasoning(access, assetID, profileID);
     } catch (const std::exception&) {
         stored.reset();
     }
@@ -290,20 +294,24 @@ Database::ClipDetailRecallBatch Database::clipDetailRecall(const core::AssetID& 
     std::lock_guard guard(mutex_);
     sqlite3* db = handle_.get();
     if (!db) return out;
+    Access access(*this, Access::AlreadyHeld{}); // this operation holds the mutex
     IndexReadHealth& health = IndexReadHealth::shared();
     if (auto tags =
             health.noting("clipDetailRecall.tags", [&] { return tagsLocked(db, assetID, std::nullopt); }))
         out.tags = std::move(*tags);
     if (wantsJersey)
-        if (auto jersey =
-                health.noting("clipDetailRecall.jersey", [&] { return numberedSubjectsLocked(db, assetID); }))
+        if (auto jersey = health.noting("clipDetailRecall.jersey", [&] {
+                return DatabaseSuggestLog::numberedSubjects(access, assetID);
+            }))
             out.jersey = std::move(*jersey);
     if (wantsOCR)
-        if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return ocrTextLocked(db, assetID); }))
+        if (auto ocr = health.noting("clipDetailRecall.ocr",
+                                     [&] { return DatabaseSuggestLog::ocrText(access, assetID); }))
             out.ocr = std::move(*ocr);
     if (wantsTranscript) {
-        auto transcript = health.noting("clipDetailRecall.transcript",
-                                        [&] { return transcriptSegmentsLocked(db, assetID); });
+        auto transcript = health.noting("clipDetailRecall.transcript", [&] {
+            return DatabaseSuggestLog::transcriptSegments(access, assetID);
+        });
         if (transcript && !transcript->empty()) {
             out.transcript = std::move(*transcript);
             if (auto model = health.noting("clipDetailRecall.transcriptModel",
@@ -348,8 +356,10 @@ Database::LogInspectorReadBatch Database::logInspectorRead(const core::LogSelect
     sqlite3* db = handle_.get();
     if (!db) return out;
     IndexReadHealth& health = IndexReadHealth::shared();
-    if (auto values = health.noting("logInspectorRead.values",
-                                    [&] { return currentValuesLocked(db, profile, assetID, std::nullopt); }))
+    Access access(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+    if (auto values = health.noting("logInspectorRead.values", [&] {
+            return DatabaseClipSuggestion::currentValues(access, profile, assetID, std::nullopt);
+        }))
         out.values = std::move(*values);
     if (auto subjects =
             health.noting("logInspectorRead.subjects", [&] { return subjectsInAssetLocked(db, assetID); }))

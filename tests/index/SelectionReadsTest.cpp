@@ -1,5 +1,6 @@
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -117,8 +118,8 @@ protected:
         sidecar::ClipReasoning reasoning;
         reasoning.rationale = std::move(rationale);
         reasoning.principals = std::move(principals);
-        db->storeReasoning(clip, "p", reasoning, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {},
-                           core::unixTime(100));
+        DatabaseReasoning(*db).storeReasoning(clip, "p", reasoning, std::nullopt, std::nullopt, std::nullopt,
+                                              std::nullopt, {}, core::unixTime(100));
     }
 
     // A logged clip: Al fills most of it, Bo a little, Cy is boxed once; the cast is stored as Bo, Al.

@@ -1,13 +1,13 @@
 // The suggestion request of a logging profile, enriched with the people the index knows, and the
 // lookup-entry and jersey-pair readers the suggesters share.
-#include "index/Database.h"
+#include "index/suggest/DatabaseSuggestRequest.h"
 
-#include "core/subjects/Entity.h"
+#include "core/common/Text.h"
 #include "core/palette/FieldDef.h"
 #include "core/palette/LookupResolver.h"
-#include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
+#include "core/subjects/Entity.h"
 #include "index/IndexReadHealth.h"
+#include "index/suggest/DatabaseSuggestLog.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -62,28 +62,25 @@ void labelCodes(core::LogFieldSpec& fieldSpec) {
 } // namespace
 
 core::LogSuggestRequest
-Database::buildLogSuggestRequest(const core::LogSelectorProfile& profile,
-                                 const std::optional<std::set<std::string>>& castScope,
-                                 const std::vector<std::string>& briefEntityNames) {
-    std::lock_guard guard(mutex_);
-    return buildLogSuggestRequestLocked(profile, castScope, briefEntityNames);
+DatabaseSuggestRequest::buildLogSuggestRequest(const core::LogSelectorProfile& profile,
+                                               const std::optional<std::set<std::string>>& castScope,
+                                               const std::vector<std::string>& briefEntityNames) {
+    Database::Access access(database_);
+    return buildLogSuggestRequest(access, profile, castScope, briefEntityNames);
 }
 
-core::LogSuggestRequest
-Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
-                                       const std::optional<std::set<std::string>>& castScope,
-                                       const std::vector<std::string>& briefEntityNames) {
-    if (cachedSuggestRequest_ && cachedSuggestRequest_->gen == rosterGeneration_ &&
-        cachedSuggestRequest_->profile == profile && cachedSuggestRequest_->castScope == castScope &&
-        cachedSuggestRequest_->briefEntityNames == briefEntityNames)
-        return cachedSuggestRequest_->request;
+core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
+    Database::Access& access, const core::LogSelectorProfile& profile,
+    const std::optional<std::set<std::string>>& castScope, const std::vector<std::string>& briefEntityNames) {
+    std::optional<Database::CachedSuggestRequest>& cached = access.suggestRequestCache();
+    if (cached && cached->gen == access.rosterGeneration() && cached->profile == profile &&
+        cached->castScope == castScope && cached->briefEntityNames == briefEntityNames)
+        return cached->request;
 
     core::LogSuggestRequest request = core::LogSuggestRequest::fromProfile(profile);
-    sqlite3* db = nullptr;
     std::vector<core::Entity> kept;
     if (std::any_of(request.fields.begin(), request.fields.end(), isPeopleSpec)) {
-        db = openHandle("buildLogSuggestRequest");
-        kept = entitiesLocked(db, false);
+        kept = access.database().entitiesLocked(access.connection("buildLogSuggestRequest"), false);
         if (castScope) {
             // Entity ids are stored lower-cased.
             std::set<std::string> scope;
@@ -114,7 +111,7 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
             }
             for (const core::LogOptionSpec& option : fieldSpec.options)
                 if (seen.insert(lowerKey(option.value)).second) options.push_back(option);
-            if (rosterID) appendRoster(db, *rosterID, fieldSpec, options, seen);
+            if (rosterID) appendRoster(access, *rosterID, fieldSpec, options, seen);
             for (const std::string& name : briefEntityNames) {
                 std::string trimmed = core::text::trimmed(name);
                 if (!trimmed.empty() && seen.insert(lowerKey(trimmed)).second)
@@ -129,7 +126,8 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
             for (const core::LogOptionSpec& option : options)
                 seen.insert(lowerKey(option.value));
             // A field that lists its own players takes no roster.
-            if (fieldSpec.options.empty() && rosterID) appendRoster(db, *rosterID, fieldSpec, options, seen);
+            if (fieldSpec.options.empty() && rosterID)
+                appendRoster(access, *rosterID, fieldSpec, options, seen);
             for (const core::Entity& e : kept) {
                 if (e.kind != core::Entity::kindPerson || e.name.empty()) continue;
                 if (!seen.insert(lowerKey(e.name)).second) continue;
@@ -145,29 +143,32 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
         labelCodes(fieldSpec);
     }
 
-    cachedSuggestRequest_ =
-        CachedSuggestRequest{profile, rosterGeneration_, castScope, briefEntityNames, request};
+    cached = Database::CachedSuggestRequest{profile, access.rosterGeneration(), castScope, briefEntityNames,
+                                            request};
     return request;
 }
 
-void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogFieldSpec& fieldSpec,
-                            std::vector<core::LogOptionSpec>& options, std::set<std::string>& seen) {
-    const std::vector<RosterEntry> entries = rosterEntriesLocked(db, rosterID);
+void DatabaseSuggestRequest::appendRoster(Database::Access& access, const std::string& rosterID,
+                                          core::LogFieldSpec& fieldSpec,
+                                          std::vector<core::LogOptionSpec>& options,
+                                          std::set<std::string>& seen) {
+    const std::vector<Database::RosterEntry> entries =
+        access.database().rosterEntriesLocked(access.connection("buildLogSuggestRequest"), rosterID);
     if (entries.empty()) return;
 
-    const std::optional<Roster> roster =
+    const std::optional<Database::Roster> roster =
         IndexReadHealth::shared()
-            .noting("suggest.roster", [&] { return rosterLocked(db, rosterID); })
+            .noting("suggest.roster", [&] { return fetchRoster(access, rosterID); })
             .value_or(std::nullopt);
     std::vector<std::string> rosterParts;
     if (roster) {
-        if (std::string team = core::detail::trimSpacesAndTabs(roster->team.value_or("")); !team.empty())
+        if (std::string team = core::text::trimSpacesAndTabs(roster->team.value_or("")); !team.empty())
             rosterParts.push_back("team=" + team);
-        if (std::string side = core::detail::trimSpacesAndTabs(roster->side.value_or("")); !side.empty())
+        if (std::string side = core::text::trimSpacesAndTabs(roster->side.value_or("")); !side.empty())
             rosterParts.push_back("side=" + side);
     }
 
-    for (const RosterEntry& entry : entries) {
+    for (const Database::RosterEntry& entry : entries) {
         if (entry.name.empty()) continue;
         if (seen.insert(lowerKey(entry.name)).second) options.push_back({entry.name, entry.position});
         std::vector<std::string>& names = fieldSpec.codeMap[std::to_string(entry.number)];
@@ -175,7 +176,7 @@ void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogF
         if (fieldSpec.rowDetails.count(entry.name) != 0) continue;
         std::vector<std::string> parts;
         if (entry.position)
-            if (std::string position = core::detail::trimSpacesAndTabs(*entry.position); !position.empty())
+            if (std::string position = core::text::trimSpacesAndTabs(*entry.position); !position.empty())
                 parts.push_back("pos=" + position);
         parts.insert(parts.end(), rosterParts.begin(), rosterParts.end());
         if (!parts.empty()) fieldSpec.rowDetails.emplace(entry.name, joined(parts));
@@ -183,18 +184,19 @@ void Database::appendRoster(sqlite3* db, const std::string& rosterID, core::LogF
     if (!fieldSpec.codeLabel) fieldSpec.codeLabel = std::string(kJerseyLabel);
 }
 
-std::vector<core::LookupEntry> Database::lookupEntries(const core::LookupTable& table) {
-    std::lock_guard guard(mutex_);
-    return lookupEntriesLocked(handle_.get(), table);
+std::vector<core::LookupEntry> DatabaseSuggestRequest::lookupEntries(const core::LookupTable& table) {
+    Database::Access access(database_);
+    return lookupEntries(access, table);
 }
 
-std::vector<core::LookupEntry> Database::lookupEntriesLocked(sqlite3* db, const core::LookupTable& table) {
+std::vector<core::LookupEntry> DatabaseSuggestRequest::lookupEntries(Database::Access& access,
+                                                                     const core::LookupTable& table) {
     if (!table.rosterID) return core::LookupResolver::entries(table);
-    if (!db) throw DatabaseError::execFailed(-1, "db closed", "lookupEntries");
+    sqlite3* db = access.connection("lookupEntries");
     std::vector<core::LookupEntry> out;
     std::unordered_map<std::string, std::size_t> byName;
-    for (const RosterEntry& entry : rosterEntriesLocked(db, *table.rosterID)) {
-        std::string name = core::detail::trimSpacesAndTabs(entry.name);
+    for (const Database::RosterEntry& entry : access.database().rosterEntriesLocked(db, *table.rosterID)) {
+        std::string name = core::text::trimSpacesAndTabs(entry.name);
         std::string normalized = core::LookupResolver::normalize(name);
         if (normalized.empty()) continue;
         std::string code = std::to_string(entry.number);
@@ -209,11 +211,14 @@ std::vector<core::LookupEntry> Database::lookupEntriesLocked(sqlite3* db, const 
     return out;
 }
 
-std::vector<Database::JerseyNamePair> Database::jerseyNamePairs(const core::LogSelectorProfile& profile,
-                                                                const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    const auto rows = IndexReadHealth::shared().noting(
-        "jerseyPairs.ocrText", [&] { return ocrTextLocked(openHandle("jerseyNamePairs"), assetID); });
+std::vector<DatabaseSuggestRequest::JerseyNamePair>
+DatabaseSuggestRequest::jerseyNamePairs(const core::LogSelectorProfile& profile,
+                                        const core::AssetID& assetID) {
+    Database::Access access(database_);
+    const auto rows = IndexReadHealth::shared().noting("jerseyPairs.ocrText", [&] {
+        access.connection("jerseyNamePairs"); // throws when closed
+        return DatabaseSuggestLog::ocrText(access, assetID);
+    });
     if (!rows || rows->empty()) return {};
     std::vector<std::string> lines;
     lines.reserve(rows->size());
@@ -226,8 +231,8 @@ std::vector<Database::JerseyNamePair> Database::jerseyNamePairs(const core::LogS
         if (def.kind != core::FieldKind::players) continue;
         const auto table = boundTable(def, profile);
         if (!table) continue;
-        const auto entries = IndexReadHealth::shared().noting(
-            "jerseyPairs.lookupEntries", [&] { return lookupEntriesLocked(handle_.get(), *table); });
+        const auto entries = IndexReadHealth::shared().noting("jerseyPairs.lookupEntries",
+                                                              [&] { return lookupEntries(access, *table); });
         if (!entries) continue;
         for (const auto& match : core::LookupResolver::jerseyNamePairsFromOCR(lines, *entries))
             if (seen.emplace(match.number, lowerKey(match.entry.canonical)).second)
@@ -236,19 +241,20 @@ std::vector<Database::JerseyNamePair> Database::jerseyNamePairs(const core::LogS
     return out;
 }
 
-std::optional<Database::Roster> Database::rosterLocked(sqlite3* db, const std::string& id) {
-    Statement statement = prepare(db, "SELECT id, name, team, sport, season, side, created_at, updated_at "
-                                      "FROM rosters WHERE id = ?");
+std::optional<Database::Roster> DatabaseSuggestRequest::fetchRoster(Database::Access& access,
+                                                                    const std::string& id) {
+    Statement statement = access.prepare("SELECT id, name, team, sport, season, side, created_at, updated_at "
+                                         "FROM rosters WHERE id = ?");
     statement.bindText(1, id);
     if (!statement.step() || statement.isNull(0)) return std::nullopt;
-    return Roster{statement.text(0),
-                  statement.text(1),
-                  statement.optionalText(2),
-                  statement.optionalText(3),
-                  statement.optionalText(4),
-                  statement.optionalText(5),
-                  core::unixTime(statement.real(6)),
-                  core::unixTime(statement.real(7))};
+    return Database::Roster{statement.text(0),
+                            statement.text(1),
+                            statement.optionalText(2),
+                            statement.optionalText(3),
+                            statement.optionalText(4),
+                            statement.optionalText(5),
+                            core::unixTime(statement.real(6)),
+                            core::unixTime(statement.real(7))};
 }
 
 } // namespace quillon::index

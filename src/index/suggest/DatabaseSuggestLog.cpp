@@ -1,0 +1,219 @@
+// On-device log proposals for one clip, and the clip evidence they read: screen text, transcript and
+// the clip's text bundle.
+#include "index/suggest/DatabaseSuggestLog.h"
+
+#include "core/common/Text.h"
+#include "core/palette/FieldDef.h"
+#include "core/palette/LookupResolver.h"
+#include "index/IndexReadHealth.h"
+#include "index/suggest/DatabaseClipSuggestion.h"
+#include "index/suggest/DatabaseSuggestRequest.h"
+#include "index/suggest/OnDeviceLogSuggester.h"
+
+#include <utility>
+
+namespace quillon::index {
+
+namespace {
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// White-space runs as one space, trimmed.
+std::string collapsedWhitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const char c : text) {
+        if (isAsciiSpace(c)) {
+            inRun = true;
+            continue;
+        }
+        if (inRun && !out.empty()) out.push_back(' ');
+        inRun = false;
+        out.push_back(c);
+    }
+    return core::text::trimmed(out);
+}
+
+} // namespace
+
+// --- clip evidence ------------------------------------------------------------------------------
+
+std::vector<OCRLineRow> DatabaseSuggestLog::ocrText(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    access.connection("ocrText"); // throws when closed
+    return ocrText(access, assetID);
+}
+
+std::vector<OCRLineRow> DatabaseSuggestLog::ocrText(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement =
+        access.prepare("SELECT text, confidence, t_ms, frames_seen, detected_at, tier, engine "
+                       "FROM ocr_text WHERE asset_id = ?1 "
+                       "AND tier = (SELECT MAX(tier) FROM ocr_text WHERE asset_id = ?1) "
+                       "ORDER BY frames_seen DESC, confidence DESC, text");
+    statement.bindText(1, assetID.rawValue());
+    std::vector<OCRLineRow> out;
+    while (statement.step())
+        out.push_back(OCRLineRow{statement.text(0), statement.real(1), statement.int64(2), statement.int64(3),
+                                 core::unixTime(statement.real(4)),
+                                 core::artifactTierClamping(statement.int64(5)), statement.optionalText(6)});
+    return out;
+}
+
+std::vector<TranscriptSegmentRow> DatabaseSuggestLog::transcriptSegments(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    access.connection("transcriptSegments"); // throws when closed
+    return transcriptSegments(access, assetID);
+}
+
+std::vector<TranscriptSegmentRow> DatabaseSuggestLog::transcriptSegments(Database::Access& access,
+                                                                         const core::AssetID& assetID) {
+    Statement statement = access.prepare(
+        "SELECT start_ms, end_ms, text FROM transcripts WHERE asset_id = ? ORDER BY start_ms, id");
+    statement.bindText(1, assetID.rawValue());
+    std::vector<TranscriptSegmentRow> out;
+    while (statement.step())
+        out.push_back(TranscriptSegmentRow{statement.int64(0), statement.int64(1), statement.text(2)});
+    return out;
+}
+
+std::string DatabaseSuggestLog::suggesterTextBundle(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    access.connection("suggesterTextBundle"); // throws when closed
+    return suggesterTextBundle(access, assetID);
+}
+
+std::string DatabaseSuggestLog::suggesterTextBundle(Database::Access& access, const core::AssetID& assetID) {
+    Database& database = access.database();
+    sqlite3* db = access.connection("suggesterTextBundle");
+    std::string out;
+    const auto add = [&](std::string_view part) {
+        const std::string collapsed = collapsedWhitespace(part);
+        if (collapsed.empty()) return;
+        if (!out.empty()) out.push_back('\n');
+        out.append(collapsed);
+    };
+    if (const auto title = database.metadataTextLocked(db, "title", assetID)) add(*title);
+    if (const auto notes = database.metadataTextLocked(db, "notes", assetID)) add(*notes);
+    for (const std::string& tag : database.tagsLocked(db, assetID, std::nullopt))
+        add(tag);
+    for (const TranscriptSegmentRow& segment : transcriptSegments(access, assetID))
+        add(segment.text);
+    for (const OCRLineRow& line : ocrText(access, assetID))
+        add(line.text);
+    return out;
+}
+
+std::vector<Database::NumberedSubjectRow> DatabaseSuggestLog::numberedSubjects(Database::Access& access,
+                                                                               const core::AssetID& assetID) {
+    Statement statement =
+        access.prepare("SELECT number, confidence, frames_seen, detected_at FROM numbered_subjects "
+                       "WHERE asset_id = ? ORDER BY frames_seen DESC, confidence DESC, number ASC");
+    statement.bindText(1, assetID.rawValue());
+    std::vector<Database::NumberedSubjectRow> out;
+    while (statement.step())
+        out.push_back(Database::NumberedSubjectRow{statement.int64(0), statement.real(1), statement.int64(2),
+                                                   core::unixTime(statement.real(3))});
+    return out;
+}
+
+std::vector<core::LookupHit> DatabaseSuggestLog::resolveJersey(Database::Access& access,
+                                                               const core::LookupTable& table,
+                                                               std::int64_t number) {
+    if (!table.rosterID) return table.resolveInline(std::to_string(number));
+    std::vector<core::LookupHit> hits;
+    for (Database::RosterMatch& match : access.database().athletesForJerseyLocked(
+             access.connection("resolveLookup"), number, std::vector{*table.rosterID}))
+        hits.push_back(
+            core::LookupHit{std::move(match.name), std::to_string(match.number), std::move(match.position)});
+    return hits;
+}
+
+// --- proposals ----------------------------------------------------------------------------------
+
+std::vector<LogSuggestion>
+DatabaseSuggestLog::suggestLog(const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+                               const std::optional<std::set<std::string>>& castScope,
+                               const std::optional<std::map<std::string, FieldValue>>& currentValues) {
+    Database::Access access(database_);
+    access.connection("suggestLog"); // throws when closed
+    return suggestLog(access, profile, assetID, castScope, currentValues);
+}
+
+std::vector<LogSuggestion>
+DatabaseSuggestLog::suggestLog(Database::Access& access, const core::LogSelectorProfile& profile,
+                               const core::AssetID& assetID,
+                               const std::optional<std::set<std::string>>& castScope,
+                               const std::optional<std::map<std::string, FieldValue>>& currentValues) {
+    auto& health = IndexReadHealth::shared();
+
+    const core::LogSuggestRequest request =
+        DatabaseSuggestRequest::buildLogSuggestRequest(access, profile, castScope, {});
+
+    const std::map<std::string, FieldValue> current =
+        DatabaseClipSuggestion::currentValues(access, profile, assetID, currentValues);
+    const auto isFilled = [&](const std::string& key) {
+        const auto it = current.find(key);
+        return it != current.end() && it->second.hasContent();
+    };
+
+    std::vector<std::int64_t> numbers;
+    for (const Database::NumberedSubjectRow& row : numberedSubjects(access, assetID))
+        numbers.push_back(row.number);
+    numbers = OnDeviceLogSuggester::orderedUnique(numbers);
+
+    std::vector<std::string> ocrLines;
+    for (const OCRLineRow& row : health.noting("suggest.ocrText", [&] { return ocrText(access, assetID); })
+                                     .value_or(std::vector<OCRLineRow>{}))
+        ocrLines.push_back(row.text);
+
+    std::vector<LogSuggestion> out;
+    for (const core::LogFieldSpec& fieldSpec : request.fields) {
+        if (fieldSpec.kind != "players" || isFilled(fieldSpec.key)) continue;
+        const auto def = profile.field(fieldSpec.key);
+        if (!def) continue;
+        const auto tableID = core::LogSuggestRequest::lookupTableID(*def, profile);
+        if (!tableID) continue;
+        const auto table = profile.lookupTable(*tableID);
+        if (!table) continue;
+
+        std::vector<std::string> ocrNames;
+        if (!ocrLines.empty()) {
+            const auto entries =
+                health
+                    .noting("suggest.lookupEntries",
+                            [&] { return DatabaseSuggestRequest::lookupEntries(access, *table); })
+                    .value_or(std::vector<core::LookupEntry>{});
+            for (const auto& match : core::LookupResolver::jerseyNamePairsFromOCR(ocrLines, entries))
+                ocrNames.push_back(match.entry.canonical);
+        }
+        const auto resolve = [&](std::int64_t number) {
+            std::vector<std::string> names;
+            for (core::LookupHit& hit :
+                 health.noting("suggest.resolveLookup", [&] { return resolveJersey(access, *table, number); })
+                     .value_or(std::vector<core::LookupHit>{}))
+                names.push_back(std::move(hit.value));
+            return names;
+        };
+        if (auto proposal = OnDeviceLogSuggester::suggestPlayers(numbers, ocrNames, resolve, fieldSpec))
+            out.push_back(std::move(*proposal));
+    }
+
+    // A failure here loses the players proposals too: the call fails as a whole.
+    const std::string text = suggesterTextBundle(access, assetID);
+    if (text.empty()) return out;
+    for (const core::LogFieldSpec& fieldSpec : request.fields) {
+        if (isFilled(fieldSpec.key)) continue;
+        std::optional<LogSuggestion> proposal;
+        if (fieldSpec.kind == "select")
+            proposal = OnDeviceLogSuggester::suggestAction(text, fieldSpec);
+        else if (fieldSpec.kind == "multi_select")
+            proposal = OnDeviceLogSuggester::suggestMultiSelect(text, fieldSpec);
+        if (proposal) out.push_back(std::move(*proposal));
+    }
+    return out;
+}
+
+} // namespace quillon::index
