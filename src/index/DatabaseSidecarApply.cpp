@@ -9,6 +9,7 @@
 #include "index/Transaction.h"
 #include "index/WholeSeconds.h"
 #include "index/tables/library/DatabaseBinItems.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 #include "index/tables/logging/DatabaseLogFields.h"
@@ -374,34 +375,6 @@ void Database::fillAestheticsIfEmptyLocked(sqlite3* db, double score, bool isUti
     statement.stepDone();
 }
 
-void Database::fillSidecarReasoningLocked(sqlite3* db, const std::vector<sidecar::ReasoningEntry>& entries,
-                                          const core::AssetID& assetID) {
-    // On the caller's connection and transaction. A time a damaged sidecar could carry (non-finite,
-    // beyond 64 bits) makes the entry unreadable.
-    for (const auto& entry : entries) {
-        const auto t = wholeSeconds(entry.createdAt);
-        if (!t) continue;
-        if (const auto stored = reasoningLocked(db, assetID, entry.profileID);
-            stored && core::unixSeconds(stored->createdAt) >= static_cast<double>(*t))
-            continue;
-        if (entry.status == sidecar::ReasoningEntry::statusOK) {
-            if (!entry.payload) continue;
-            std::string payload;
-            try {
-                payload = core::json::encode(nlohmann::json(*entry.payload));
-            } catch (const std::exception&) {
-                continue;
-            }
-            upsertReasoningLocked(db, assetID, entry.profileID, "ok", payload, std::nullopt, entry.model,
-                                  std::nullopt, std::nullopt, entry.provider, std::nullopt, *t);
-        } else if (entry.status == sidecar::ReasoningEntry::statusFailedPermanent) {
-            upsertReasoningLocked(db, assetID, entry.profileID, "failed", std::nullopt,
-                                  entry.error.value_or("permanent failure"), entry.model, std::nullopt,
-                                  std::nullopt, entry.provider, std::nullopt, *t);
-        }
-    }
-}
-
 void Database::applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai,
                                          const core::AssetID& assetID, bool additive) {
     const std::string& id = assetID.rawValue();
@@ -492,7 +465,10 @@ void Database::applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai
     }
     if (ai.aesthetics)
         fillAestheticsIfEmptyLocked(db, ai.aesthetics->score, ai.aesthetics->isUtility, assetID);
-    if (ai.reasoning) fillSidecarReasoningLocked(db, *ai.reasoning, assetID);
+    if (ai.reasoning) {
+        Access access(*this, Access::AlreadyHeld{}); // this operation holds the mutex
+        DatabaseReasoning::fillReasoningIfEmptyOrOlder(access, *ai.reasoning, assetID);
+    }
 }
 
 // --- user rows --------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/ai/DatabaseAIReset.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
@@ -117,18 +118,21 @@ TEST_F(AIResetFixture, ResidueCountsWhatAnAIRunLeftAndDeletesTakeOnlyTheClipsRow
                            {"rejected_field_values", 1},
                            {"ai_attempts", 2},
                            {"segments_ai", 1}};
-    EXPECT_EQ(db->abResetResidue(clip), expected);
+    EXPECT_EQ(DatabaseAIReset(*db).abResetResidue(clip), expected);
 
     const std::vector<std::pair<std::string, std::int64_t>> deleted{
-        {"ai_reasoning", db->clearAllReasoning(clip)},   {"jersey", db->clearJerseyEvidence(clip)},
-        {"spans", db->clearAllSubjectSpans(clip)},       {"links", db->clearSubjectLinks(clip)},
-        {"conflicts", db->clearIdentityConflicts(clip)}, {"digest", db->clearDigestSuggestions(clip)},
+        {"ai_reasoning", DatabaseAIReset(*db).clearAllReasoning(clip)},
+        {"jersey", DatabaseAIReset(*db).clearJerseyEvidence(clip)},
+        {"spans", DatabaseAIReset(*db).clearAllSubjectSpans(clip)},
+        {"links", DatabaseAIReset(*db).clearSubjectLinks(clip)},
+        {"conflicts", DatabaseAIReset(*db).clearIdentityConflicts(clip)},
+        {"digest", DatabaseAIReset(*db).clearDigestSuggestions(clip)},
     };
     const std::vector<std::pair<std::string, std::int64_t>> expectedDeleted{
         {"ai_reasoning", 3}, {"jersey", 3}, {"spans", 1}, {"links", 3}, {"conflicts", 1}, {"digest", 2}};
     EXPECT_EQ(deleted, expectedDeleted);
 
-    const auto after = db->abResetResidue(clip);
+    const auto after = DatabaseAIReset(*db).abResetResidue(clip);
     for (const auto& [key, count] : after) {
         const bool cleared = key == "ai_reasoning" || key == "jersey_detections" ||
                              key == "numbered_subjects" || key == "subject_spans" ||
@@ -141,21 +145,24 @@ TEST_F(AIResetFixture, ResidueCountsWhatAnAIRunLeftAndDeletesTakeOnlyTheClipsRow
     // The other clip keeps everything (its one attempt row is under its own path).
     auto otherExpected = expected;
     otherExpected[14].second = 1;
-    EXPECT_EQ(db->abResetResidue(core::AssetID(kOther)), otherExpected);
+    EXPECT_EQ(DatabaseAIReset(*db).abResetResidue(core::AssetID(kOther)), otherExpected);
 }
 
 TEST_F(AIResetFixture, CleanClipAndClosedIndexReportZerosUnderEveryKey) {
     const core::AssetID clip(kClip);
     const auto check = [&](const std::string& label) {
-        const auto residue = db->abResetResidue(clip);
+        const auto residue = DatabaseAIReset(*db).abResetResidue(clip);
         ASSERT_EQ(residue.size(), kResidueKeys.size()) << label;
         for (std::size_t i = 0; i < residue.size(); ++i) {
             EXPECT_EQ(residue[i].first, kResidueKeys[i]) << label;
             EXPECT_EQ(residue[i].second, 0) << label << " " << residue[i].first;
         }
-        EXPECT_EQ(db->clearAllReasoning(clip) + db->clearJerseyEvidence(clip) +
-                      db->clearAllSubjectSpans(clip) + db->clearSubjectLinks(clip) +
-                      db->clearIdentityConflicts(clip) + db->clearDigestSuggestions(clip),
+        EXPECT_EQ(DatabaseAIReset(*db).clearAllReasoning(clip) +
+                      DatabaseAIReset(*db).clearJerseyEvidence(clip) +
+                      DatabaseAIReset(*db).clearAllSubjectSpans(clip) +
+                      DatabaseAIReset(*db).clearSubjectLinks(clip) +
+                      DatabaseAIReset(*db).clearIdentityConflicts(clip) +
+                      DatabaseAIReset(*db).clearDigestSuggestions(clip),
                   0)
             << label;
     };
@@ -171,24 +178,24 @@ TEST_F(AIResetFixture, FailuresOfDeletesThrowWhileTheReportOnlyFailsOnAMissingTa
 
     db->queueForcedStepErrorForTesting(SQLITE_BUSY);
     try {
-        db->clearAllReasoning(clip);
+        DatabaseAIReset(*db).clearAllReasoning(clip);
         ADD_FAILURE() << "a delete whose step fails must throw";
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.kind(), DatabaseError::Kind::stepFailed);
         EXPECT_EQ(error.code(), SQLITE_BUSY);
     }
-    EXPECT_EQ(db->abResetResidue(clip).front().second, 3) << "nothing was deleted";
+    EXPECT_EQ(DatabaseAIReset(*db).abResetResidue(clip).front().second, 3) << "nothing was deleted";
 
     // A jersey clear whose second delete fails keeps the first done and throws.
     db->setDebugForcedStepErrorsForTesting({0, SQLITE_BUSY});
-    EXPECT_THROW(db->clearJerseyEvidence(clip), DatabaseError);
-    const auto residue = db->abResetResidue(clip);
+    EXPECT_THROW(DatabaseAIReset(*db).clearJerseyEvidence(clip), DatabaseError);
+    const auto residue = DatabaseAIReset(*db).abResetResidue(clip);
     EXPECT_EQ(residue[1], (std::pair<std::string, std::int64_t>{"jersey_detections", 0}));
     EXPECT_EQ(residue[2], (std::pair<std::string, std::int64_t>{"numbered_subjects", 1}));
 
     db->exec("DROP TABLE identity_conflicts");
     try {
-        db->abResetResidue(clip);
+        DatabaseAIReset(*db).abResetResidue(clip);
         ADD_FAILURE() << "a residue count that cannot be prepared must throw";
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.kind(), DatabaseError::Kind::prepareFailed);

@@ -1,8 +1,12 @@
-#include "index/ClipSuggestionEngine.h"
+#include "index/suggest/ClipSuggestionEngine.h"
 
 #include "core/media/SlowMotionDetector.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/suggest/DatabaseClipSuggestion.h"
+#include "index/suggest/DatabaseSuggestRequest.h"
+#include "index/tables/ai/DatabaseDigest.h"
+#include "index/tables/ai/DatabaseRejectedValues.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 
@@ -102,18 +106,20 @@ protected:
     void basic(const core::AssetID& id, const std::string& json) {
         run("UPDATE assets SET basic_json = ? WHERE id = ?", {json, id.rawValue()});
     }
-    void digest(const std::string& project, const std::vector<Database::DigestSuggestionRow>& rows) {
-        db->replaceDigestSuggestions(project, rows, core::UnixTime{});
+    void digest(const std::string& project, const std::vector<DatabaseDigest::DigestSuggestionRow>& rows) {
+        DatabaseDigest(*db).replaceDigestSuggestions(project, rows, core::UnixTime{});
     }
-    Database::DigestSuggestionRow row(std::string key, std::string value, std::optional<std::string> why = {},
-                                      std::optional<std::string> read = {}) {
+    DatabaseDigest::DigestSuggestionRow row(std::string key, std::string value,
+                                            std::optional<std::string> why = {},
+                                            std::optional<std::string> read = {}) {
         return {"", a, std::move(key), std::move(read), std::move(value), std::move(why)};
     }
-    core::ClipSuggestion
-    suggest(const core::LogSelectorProfile& profile, double floor = 0.0,
-            std::optional<std::map<std::string, FieldValue>> current = std::map<std::string, FieldValue>{},
-            std::optional<std::vector<Database::RejectedFieldValueRow>> rejected = std::nullopt) {
-        return db->suggestClip(profile, a, std::nullopt, floor, std::nullopt, {}, current, rejected);
+    core::ClipSuggestion suggest(
+        const core::LogSelectorProfile& profile, double floor = 0.0,
+        std::optional<std::map<std::string, FieldValue>> current = std::map<std::string, FieldValue>{},
+        std::optional<std::vector<DatabaseRejectedValues::RejectedFieldValueRow>> rejected = std::nullopt) {
+        return DatabaseClipSuggestion(*db).suggestClip(profile, a, std::nullopt, floor, std::nullopt, {},
+                                                       current, rejected);
     }
     static const core::FieldSuggestion* find(const core::ClipSuggestion& s, const std::string& key) {
         for (const auto& field : s.fields)
@@ -123,20 +129,20 @@ protected:
 };
 
 TEST_F(ClipSuggestionTest, EvidenceExistsForScreenTextTranscriptOrNumbersOnly) {
-    EXPECT_FALSE(db->hasClipSuggestEvidence(a));
-    userScalars().setTitle("A title is not evidence", a);
-    EXPECT_FALSE(db->hasClipSuggestEvidence(a));
+    EXPECT_FALSE(DatabaseClipSuggestion(*db).hasClipSuggestEvidence(a));
+    DatabaseUserScalars(*db).setTitle("A title is not evidence", a);
+    EXPECT_FALSE(DatabaseClipSuggestion(*db).hasClipSuggestEvidence(a));
     run("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) VALUES (?, 'en', 'm', "
         "0, 1, 'hi')",
         {a.rawValue()});
-    EXPECT_TRUE(db->hasClipSuggestEvidence(a));
-    EXPECT_FALSE(db->hasClipSuggestEvidence(b));
+    EXPECT_TRUE(DatabaseClipSuggestion(*db).hasClipSuggestEvidence(a));
+    EXPECT_FALSE(DatabaseClipSuggestion(*db).hasClipSuggestEvidence(b));
     run("INSERT INTO numbered_subjects (asset_id, number, confidence, frames_seen, detected_at) VALUES (?, "
         "7, 1, 1, 1)",
         {b.rawValue()});
-    EXPECT_TRUE(db->hasClipSuggestEvidence(b));
+    EXPECT_TRUE(DatabaseClipSuggestion(*db).hasClipSuggestEvidence(b));
     db->close();
-    EXPECT_FALSE(db->hasClipSuggestEvidence(a));
+    EXPECT_FALSE(DatabaseClipSuggestion(*db).hasClipSuggestEvidence(a));
 }
 
 TEST_F(ClipSuggestionTest, SlowMotionVerdictFromTheStoredFrameRate) {
@@ -171,7 +177,7 @@ TEST_F(ClipSuggestionTest, SlowMotionVerdictFromTheStoredFrameRate) {
         run("UPDATE assets SET basic_json = NULL");
         if (c.deep) deepJSON(a, *c.deep);
         if (c.basic) basic(a, *c.basic);
-        const auto verdict = db->slomoVerdict(a);
+        const auto verdict = DatabaseClipSuggestion(*db).slomoVerdict(a);
         if (c.rate) {
             ASSERT_TRUE(verdict) << c.deep.value_or("-") << c.basic.value_or("-");
             EXPECT_EQ(*verdict, detect(*c.rate));
@@ -184,11 +190,11 @@ TEST_F(ClipSuggestionTest, SlowMotionVerdictFromTheStoredFrameRate) {
     // A deep record that cannot be read at all is a recorded failure; the basic metadata still answers.
     basic(a, basic120);
     run("DROP TABLE tech_metadata");
-    const auto verdict = db->slomoVerdict(a);
+    const auto verdict = DatabaseClipSuggestion(*db).slomoVerdict(a);
     ASSERT_TRUE(verdict);
     EXPECT_EQ(*verdict, detect(120.0));
     EXPECT_TRUE(recorded("suggestClip.deepMediaInfo"));
-    EXPECT_THROW(db->deepMediaInfo(a), DatabaseError);
+    EXPECT_THROW(DatabaseClipSuggestion(*db).deepMediaInfo(a), DatabaseError);
 }
 
 TEST_F(ClipSuggestionTest, DigestProposalsFirstProjectWinsAndNotesTellWhatTheDigestRead) {
@@ -227,7 +233,8 @@ TEST_F(ClipSuggestionTest, RejectedValuesAreRemovedUnlessTheyAreCurrent) {
     const auto profile =
         profileOf({fieldDef("action", core::FieldKind::text), fieldDef("venue", core::FieldKind::text)});
     digest("p1", {row("action", " goal"), row("venue", "Park")});
-    const std::vector<Database::RejectedFieldValueRow> rejected{{a, "Action", "Goal", core::UnixTime{}}};
+    const std::vector<DatabaseRejectedValues::RejectedFieldValueRow> rejected{
+        {a, "Action", "Goal", core::UnixTime{}}};
 
     auto s = suggest(profile, 0.0, std::map<std::string, FieldValue>{}, rejected);
     EXPECT_EQ(find(s, "action"), nullptr);
@@ -242,7 +249,7 @@ TEST_F(ClipSuggestionTest, RejectedValuesAreRemovedUnlessTheyAreCurrent) {
     EXPECT_EQ(fromDigest->values, std::vector<std::string>{" goal"});
 
     // Read from the index when not given.
-    db->rejectFieldValue(a, "action", "goal", core::UnixTime{});
+    DatabaseRejectedValues(*db).rejectFieldValue(a, "action", "goal", core::UnixTime{});
     s = suggest(profile);
     EXPECT_EQ(find(s, "action"), nullptr);
 }
@@ -250,7 +257,7 @@ TEST_F(ClipSuggestionTest, RejectedValuesAreRemovedUnlessTheyAreCurrent) {
 TEST_F(ClipSuggestionTest, DegradedReadsAreRecordedAndTheRestStillComposes) {
     const auto profile = profileOf({fieldDef("venue", core::FieldKind::text)});
     digest("p1", {row("venue", "Park")});
-    db->buildLogSuggestRequest(profile, std::nullopt, {});
+    DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {});
     // Fail each step of the call in turn: the on-device suggestions throw, the later reads degrade.
     std::vector<std::string> sites;
     for (int failAt = 0; failAt < 40; ++failAt) {
@@ -285,8 +292,9 @@ TEST_F(ClipSuggestionTest, FileNameValuesRaiseTheEvidenceAndTogglesGoStraightIn)
     DatabaseAssets(*db).upsert(testing::clip(named.rawValue()), Clock::now());
     const auto profile = profileOf({fieldDef("action", K::select, {"goal", "save"}), fieldDef("broll", K::toggle)});
     const auto at = [&](double floor) {
-        return db->suggestClip(profile, named, std::nullopt, floor, std::nullopt, {},
-                               std::map<std::string, FieldValue>{}, std::vector<Database::RejectedFieldValueRow>{});
+        return DatabaseClipSuggestion(*db).suggestClip(
+            profile, named, std::nullopt, floor, std::nullopt, {}, std::map<std::string, FieldValue>{},
+            std::vector<DatabaseRejectedValues::RejectedFieldValueRow>{});
     };
 
     const auto s = at(0.0);
@@ -309,9 +317,10 @@ TEST_F(ClipSuggestionTest, FileNameValuesRaiseTheEvidenceAndTogglesGoStraightIn)
     EXPECT_EQ(high.hiddenByFloor, 2);
 
     // A current value shuts the file name out of its field.
-    const auto withCurrent = db->suggestClip(profile, named, std::nullopt, 0.0, std::nullopt, {},
-                                             std::map<std::string, FieldValue>{{"broll", FieldValue::scalar("false")}},
-                                             std::vector<Database::RejectedFieldValueRow>{});
+    const auto withCurrent = DatabaseClipSuggestion(*db).suggestClip(
+        profile, named, std::nullopt, 0.0, std::nullopt, {},
+        std::map<std::string, FieldValue>{{"broll", FieldValue::scalar("false")}},
+        std::vector<DatabaseRejectedValues::RejectedFieldValueRow>{});
     EXPECT_EQ(find(withCurrent, "broll"), nullptr);
 }
 

@@ -1,5 +1,11 @@
-#include "index/Database.h"
 #include "index/DatabaseWatch.h"
+#include "index/Database.h"
+#include "index/tables/ai/DatabaseAIAttempts.h"
+#include "index/tables/ai/DatabaseAIReset.h"
+#include "index/tables/ai/DatabaseCloudScreenText.h"
+#include "index/tables/ai/DatabaseDigest.h"
+#include "index/tables/ai/DatabaseReasoning.h"
+#include "index/tables/ai/DatabaseRejectedValues.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 
 #include "index/IndexTestSupport.h"
@@ -9,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace quillon::index {
@@ -164,6 +172,54 @@ TEST(TableGroupTest, NamesRoundTrip) {
                        TableGroup::people, TableGroup::ai, TableGroup::media})
         EXPECT_EQ(tableGroupFromString(toString(group)), group);
     EXPECT_EQ(tableGroupFromString("Clips"), std::nullopt);
+}
+
+TEST_F(DatabaseWatchTest, AIWritersAnnounceWhatTheyWroteAndNothingElse) {
+    std::vector<DatabaseChange> seen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) { seen.push_back(change); });
+    const core::UnixTime at = core::unixTime(100);
+    const DatabaseChange ofClip{TableGroup::ai, {clip}};
+    const DatabaseChange ofNoClip{TableGroup::ai, {}};
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::optional<DatabaseChange> announced;
+    };
+    const std::vector<Case> cases{
+        {"storeReasoning",
+         [&] { DatabaseReasoning(*db).storeReasoning(clip, "p", {}, {}, {}, {}, {}, {}, at); }, ofClip},
+        {"clearReasoning without a record", [&] { DatabaseReasoning(*db).clearReasoning(clip, "other"); },
+         std::nullopt},
+        {"clearAllReasoning", [&] { DatabaseAIReset(*db).clearAllReasoning(clip); }, ofClip},
+        {"clearAllReasoning with nothing left", [&] { DatabaseAIReset(*db).clearAllReasoning(clip); },
+         std::nullopt},
+        {"upsertCloudScreenText",
+         [&] { DatabaseCloudScreenText(*db).upsertCloudScreenText("SCORE 2-1", clip, "cloud", at); }, ofClip},
+        {"upsertCloudScreenText without a line",
+         [&] { DatabaseCloudScreenText(*db).upsertCloudScreenText(" \n ", clip, "cloud", at); },
+         std::nullopt},
+        {"storeProjectDigest", [&] { DatabaseDigest(*db).storeProjectDigest("proj", "{}", {}, at); },
+         ofNoClip},
+        {"rejectFieldValue", [&] { DatabaseRejectedValues(*db).rejectFieldValue(clip, "shot", "wide", at); },
+         ofClip},
+        {"rejectFieldValue blank",
+         [&] { DatabaseRejectedValues(*db).rejectFieldValue(clip, "shot", " ", at); }, std::nullopt},
+        {"recordAIAttempt",
+         [&] {
+             DatabaseAIAttempts(*db).recordAIAttempt(
+                 {clip.rawValue(), core::AutoAIWorkKind::ocr, 1, 2, "p", core::AIAttemptOutcome::produced});
+         },
+         ofNoClip},
+        {"clearAIAttempts", [&] { DatabaseAIAttempts(*db).clearAIAttempts(clip); }, ofClip},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        c.write();
+        if (c.announced)
+            EXPECT_EQ(seen, std::vector<DatabaseChange>{*c.announced}) << c.name;
+        else
+            EXPECT_TRUE(seen.empty()) << c.name;
+    }
 }
 
 } // namespace

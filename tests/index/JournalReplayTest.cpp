@@ -1,9 +1,12 @@
-#include "index/AIJournalReplay.h"
+#include "index/suggest/AIJournalReplay.h"
 
 #include "core/suggestions/AIReplyJournal.h"
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
+#include "index/tables/ai/DatabaseAIReset.h"
+#include "index/tables/ai/DatabaseCloudScreenText.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
@@ -82,8 +85,9 @@ protected:
             out.push_back(failure.site);
         return out;
     }
-    std::optional<Database::StoredReasoning> stored(const std::string& clip, const std::string& profile) {
-        return db->reasoning(core::AssetID(clip), profile);
+    std::optional<DatabaseReasoning::StoredReasoning> stored(const std::string& clip,
+                                                             const std::string& profile) {
+        return DatabaseReasoning(*db).reasoning(core::AssetID(clip), profile);
     }
     std::optional<std::string> statusOf(const std::string& clip, const std::string& profile) {
         const auto row = stored(clip, profile);
@@ -194,8 +198,9 @@ TEST_F(ReplayFixture, LastEntryPerKeyDecidesAtThePositionOfTheFirst) {
 }
 
 TEST_F(ReplayFixture, EachRuleDecidesItsEntry) {
-    db->markAIReset(core::AssetID(kOther), unixTime(50));
-    db->storeReasoningFailure(core::AssetID(kClip), "answered", "old", {}, {}, {}, {}, {}, unixTime(1));
+    DatabaseReasoning(*db).markAIReset(core::AssetID(kOther), unixTime(50));
+    DatabaseReasoning(*db).storeReasoningFailure(core::AssetID(kClip), "answered", "old", {}, {}, {}, {}, {},
+                                                 unixTime(1));
     auto failedNoError = entry(kClip, "failed-no-error", 60, "failed");
     auto failedWithError = entry(kClip, "failed-error", 60, "failed");
     failedWithError.error = "rate limited";
@@ -272,12 +277,12 @@ TEST_F(ReplayFixture, LimitAndDeadlineStopBeforeAKey) {
          Summary{1, 0, true, {core::AssetID(kClip)}, {key(kClip, "p1")}}},
     };
     for (const auto& c : cases) {
-        db->clearAllReasoning(core::AssetID(kClip));
+        DatabaseAIReset(*db).clearAllReasoning(core::AssetID(kClip));
         EXPECT_EQ(run(c.entries, c.maxReplays, c.deadline), c.expected) << c.label;
     }
 
     // A key whose processing began is finished past the stop time; the next one is not started.
-    db->clearAllReasoning(core::AssetID(kClip));
+    DatabaseAIReset(*db).clearAllReasoning(core::AssetID(kClip));
     const auto slowParse = [](const AIReplyJournalEntry& e) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return parseRaw(e);
@@ -311,11 +316,11 @@ TEST_F(ReplayFixture, CloudScreenTextIsWrittenOnlyWhenNewerAndAllowed) {
         {"screen text not allowed", "cloud.openai", false, std::nullopt, 0},
     };
     for (const auto& c : cases) {
-        db->clearAllReasoning(core::AssetID(kClip));
+        DatabaseAIReset(*db).clearAllReasoning(core::AssetID(kClip));
         db->exec("DELETE FROM ocr_text");
         if (c.storedStamp)
-            db->upsertCloudScreenText("earlier", core::AssetID(kClip), "cloud.openai",
-                                      unixTime(*c.storedStamp));
+            DatabaseCloudScreenText(*db).upsertCloudScreenText("earlier", core::AssetID(kClip),
+                                                               "cloud.openai", unixTime(*c.storedStamp));
         auto e = entry(kClip, "p", 100, "ok", withText);
         e.engineID = c.engine;
         const auto summary = run({e}, 200, 5.0, c.allow);
@@ -323,7 +328,9 @@ TEST_F(ReplayFixture, CloudScreenTextIsWrittenOnlyWhenNewerAndAllowed) {
         EXPECT_EQ(stored(kClip, "p")->status, "ok") << c.label;
         EXPECT_EQ(cloudLines(kClip), c.linesAfter) << c.label;
         if (c.linesAfter == 2) {
-            EXPECT_EQ(db->newestOCRStamp(core::AssetID(kClip), core::ArtifactTier::cloudModel), unixTime(100))
+            EXPECT_EQ(DatabaseCloudScreenText(*db).newestOCRStamp(core::AssetID(kClip),
+                                                                  core::ArtifactTier::cloudModel),
+                      unixTime(100))
                 << c.label;
         }
     }
@@ -338,8 +345,8 @@ TEST_F(ReplayFixture, SameClipUnderTwoProfilesIsListedTwice) {
 
 TEST_F(ReplayFixture, UnreadableResetMarkersCountAsNoneForTheWholeRun) {
     // Both replies predate their clip's reset and would be skipped with the markers read.
-    db->markAIReset(core::AssetID(kClip), unixTime(50));
-    db->markAIReset(core::AssetID(kOther), unixTime(50));
+    DatabaseReasoning(*db).markAIReset(core::AssetID(kClip), unixTime(50));
+    DatabaseReasoning(*db).markAIReset(core::AssetID(kOther), unixTime(50));
     db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
     const auto summary = run({entry(kClip, "p", 10, "ok"), entry(kOther, "p", 10, "failed")});
     db->setDebugForcedStepErrorsForTesting({});
@@ -354,7 +361,7 @@ TEST_F(ReplayFixture, UnreadableResetMarkersCountAsNoneForTheWholeRun) {
 
     // A dropped table is the same: recorded, and the run writes on.
     IndexReadHealth::shared().resetForTesting();
-    db->clearAllReasoning(core::AssetID(kClip));
+    DatabaseAIReset(*db).clearAllReasoning(core::AssetID(kClip));
     db->exec("DROP TABLE ai_reset_markers");
     EXPECT_EQ(run({entry(kClip, "p", 10, "ok")}).replayed, 1);
     EXPECT_EQ(sites(), std::vector<std::string>{"aiReplay.resetMarkers"});
@@ -405,9 +412,10 @@ TEST_F(ReplayFixture, IndexFailuresAreRecordedAndTheRunGoesOn) {
     };
     for (const auto& c : cases) {
         for (const auto& clip : {kClip, kOther})
-            db->clearAllReasoning(core::AssetID(clip));
+            DatabaseAIReset(*db).clearAllReasoning(core::AssetID(clip));
         if (c.storedBefore)
-            db->storeReasoningFailure(core::AssetID(kClip), "p", "old", {}, {}, {}, {}, {}, unixTime(1));
+            DatabaseReasoning(*db).storeReasoningFailure(core::AssetID(kClip), "p", "old", {}, {}, {}, {}, {},
+                                                         unixTime(1));
         db->setDebugForcedStepErrorsForTesting(c.forced);
         const auto summary = run({entry(kClip, "p", 10, c.status), entry(kOther, "q", 10, "failed")});
         db->setDebugForcedStepErrorsForTesting({});
@@ -433,7 +441,8 @@ TEST_F(ReplayFixture, IndexFailuresAreRecordedAndTheRunGoesOn) {
 
 TEST_F(ReplayFixture, FailedScreenTextStampReadCountsAsNoStamp) {
     // A cloud reading newer than the reply would keep the reply's text out, were it read.
-    db->upsertCloudScreenText("later", core::AssetID(kClip), "cloud.openai", unixTime(150));
+    DatabaseCloudScreenText(*db).upsertCloudScreenText("later", core::AssetID(kClip), "cloud.openai",
+                                                       unixTime(150));
     // Steps: reset markers (1), clip lookup (1), reasoning read (1), answer write (1), stamp read.
     db->setDebugForcedStepErrorsForTesting({0, 0, 0, 0, SQLITE_IOERR});
     const auto summary = run({entry(kClip, "p", 100, "ok", R"({"shot":"wide","screen_text":"FINAL"})")});

@@ -1,8 +1,10 @@
-#include "index/OnDeviceLogSuggester.h"
+#include "index/suggest/OnDeviceLogSuggester.h"
 
 #include "core/suggestions/LogFieldSpec.h"
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/suggest/DatabaseSuggestLog.h"
+#include "index/suggest/DatabaseSuggestRequest.h"
 #include "index/tables/logging/DatabaseFieldWrite.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "index/tables/people/DatabaseRosters.h"
@@ -243,7 +245,7 @@ TEST_F(SuggestLogTest, PlayersComeFirstThenSelectFieldsInRequestOrder) {
     seen(9, 12);
     seen(7, 40);
     DatabaseUserScalars(*db).setTitle("Penalty kick drill", a);
-    EXPECT_EQ(db->suggestLog(profile, a, std::nullopt, std::nullopt),
+    EXPECT_EQ(DatabaseSuggestLog(*db).suggestLog(profile, a, std::nullopt, std::nullopt),
               (std::vector<LogSuggestion>{{"players", FieldValue::list({"Sam Seven", "Nia Nine"}), 0.7},
                                           {"action", FieldValue::scalar("penalty kick"), 0.5},
                                           {"drills", FieldValue::list({"Drill"}), 0.5}}));
@@ -257,13 +259,13 @@ TEST_F(SuggestLogTest, FieldsWithContentAreNeverProposed) {
                    FieldValue::list({"rondo"}), sidecar::LogSource::user, true},
         a, std::nullopt, "p");
     // Read from the index: the stored list fills "drills".
-    EXPECT_EQ(db->suggestLog(profile, a, std::nullopt, std::nullopt).size(), 2u);
+    EXPECT_EQ(DatabaseSuggestLog(*db).suggestLog(profile, a, std::nullopt, std::nullopt).size(), 2u);
 
     // Given values: an empty text and an empty list are no content; a non-empty list is.
     const std::map<std::string, FieldValue> current{{"action", FieldValue::scalar("")},
                                                     {"drills", FieldValue::list({})},
                                                     {"players", FieldValue::list({"Someone"})}};
-    EXPECT_EQ(db->suggestLog(profile, a, std::nullopt, current),
+    EXPECT_EQ(DatabaseSuggestLog(*db).suggestLog(profile, a, std::nullopt, current),
               (std::vector<LogSuggestion>{{"action", FieldValue::scalar("penalty kick"), 0.5},
                                           {"drills", FieldValue::list({"Drill"}), 0.5}}));
 }
@@ -272,15 +274,17 @@ TEST_F(SuggestLogTest, ScreenNamesAndNumbersWithoutAnyText) {
     ocrLine("10 Keeper Ten");
     seen(7, 3);
     // The screen line is text too; it names no option.
-    EXPECT_EQ(db->suggestLog(profile, a, std::nullopt, std::nullopt),
+    EXPECT_EQ(DatabaseSuggestLog(*db).suggestLog(profile, a, std::nullopt, std::nullopt),
               (std::vector<LogSuggestion>{{"players", FieldValue::list({"Keeper Ten", "Sam Seven"}), 0.7}}));
-    EXPECT_EQ(db->suggestLog(profile, b, std::nullopt, std::nullopt), std::vector<LogSuggestion>{});
+    EXPECT_EQ(DatabaseSuggestLog(*db).suggestLog(profile, b, std::nullopt, std::nullopt),
+              std::vector<LogSuggestion>{});
 }
 
 TEST_F(SuggestLogTest, DegradedReadsAreRecordedAndTheTextReadFailsTheCall) {
     seen(7, 3);
     ocrLine("10 Keeper Ten");
-    db->buildLogSuggestRequest(profile, std::nullopt, {}); // cached: the call below steps no request read
+    DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt,
+                                                       {}); // cached: the call below steps no request read
     const std::map<std::string, FieldValue> none;
     // Steps: numbered subjects (row, done), screen text (row, done), lookup entries (3 rows, done), then
     // the roster resolution of number 7.
@@ -297,23 +301,23 @@ TEST_F(SuggestLogTest, DegradedReadsAreRecordedAndTheTextReadFailsTheCall) {
     for (const auto& c : cases) {
         IndexReadHealth::shared().resetForTesting();
         db->setDebugForcedStepErrorsForTesting(c.steps);
-        EXPECT_EQ(db->suggestLog(profile, a, std::nullopt, none),
+        EXPECT_EQ(DatabaseSuggestLog(*db).suggestLog(profile, a, std::nullopt, none),
                   (std::vector<LogSuggestion>{{"players", FieldValue::list(c.players), 0.7}}))
             << c.site;
         EXPECT_TRUE(recorded(c.site)) << c.site;
         EXPECT_EQ(IndexReadHealth::shared().totalCount(), 1) << c.site;
     }
     db->setDebugForcedStepErrorsForTesting({});
-    EXPECT_EQ(db->suggestLog(profile, a, std::nullopt, none),
+    EXPECT_EQ(DatabaseSuggestLog(*db).suggestLog(profile, a, std::nullopt, none),
               (std::vector<LogSuggestion>{{"players", FieldValue::list({"Keeper Ten", "Sam Seven"}), 0.7}}));
 
     db->exec("DROP TABLE transcripts");
-    EXPECT_THROW(db->suggestLog(profile, a, std::nullopt, none), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestLog(*db).suggestLog(profile, a, std::nullopt, none), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({SQLITE_IOERR});
-    EXPECT_THROW(db->suggestLog(profile, b, std::nullopt, none), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestLog(*db).suggestLog(profile, b, std::nullopt, none), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({});
     db->close();
-    EXPECT_THROW(db->suggestLog(profile, a, std::nullopt, none), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestLog(*db).suggestLog(profile, a, std::nullopt, none), DatabaseError);
 }
 
 } // namespace

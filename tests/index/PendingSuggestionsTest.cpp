@@ -1,4 +1,4 @@
-#include "index/PendingSuggestions.h"
+#include "index/suggest/PendingSuggestions.h"
 #include "index/SuggestedClipNavigator.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-#include "index/ReasoningScopedReads.h"
+#include "index/suggest/ReasoningScopedReads.h"
 
 #include "core/concurrency/CancellationError.h"
 #include "index/IndexReadHealth.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 using core::AssetID;
 using Bucket = ReelSubjectScopedReads::Bucket;
 using Plan = ReelSubjectScopedReads::Plan;
-using Row = Database::ReasoningStatusRow;
+using Row = DatabaseReasoning::ReasoningStatusRow;
 using Volumes = core::BucketReadPolicy::RecordedVolumes;
 
 std::vector<AssetID> ids(std::initializer_list<const char*> texts) {
@@ -72,10 +73,11 @@ protected:
     static void ok(Database& db, const AssetID& id) {
         sidecar::ClipReasoning reasoning;
         reasoning.actions = {"pass"};
-        db.storeReasoning(id, profile, reasoning, {}, {}, {}, {}, {}, core::unixTime(10));
+        DatabaseReasoning(db).storeReasoning(id, profile, reasoning, {}, {}, {}, {}, {}, core::unixTime(10));
     }
     static void failed(Database& db, const AssetID& id, const std::string& error) {
-        db.storeReasoningFailure(id, profile, error, {}, {}, {}, {}, {}, core::unixTime(10));
+        DatabaseReasoning(db).storeReasoningFailure(id, profile, error, {}, {}, {}, {}, {},
+                                                    core::unixTime(10));
     }
 
     // Hands out the index registered for a volume; records every call.

@@ -1,6 +1,7 @@
 #include "index/Database.h"
 
 #include "index/IndexTestSupport.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ protected:
         db = Database::inMemory();
         db->runMigrations();
     }
+    DatabaseReasoning records() { return DatabaseReasoning(*db); }
     void insertRow(const std::string& clip, const std::string& profile, const std::string& status,
                    const std::string& payloadSQL, const std::string& errorSQL, std::int64_t createdAt = 1) {
         db->exec(
@@ -42,19 +44,19 @@ protected:
 
 TEST_F(ReasoningFixture, EachStoreReplacesTheWholeRecord) {
     const Frames frames{{0, "initial"}, {2500, "initial"}, {4100, "more"}};
-    db->storeReasoningFailure(clip, "p", "timed out", "m1", "raw1", "trace1", "prov1", frames,
-                              unixTime(10.2));
-    auto stored = db->reasoning(clip, "p");
+    records().storeReasoningFailure(clip, "p", "timed out", "m1", "raw1", "trace1", "prov1", frames,
+                                    unixTime(10.2));
+    auto stored = records().reasoning(clip, "p");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->status, "failed");
     EXPECT_EQ(stored->error, "timed out");
     EXPECT_EQ(stored->sampledFrames, frames);
 
-    db->storeReasoning(clip, "p", reasoningWith("wide"), "m2", std::nullopt, std::nullopt, "prov2", {},
-                       unixTime(20.9));
-    stored = db->reasoning(clip, "p");
+    records().storeReasoning(clip, "p", reasoningWith("wide"), "m2", std::nullopt, std::nullopt, "prov2", {},
+                             unixTime(20.9));
+    stored = records().reasoning(clip, "p");
     ASSERT_TRUE(stored);
-    const Database::StoredReasoning expected{
+    const DatabaseReasoning::StoredReasoning expected{
         "ok",         reasoningWith("wide"), std::nullopt, "m2", unixTime(20),
         std::nullopt, std::nullopt,          "prov2",      {}};
     EXPECT_EQ(*stored, expected);
@@ -71,55 +73,59 @@ TEST_F(ReasoningFixture, TimesBecomeWholeSecondsAndUnholdableTimesWriteNothing) 
         {1.9, 1, 2}, {5.0, 5, 5}, {-1.5, -1, -1}, {1e12 + 0.5, 1000000000000, 1000000000001}};
     for (const auto& c : cases) {
         const core::AssetID id("/v/t" + std::to_string(c.at));
-        db->storeReasoning(id, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(c.at));
-        db->markAIReset(id, unixTime(c.at));
-        EXPECT_EQ(db->reasoning(id, "p")->createdAt, unixTime(static_cast<double>(c.createdAt))) << c.at;
-        EXPECT_EQ(db->aiResetMarkers().at(id.rawValue()), unixTime(static_cast<double>(c.resetAt))) << c.at;
+        records().storeReasoning(id, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(c.at));
+        records().markAIReset(id, unixTime(c.at));
+        EXPECT_EQ(records().reasoning(id, "p")->createdAt, unixTime(static_cast<double>(c.createdAt)))
+            << c.at;
+        EXPECT_EQ(records().aiResetMarkers().at(id.rawValue()), unixTime(static_cast<double>(c.resetAt)))
+            << c.at;
     }
 
     const std::int64_t rows = *db->queryInt("SELECT COUNT(*) FROM ai_reasoning");
     for (const double bad :
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300, -1e19}) {
-        EXPECT_THROW(db->storeReasoning(clip, "p", reasoningWith("x"), {}, {}, {}, {}, {}, unixTime(bad)),
+        EXPECT_THROW(
+            records().storeReasoning(clip, "p", reasoningWith("x"), {}, {}, {}, {}, {}, unixTime(bad)),
+            DatabaseError);
+        EXPECT_THROW(records().storeReasoningFailure(clip, "p", "e", {}, {}, {}, {}, {}, unixTime(bad)),
                      DatabaseError);
-        EXPECT_THROW(db->storeReasoningFailure(clip, "p", "e", {}, {}, {}, {}, {}, unixTime(bad)),
-                     DatabaseError);
-        EXPECT_THROW(db->markAIReset(clip, unixTime(bad)), DatabaseError);
+        EXPECT_THROW(records().markAIReset(clip, unixTime(bad)), DatabaseError);
     }
     EXPECT_EQ(db->queryInt("SELECT COUNT(*) FROM ai_reasoning"), rows);
-    EXPECT_FALSE(db->aiResetMarkers().contains(clip.rawValue()));
+    EXPECT_FALSE(records().aiResetMarkers().contains(clip.rawValue()));
 }
 
 TEST_F(ReasoningFixture, ResetMarkerNeverMovesBack) {
-    db->markAIReset(clip, unixTime(100.2));
-    db->markAIReset(clip, unixTime(50));
-    EXPECT_EQ(db->aiResetMarkers(),
+    records().markAIReset(clip, unixTime(100.2));
+    records().markAIReset(clip, unixTime(50));
+    EXPECT_EQ(records().aiResetMarkers(),
               (std::map<std::string, core::UnixTime>{{clip.rawValue(), unixTime(101)}}));
-    db->markAIReset(clip, unixTime(200));
-    EXPECT_EQ(db->aiResetMarkers().at(clip.rawValue()), unixTime(200));
+    records().markAIReset(clip, unixTime(200));
+    EXPECT_EQ(records().aiResetMarkers().at(clip.rawValue()), unixTime(200));
 }
 
 TEST_F(ReasoningFixture, TraceUpdateAndClearTouchOnlyTheirColumnsAndReportFailures) {
-    db->storeReasoning(clip, "p", reasoningWith("wide"), "m", "raw", "trace", {}, {}, unixTime(7));
-    db->updateReasoningTrace(clip, "p", std::nullopt, std::nullopt);
-    auto stored = db->reasoning(clip, "p");
+    records().storeReasoning(clip, "p", reasoningWith("wide"), "m", "raw", "trace", {}, {}, unixTime(7));
+    records().updateReasoningTrace(clip, "p", std::nullopt, std::nullopt);
+    auto stored = records().reasoning(clip, "p");
     EXPECT_EQ(stored->trace, std::nullopt);
     EXPECT_EQ(stored->rawReply, "raw");
-    db->updateReasoningTrace(clip, "p", "t2", "raw2");
-    stored = db->reasoning(clip, "p");
+    records().updateReasoningTrace(clip, "p", "t2", "raw2");
+    stored = records().reasoning(clip, "p");
     EXPECT_EQ(stored->trace, "t2");
     EXPECT_EQ(stored->rawReply, "raw2");
     EXPECT_EQ(stored->createdAt, unixTime(7));
-    db->updateReasoningTrace(core::AssetID("/none"), "p", "t", "r");
-    EXPECT_FALSE(db->reasoning(core::AssetID("/none"), "p"));
+    records().updateReasoningTrace(core::AssetID("/none"), "p", "t", "r");
+    EXPECT_FALSE(records().reasoning(core::AssetID("/none"), "p"));
 
     db->queueForcedStepErrorForTesting(SQLITE_BUSY);
-    EXPECT_THROW(db->updateReasoningTrace(clip, "p", "t3", std::nullopt), DatabaseError);
+    EXPECT_THROW(records().updateReasoningTrace(clip, "p", "t3", std::nullopt), DatabaseError);
     db->queueForcedStepErrorForTesting(SQLITE_BUSY);
-    EXPECT_THROW(db->clearReasoning(clip, "p"), DatabaseError) << "a clear that did not happen must say so";
-    EXPECT_TRUE(db->reasoning(clip, "p"));
-    db->clearReasoning(clip, "p");
-    EXPECT_FALSE(db->reasoning(clip, "p"));
+    EXPECT_THROW(records().clearReasoning(clip, "p"), DatabaseError)
+        << "a clear that did not happen must say so";
+    EXPECT_TRUE(records().reasoning(clip, "p"));
+    records().clearReasoning(clip, "p");
+    EXPECT_FALSE(records().reasoning(clip, "p"));
 }
 
 TEST_F(ReasoningFixture, SidecarEntriesCarryDecodableAnswersAndPermanentFailuresOnly) {
@@ -144,38 +150,39 @@ TEST_F(ReasoningFixture, SidecarEntriesCarryDecodableAnswersAndPermanentFailures
         {"h-not-video", std::nullopt, std::nullopt, unixTime(13), "failed_permanent", std::nullopt,
          "File is NOT A VIDEO"},
     };
-    EXPECT_EQ(db->reasoningEntriesForSidecar(clip), expected);
+    EXPECT_EQ(records().reasoningEntriesForSidecar(clip), expected);
 
     // Undecodable payloads read as no reasoning but still count as stored answers.
-    const auto bad = db->reasoning(clip, "b-bad-json");
+    const auto bad = records().reasoning(clip, "b-bad-json");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, "ok");
     EXPECT_FALSE(bad->reasoning);
-    EXPECT_FALSE(db->reasoning(clip, "c-wrong-type")->reasoning);
-    EXPECT_EQ(db->reasoningStats("b-bad-json", {clip}), (Database::ReasoningStats{1, 0}));
-    EXPECT_EQ(db->assetIDsWithRestorableReasoning("b-bad-json", {clip}), std::set<core::AssetID>{clip});
-    EXPECT_TRUE(db->assetIDsWithRestorableReasoning("d-no-payload", {clip}).empty());
+    EXPECT_FALSE(records().reasoning(clip, "c-wrong-type")->reasoning);
+    EXPECT_EQ(records().reasoningStats("b-bad-json", {clip}), (DatabaseReasoning::ReasoningStats{1, 0}));
+    EXPECT_EQ(records().assetIDsWithRestorableReasoning("b-bad-json", {clip}), std::set<core::AssetID>{clip});
+    EXPECT_TRUE(records().assetIDsWithRestorableReasoning("d-no-payload", {clip}).empty());
 }
 
 TEST_F(ReasoningFixture, SidecarFillReplacesOnlyStrictlyOlderRecords) {
-    db->storeReasoning(clip, "p", reasoningWith("wide"), "m", "raw", "trace", "prov", {{1, "initial"}},
-                       unixTime(100.7));
+    records().storeReasoning(clip, "p", reasoningWith("wide"), "m", "raw", "trace", "prov", {{1, "initial"}},
+                             unixTime(100.7));
     using Entry = sidecar::ReasoningEntry;
     const Entry sameSecond("p", "sc", "scp", unixTime(100), "ok", reasoningWith("tight"), std::nullopt);
     const Entry plainFailed("p", "sc", "scp", unixTime(500), "failed", std::nullopt, "x");
     const Entry noPayload("p", "sc", "scp", unixTime(500), "ok", std::nullopt, std::nullopt);
-    db->fillReasoningIfEmptyOrOlder({sameSecond, plainFailed, noPayload}, clip);
-    EXPECT_EQ(db->reasoning(clip, "p")->rawReply, "raw") << "none of these entries may replace the record";
+    records().fillReasoningIfEmptyOrOlder({sameSecond, plainFailed, noPayload}, clip);
+    EXPECT_EQ(records().reasoning(clip, "p")->rawReply, "raw")
+        << "none of these entries may replace the record";
 
     const Entry newer("p", "sc", "scp", unixTime(101), "ok", reasoningWith("tight"), std::nullopt);
     const Entry permanent("q", std::nullopt, std::nullopt, unixTime(5), "failed_permanent", std::nullopt,
                           std::nullopt);
-    db->fillReasoningIfEmptyOrOlder({newer, permanent}, clip);
-    const Database::StoredReasoning replaced{
+    records().fillReasoningIfEmptyOrOlder({newer, permanent}, clip);
+    const DatabaseReasoning::StoredReasoning replaced{
         "ok",         reasoningWith("tight"), std::nullopt, "sc", unixTime(101),
         std::nullopt, std::nullopt,           "scp",        {}};
-    EXPECT_EQ(db->reasoning(clip, "p"), replaced);
-    const auto failed = db->reasoning(clip, "q");
+    EXPECT_EQ(records().reasoning(clip, "p"), replaced);
+    const auto failed = records().reasoning(clip, "q");
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, "failed");
     EXPECT_EQ(failed->error, "permanent failure");
@@ -192,9 +199,10 @@ TEST_F(ReasoningFixture, SidecarEntryWithAnUnholdableTimeIsPassedOver) {
     for (const double bad :
          {1e300, -1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         huge.createdAt = unixTime(bad);
-        db->fillReasoningIfEmptyOrOlder({huge, fine}, clip);
-        EXPECT_FALSE(db->reasoning(clip, "p")) << bad;
-        EXPECT_EQ(db->reasoning(clip, "q")->createdAt, unixTime(42)) << "the entries after it still apply";
+        records().fillReasoningIfEmptyOrOlder({huge, fine}, clip);
+        EXPECT_FALSE(records().reasoning(clip, "p")) << bad;
+        EXPECT_EQ(records().reasoning(clip, "q")->createdAt, unixTime(42))
+            << "the entries after it still apply";
     }
 }
 
@@ -205,13 +213,13 @@ TEST_F(ReasoningFixture, BatchedReadsCoverEveryClipInBoundedStatements) {
         ids.emplace_back("/v/c" + std::to_string(i));
         const bool ok = i % 3 != 0;
         if (ok)
-            db->storeReasoning(ids.back(), "p", reasoningWith("wide"), {}, {}, {}, "prov", {{i, "initial"}},
-                               unixTime(1));
+            records().storeReasoning(ids.back(), "p", reasoningWith("wide"), {}, {}, {}, "prov",
+                                     {{i, "initial"}}, unixTime(1));
         else
-            db->storeReasoningFailure(ids.back(), "p", "timed out", {}, {}, {}, {}, {}, unixTime(1));
+            records().storeReasoningFailure(ids.back(), "p", "timed out", {}, {}, {}, {}, {}, unixTime(1));
     }
     db->exec("COMMIT");
-    db->storeReasoning(ids[5], "other", reasoningWith("x"), {}, {}, {}, {}, {}, unixTime(1));
+    records().storeReasoning(ids[5], "other", reasoningWith("x"), {}, {}, {}, {}, {}, unixTime(1));
 
     // Count the statements of each read and the ids each binds.
     std::vector<int> placeholders;
@@ -235,28 +243,28 @@ TEST_F(ReasoningFixture, BatchedReadsCoverEveryClipInBoundedStatements) {
     };
     const std::vector<int> of500{500, 500, 201}, of400{400, 400, 400, 1};
 
-    Database::ReasoningStats stats;
-    EXPECT_EQ(statements([&] { stats = db->reasoningStats("p", ids); }), of500);
-    EXPECT_EQ(stats, (Database::ReasoningStats{800, 401}));
+    DatabaseReasoning::ReasoningStats stats;
+    EXPECT_EQ(statements([&] { stats = records().reasoningStats("p", ids); }), of500);
+    EXPECT_EQ(stats, (DatabaseReasoning::ReasoningStats{800, 401}));
     std::set<core::AssetID> restorable;
-    EXPECT_EQ(statements([&] { restorable = db->assetIDsWithRestorableReasoning("p", ids); }), of500);
+    EXPECT_EQ(statements([&] { restorable = records().assetIDsWithRestorableReasoning("p", ids); }), of500);
     EXPECT_EQ(restorable.size(), 800u);
     EXPECT_FALSE(restorable.contains(ids[0]));
     EXPECT_TRUE(restorable.contains(ids[1199]));
-    std::unordered_map<core::AssetID, Database::ReasoningStatusRow> statuses;
-    EXPECT_EQ(statements([&] { statuses = db->reasoningStatusByAsset("p", ids); }), of500);
+    std::unordered_map<core::AssetID, DatabaseReasoning::ReasoningStatusRow> statuses;
+    EXPECT_EQ(statements([&] { statuses = records().reasoningStatusByAsset("p", ids); }), of500);
     EXPECT_EQ(statuses.size(), 1201u);
-    EXPECT_EQ(statuses.at(ids[1200]), (Database::ReasoningStatusRow{"failed", "timed out"}));
-    std::unordered_map<core::AssetID, Database::FramesAndProvider> frames;
-    EXPECT_EQ(statements([&] { frames = db->sampledFramesAndProvider("p", ids); }), of400);
+    EXPECT_EQ(statuses.at(ids[1200]), (DatabaseReasoning::ReasoningStatusRow{"failed", "timed out"}));
+    std::unordered_map<core::AssetID, DatabaseReasoning::FramesAndProvider> frames;
+    EXPECT_EQ(statements([&] { frames = records().sampledFramesAndProvider("p", ids); }), of400);
     EXPECT_EQ(frames.size(), 800u) << "clips without frames are left out";
-    EXPECT_EQ(frames.at(ids[1199]), (Database::FramesAndProvider{{{1199, "initial"}}, "prov"}));
-    EXPECT_TRUE(statements([&] { stats = db->reasoningStats("p", {}); }).empty());
+    EXPECT_EQ(frames.at(ids[1199]), (DatabaseReasoning::FramesAndProvider{{{1199, "initial"}}, "prov"}));
+    EXPECT_TRUE(statements([&] { stats = records().reasoningStats("p", {}); }).empty());
     db->withConnection([](sqlite3* handle) { return sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
 
     // A read cut short by a failed step throws instead of passing for the whole answer.
     db->setDebugForcedStepErrorsForTesting({0, 0, SQLITE_IOERR});
-    EXPECT_THROW(db->reasoningStatusByAsset("p", ids), DatabaseError);
+    EXPECT_THROW(records().reasoningStatusByAsset("p", ids), DatabaseError);
 }
 
 TEST_F(ReasoningFixture, FreshRecordsCountDistinctProjectClipsAfterTheCutoff) {
@@ -267,13 +275,17 @@ TEST_F(ReasoningFixture, FreshRecordsCountDistinctProjectClipsAfterTheCutoff) {
     }
     db->exec("INSERT INTO project_members (project_id, content_key) VALUES ('proj', 'k1'), ('proj', 'k2'), "
              "('proj', 'k4'), ('else', 'k3')");
-    db->storeReasoning(core::AssetID("/v/a"), "p1", reasoningWith("w"), {}, {}, {}, {}, {}, unixTime(200));
-    db->storeReasoningFailure(core::AssetID("/v/a"), "p2", "e", {}, {}, {}, {}, {}, unixTime(300));
-    db->storeReasoning(core::AssetID("/v/b"), "p1", reasoningWith("w"), {}, {}, {}, {}, {}, unixTime(101));
-    db->storeReasoning(core::AssetID("/v/c"), "p1", reasoningWith("w"), {}, {}, {}, {}, {}, unixTime(500));
-    db->storeReasoning(core::AssetID("/v/old"), "p1", reasoningWith("w"), {}, {}, {}, {}, {}, unixTime(100));
-    EXPECT_EQ(db->countFreshReasoningSince("PROJ", unixTime(100.9)), 2);
-    EXPECT_EQ(db->countFreshReasoningSince("proj", unixTime(101)), 1);
+    records().storeReasoning(core::AssetID("/v/a"), "p1", reasoningWith("w"), {}, {}, {}, {}, {},
+                             unixTime(200));
+    records().storeReasoningFailure(core::AssetID("/v/a"), "p2", "e", {}, {}, {}, {}, {}, unixTime(300));
+    records().storeReasoning(core::AssetID("/v/b"), "p1", reasoningWith("w"), {}, {}, {}, {}, {},
+                             unixTime(101));
+    records().storeReasoning(core::AssetID("/v/c"), "p1", reasoningWith("w"), {}, {}, {}, {}, {},
+                             unixTime(500));
+    records().storeReasoning(core::AssetID("/v/old"), "p1", reasoningWith("w"), {}, {}, {}, {}, {},
+                             unixTime(100));
+    EXPECT_EQ(records().countFreshReasoningSince("PROJ", unixTime(100.9)), 2);
+    EXPECT_EQ(records().countFreshReasoningSince("proj", unixTime(101)), 1);
 }
 
 TEST_F(ReasoningFixture, DisplayReadsDegradeWhereTheReplayReadsThrow) {
@@ -294,9 +306,9 @@ TEST_F(ReasoningFixture, DisplayReadsDegradeWhereTheReplayReadsThrow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.table) + (c.steps.empty() ? " dropped" : " step"));
         SetUp();
-        db->storeReasoning(clip, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(1));
-        db->markAIReset(clip, unixTime(5));
-        db->markAIReset(other, unixTime(6));
+        records().storeReasoning(clip, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(1));
+        records().markAIReset(clip, unixTime(5));
+        records().markAIReset(other, unixTime(6));
         const bool recordBreaks = std::string(c.table) == "ai_reasoning";
         const auto breakIt = [&] {
             if (c.steps.empty())
@@ -307,11 +319,11 @@ TEST_F(ReasoningFixture, DisplayReadsDegradeWhereTheReplayReadsThrow) {
         IndexReadHealth::shared().resetForTesting();
         breakIt();
         if (recordBreaks) {
-            EXPECT_EQ(db->reasoning(clip, "p"), std::nullopt);
-            EXPECT_EQ(db->aiResetMarkers().size(), c.markersRead);
+            EXPECT_EQ(records().reasoning(clip, "p"), std::nullopt);
+            EXPECT_EQ(records().aiResetMarkers().size(), c.markersRead);
         } else {
-            EXPECT_EQ(db->aiResetMarkers().size(), c.markersRead);
-            EXPECT_EQ(db->reasoning(clip, "p")->reasoning, reasoningWith("wide"));
+            EXPECT_EQ(records().aiResetMarkers().size(), c.markersRead);
+            EXPECT_EQ(records().reasoning(clip, "p")->reasoning, reasoningWith("wide"));
         }
         EXPECT_EQ(testing::recordedSites(), std::vector<std::string>{c.site});
 
@@ -319,9 +331,9 @@ TEST_F(ReasoningFixture, DisplayReadsDegradeWhereTheReplayReadsThrow) {
         IndexReadHealth::shared().resetForTesting();
         breakIt();
         if (recordBreaks)
-            EXPECT_THROW(db->fetchReasoning(clip, "p"), DatabaseError);
+            EXPECT_THROW(records().fetchReasoning(clip, "p"), DatabaseError);
         else
-            EXPECT_THROW(db->fetchAIResetMarkers(), DatabaseError);
+            EXPECT_THROW(records().fetchAIResetMarkers(), DatabaseError);
         EXPECT_TRUE(testing::recordedSites().empty());
         db->setDebugForcedStepErrorsForTesting({});
     }
@@ -329,25 +341,25 @@ TEST_F(ReasoningFixture, DisplayReadsDegradeWhereTheReplayReadsThrow) {
 }
 
 TEST_F(ReasoningFixture, ClosedIndexWritesNothingAndReadsEmpty) {
-    db->storeReasoning(clip, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(1));
+    records().storeReasoning(clip, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(1));
     db->close();
-    db->storeReasoning(clip, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(1));
-    db->storeReasoningFailure(clip, "p", "e", {}, {}, {}, {}, {}, unixTime(1));
-    db->updateReasoningTrace(clip, "p", "t", "r");
-    db->clearReasoning(clip, "p");
-    db->markAIReset(clip, unixTime(1));
-    db->fillReasoningIfEmptyOrOlder(
+    records().storeReasoning(clip, "p", reasoningWith("wide"), {}, {}, {}, {}, {}, unixTime(1));
+    records().storeReasoningFailure(clip, "p", "e", {}, {}, {}, {}, {}, unixTime(1));
+    records().updateReasoningTrace(clip, "p", "t", "r");
+    records().clearReasoning(clip, "p");
+    records().markAIReset(clip, unixTime(1));
+    records().fillReasoningIfEmptyOrOlder(
         {sidecar::ReasoningEntry("p", {}, {}, unixTime(9), "ok", reasoningWith("w"), {})}, clip);
-    EXPECT_FALSE(db->reasoning(clip, "p"));
-    EXPECT_TRUE(db->aiResetMarkers().empty());
-    EXPECT_FALSE(db->fetchReasoning(clip, "p"));
-    EXPECT_TRUE(db->fetchAIResetMarkers().empty());
-    EXPECT_TRUE(db->reasoningEntriesForSidecar(clip).empty());
-    EXPECT_EQ(db->reasoningStats("p", {clip}), Database::ReasoningStats{});
-    EXPECT_TRUE(db->assetIDsWithRestorableReasoning("p", {clip}).empty());
-    EXPECT_TRUE(db->reasoningStatusByAsset("p", {clip}).empty());
-    EXPECT_TRUE(db->sampledFramesAndProvider("p", {clip}).empty());
-    EXPECT_EQ(db->countFreshReasoningSince("p", unixTime(0)), 0);
+    EXPECT_FALSE(records().reasoning(clip, "p"));
+    EXPECT_TRUE(records().aiResetMarkers().empty());
+    EXPECT_FALSE(records().fetchReasoning(clip, "p"));
+    EXPECT_TRUE(records().fetchAIResetMarkers().empty());
+    EXPECT_TRUE(records().reasoningEntriesForSidecar(clip).empty());
+    EXPECT_EQ(records().reasoningStats("p", {clip}), DatabaseReasoning::ReasoningStats{});
+    EXPECT_TRUE(records().assetIDsWithRestorableReasoning("p", {clip}).empty());
+    EXPECT_TRUE(records().reasoningStatusByAsset("p", {clip}).empty());
+    EXPECT_TRUE(records().sampledFramesAndProvider("p", {clip}).empty());
+    EXPECT_EQ(records().countFreshReasoningSince("p", unixTime(0)), 0);
 }
 
 } // namespace

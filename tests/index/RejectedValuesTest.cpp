@@ -1,6 +1,7 @@
 #include "IndexTestSupport.h"
 #include "index/Database.h"
 #include "index/DatabaseError.h"
+#include "index/tables/ai/DatabaseRejectedValues.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>
@@ -18,35 +19,37 @@ TEST(RejectedFieldValues, OnePerValueWithoutCaseNewestFirstAtMostTwenty) {
     for (const auto& id : {clip, other})
         DatabaseAssets(*db).upsert(testing::clip(id.rawValue()), std::chrono::system_clock::now());
 
-    db->rejectFieldValue(clip, " scene ", "Beach", unixTime(1));
-    db->rejectFieldValue(clip, "scene", " BEACH\n", unixTime(2));
-    db->rejectFieldValue(clip, "scene", "   ", unixTime(3));
-    db->rejectFieldValue(clip, "  ", "x", unixTime(3));
-    db->rejectFieldValue(other, "scene", "Beach", unixTime(1));
-    EXPECT_EQ(db->rejectedFieldValues(clip),
-              (std::vector<Database::RejectedFieldValueRow>{{clip, "scene", "BEACH", unixTime(2)}}));
+    DatabaseRejectedValues(*db).rejectFieldValue(clip, " scene ", "Beach", unixTime(1));
+    DatabaseRejectedValues(*db).rejectFieldValue(clip, "scene", " BEACH\n", unixTime(2));
+    DatabaseRejectedValues(*db).rejectFieldValue(clip, "scene", "   ", unixTime(3));
+    DatabaseRejectedValues(*db).rejectFieldValue(clip, "  ", "x", unixTime(3));
+    DatabaseRejectedValues(*db).rejectFieldValue(other, "scene", "Beach", unixTime(1));
+    EXPECT_EQ(
+        DatabaseRejectedValues(*db).rejectedFieldValues(clip),
+        (std::vector<DatabaseRejectedValues::RejectedFieldValueRow>{{clip, "scene", "BEACH", unixTime(2)}}));
 
     for (int i = 0; i < 21; ++i)
-        db->rejectFieldValue(clip, "people", "name " + std::to_string(i), unixTime(10 + i));
-    const auto rows = db->rejectedFieldValues(clip);
+        DatabaseRejectedValues(*db).rejectFieldValue(clip, "people", "name " + std::to_string(i),
+                                                     unixTime(10 + i));
+    const auto rows = DatabaseRejectedValues(*db).rejectedFieldValues(clip);
     ASSERT_EQ(rows.size(), 20u);
     EXPECT_EQ(rows.front().value, "name 20");
     EXPECT_EQ(rows.back().value, "name 1") << "the oldest two (BEACH, name 0) were pruned";
-    EXPECT_EQ(db->rejectedFieldValues(other).size(), 1u) << "pruning is per clip";
+    EXPECT_EQ(DatabaseRejectedValues(*db).rejectedFieldValues(other).size(), 1u) << "pruning is per clip";
 
-    EXPECT_EQ(db->clearRejectedFieldValues(clip), 20);
-    EXPECT_TRUE(db->rejectedFieldValues(clip).empty());
+    EXPECT_EQ(DatabaseRejectedValues(*db).clearRejectedFieldValues(clip), 20);
+    EXPECT_TRUE(DatabaseRejectedValues(*db).rejectedFieldValues(clip).empty());
 
     db->close();
     try {
-        db->rejectFieldValue(clip, "scene", "x", unixTime(1));
+        DatabaseRejectedValues(*db).rejectFieldValue(clip, "scene", "x", unixTime(1));
         ADD_FAILURE() << "no error on a closed index";
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.code(), -1);
         EXPECT_NE(std::string(error.what()).find("rejectFieldValue"), std::string::npos);
     }
-    EXPECT_TRUE(db->rejectedFieldValues(clip).empty());
-    EXPECT_EQ(db->clearRejectedFieldValues(clip), 0);
+    EXPECT_TRUE(DatabaseRejectedValues(*db).rejectedFieldValues(clip).empty());
+    EXPECT_EQ(DatabaseRejectedValues(*db).clearRejectedFieldValues(clip), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "index/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseSelectionReads.h"
 #include "index/tables/people/DatabaseEntities.h"
@@ -120,8 +121,8 @@ protected:
         sidecar::ClipReasoning reasoning;
         reasoning.rationale = std::move(rationale);
         reasoning.principals = std::move(principals);
-        db->storeReasoning(clip, "p", reasoning, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {},
-                           core::unixTime(100));
+        DatabaseReasoning(*db).storeReasoning(clip, "p", reasoning, std::nullopt, std::nullopt, std::nullopt,
+                                              std::nullopt, {}, core::unixTime(100));
     }
 
     // A logged clip: Al fills most of it, Bo a little, Cy is boxed once; the cast is stored as Bo, Al.

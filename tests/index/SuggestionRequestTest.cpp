@@ -1,8 +1,10 @@
 #include "index/LogFieldTestSupport.h"
 
-#include "core/subjects/Entity.h"
 #include "core/palette/LookupResolver.h"
+#include "core/subjects/Entity.h"
 #include "index/IndexReadHealth.h"
+#include "index/suggest/DatabaseSuggestLog.h"
+#include "index/suggest/DatabaseSuggestRequest.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "index/tables/people/DatabaseEntities.h"
@@ -107,7 +109,7 @@ TEST_F(SuggestionRequestTest, ProfileWithoutPeopleFieldsIsTheBaseSchemaAndReadsN
         {field("action", FieldKind::select, {"goal", "save", "miss"}), field("note", FieldKind::text)});
     DatabaseEntities(*db).upsertEntity(entity("e1", "person", "Keeper Nine", 9));
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_EQ(db->buildLogSuggestRequest(profile, std::nullopt, {"Brief Name"}),
+    EXPECT_EQ(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {"Brief Name"}),
               core::LogSuggestRequest::fromProfile(profile));
     EXPECT_EQ(db->debugForcedStepErrorsForTesting(), std::vector<std::int32_t>{SQLITE_IOERR});
 }
@@ -125,8 +127,8 @@ TEST_F(SuggestionRequestTest, SubjectFieldsOfferCastOfAllowedKindsThenBriefNames
         profileOf({field("who", FieldKind::subject), field("people", FieldKind::subject, {"Person"}),
                    field("things", FieldKind::subject, {"item", ""})});
 
-    const auto request =
-        db->buildLogSuggestRequest(profile, std::nullopt, {"  Coach Ray\n", "KEEPER NINE", " ", "Ball"});
+    const auto request = DatabaseSuggestRequest(*db).buildLogSuggestRequest(
+        profile, std::nullopt, {"  Coach Ray\n", "KEEPER NINE", " ", "Ball"});
 
     const auto& who = specOf(request, "who");
     EXPECT_EQ(who.options, (std::vector<LogOptionSpec>{
@@ -157,7 +159,8 @@ TEST_F(SuggestionRequestTest, RosterBoundPlayersFieldGetsPlayersCodesDetailsAndC
     const auto profile =
         profileOf({field("players", FieldKind::players, {}, "squad")}, {rosterTable("squad", "r1")});
 
-    const auto& fieldSpec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    const auto& fieldSpec =
+        specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
 
     EXPECT_EQ(
         fieldSpec.options,
@@ -173,7 +176,7 @@ TEST_F(SuggestionRequestTest, RosterBoundPlayersFieldGetsPlayersCodesDetailsAndC
                                                   {"Bo Back", "team=Hawks"}}));
     EXPECT_EQ(fieldSpec.codeLabel, "jersey");
 
-    const auto entries = db->lookupEntries(rosterTable("squad", "r1"));
+    const auto entries = DatabaseSuggestRequest(*db).lookupEntries(rosterTable("squad", "r1"));
     EXPECT_EQ(entries, (std::vector<core::LookupEntry>{{"Ann Keeper", "GK", {}, {"1"}},
                                                        {"Bo Back", std::nullopt, {}, {"4", "14"}}}));
 }
@@ -183,12 +186,13 @@ TEST_F(SuggestionRequestTest, InlineTablePlayersKeepTheirRowsAndGainTheCast) {
     DatabaseEntities(*db).upsertEntity(entity("a1", "person", "Wing Four", 4));
     const auto profile = profileOf({field("players", FieldKind::players, {}, "sheet")}, {table});
 
-    const auto& fieldSpec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    const auto& fieldSpec =
+        specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
     EXPECT_EQ(fieldSpec.options,
               (std::vector<LogOptionSpec>{{"Keeper Ten", std::nullopt}, {"Wing Four", "#4"}}));
     EXPECT_EQ(fieldSpec.codeMap,
               (core::LogSuggestRequest::CodeMap{{"10", {"Keeper Ten"}}, {"4", {"Wing Four"}}}));
-    EXPECT_EQ(db->lookupEntries(table), core::LookupResolver::entries(table));
+    EXPECT_EQ(DatabaseSuggestRequest(*db).lookupEntries(table), core::LookupResolver::entries(table));
 }
 
 TEST_F(SuggestionRequestTest, EmptyCastScopeStillOffersRosterAndBriefNames) {
@@ -199,14 +203,16 @@ TEST_F(SuggestionRequestTest, EmptyCastScopeStillOffersRosterAndBriefNames) {
         {field("who", FieldKind::subject, {}, "squad"), field("players", FieldKind::players, {}, "squad")},
         {rosterTable("squad", "r1")});
 
-    const auto none = db->buildLogSuggestRequest(profile, std::set<std::string>{}, {"Brief Name"});
+    const auto none =
+        DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::set<std::string>{}, {"Brief Name"});
     EXPECT_EQ(specOf(none, "who").options,
               (std::vector<LogOptionSpec>{{"Eve Two", std::nullopt}, {"Brief Name", "brief"}}));
     EXPECT_EQ(specOf(none, "players").options, (std::vector<LogOptionSpec>{{"Eve Two", std::nullopt}}));
     EXPECT_EQ(specOf(none, "players").rowDetails.at("Eve Two"), "side=home");
 
     // Scope ids match the stored (lower-case) ids whatever their case.
-    const auto some = db->buildLogSuggestRequest(profile, std::set<std::string>{"A1"}, {});
+    const auto some =
+        DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::set<std::string>{"A1"}, {});
     EXPECT_EQ(specOf(some, "players").options,
               (std::vector<LogOptionSpec>{{"Eve Two", std::nullopt}, {"Cast Member", "#8"}}));
 }
@@ -215,32 +221,35 @@ TEST_F(SuggestionRequestTest, CachedRequestIsReusedUntilAnInputOrTheRosterGenera
     makeRoster("r1", "Hawks", std::nullopt, {{1, "Ann Keeper", "GK"}});
     const auto profile =
         profileOf({field("players", FieldKind::players, {}, "squad")}, {rosterTable("squad", "r1")});
-    const auto first = db->buildLogSuggestRequest(profile, std::nullopt, {});
+    const auto first = DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {});
 
     // A hit steps no statement: the queued failure stays unused.
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_EQ(db->buildLogSuggestRequest(profile, std::nullopt, {}), first);
+    EXPECT_EQ(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), first);
     EXPECT_EQ(db->debugForcedStepErrorsForTesting().size(), 1u);
 
     // A changed input rebuilds; its failure is thrown and leaves the previous entry in place.
-    EXPECT_THROW(db->buildLogSuggestRequest(profile, std::nullopt, {"Someone"}), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {"Someone"}),
+                 DatabaseError);
     db->queueForcedStepErrorForTesting(SQLITE_IOERR);
-    EXPECT_EQ(db->buildLogSuggestRequest(profile, std::nullopt, {}), first);
+    EXPECT_EQ(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), first);
     db->setDebugForcedStepErrorsForTesting({});
 
     // People writes bump the generation and invalidate the entry.
     DatabaseEntities(*db).upsertEntity(entity("a1", "person", "New Face", 12));
-    const auto afterUpsert = db->buildLogSuggestRequest(profile, std::nullopt, {});
+    const auto afterUpsert = DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {});
     EXPECT_EQ(specOf(afterUpsert, "players").options.back(), (LogOptionSpec{"New Face", "#12"}));
-    DatabaseRosters(*db).replaceRosterEntries({{1, "Ann Keeper", "GK"}, {2, "Bea Two", std::nullopt}}, "r1",
-                                              core::UnixTime{});
-    EXPECT_EQ(specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players").options.at(1).value,
+    DatabaseRosters(*db).replaceRosterEntries({{1, "Ann Keeper", "GK"}, {2, "Bea Two", std::nullopt}}, "r1", core::UnixTime{});
+    EXPECT_EQ(specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players")
+                  .options.at(1)
+                  .value,
               "Bea Two");
 
     // A changed profile rebuilds too.
     auto renamed = profile;
     renamed.lookupTables.front().rosterID = "missing";
-    EXPECT_EQ(specOf(db->buildLogSuggestRequest(renamed, std::nullopt, {}), "players").options,
+    EXPECT_EQ(specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(renamed, std::nullopt, {}), "players")
+                  .options,
               (std::vector<LogOptionSpec>{{"New Face", "#12"}}));
 }
 
@@ -251,7 +260,8 @@ TEST_F(SuggestionRequestTest, RosterReadDegradesButEntityAndEntryReadsThrow) {
 
     // Steps: entities (done), roster entries (row, done), then the roster row.
     db->setDebugForcedStepErrorsForTesting({0, 0, 0, SQLITE_IOERR});
-    const auto& fieldSpec = specOf(db->buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    const auto& fieldSpec =
+        specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
     EXPECT_EQ(fieldSpec.rowDetails.at("Ann Keeper"), "pos=GK");
     EXPECT_TRUE(recorded("suggest.roster"));
 
@@ -260,12 +270,13 @@ TEST_F(SuggestionRequestTest, RosterReadDegradesButEntityAndEntryReadsThrow) {
     for (const std::vector<std::int32_t>& failing :
          {std::vector<std::int32_t>{SQLITE_IOERR}, std::vector<std::int32_t>{0, SQLITE_IOERR}}) {
         db->setDebugForcedStepErrorsForTesting(failing);
-        EXPECT_THROW(db->buildLogSuggestRequest(other, std::nullopt, {}), DatabaseError);
+        EXPECT_THROW(DatabaseSuggestRequest(*db).buildLogSuggestRequest(other, std::nullopt, {}),
+                     DatabaseError);
     }
     db->setDebugForcedStepErrorsForTesting({});
     db->close();
-    EXPECT_THROW(db->buildLogSuggestRequest(other, std::nullopt, {}), DatabaseError);
-    EXPECT_THROW(db->lookupEntries(rosterTable("squad", "r1")), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestRequest(*db).buildLogSuggestRequest(other, std::nullopt, {}), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestRequest(*db).lookupEntries(rosterTable("squad", "r1")), DatabaseError);
 }
 
 TEST_F(SuggestionRequestTest, JerseyPairsComeOncePerNumberAndName) {
@@ -278,12 +289,12 @@ TEST_F(SuggestionRequestTest, JerseyPairsComeOncePerNumberAndName) {
     ocrLine(a, "10 Keeper Ten");
     ocrLine(a, "10 Keeper Ten");
     ocrLine(a, "Wing Four 4");
-    EXPECT_EQ(db->jerseyNamePairs(profile, a),
-              (std::vector<Database::JerseyNamePair>{{10, "Keeper Ten"}, {4, "Wing Four"}}));
-    EXPECT_TRUE(db->jerseyNamePairs(profile, b).empty());
+    EXPECT_EQ(DatabaseSuggestRequest(*db).jerseyNamePairs(profile, a),
+              (std::vector<DatabaseSuggestRequest::JerseyNamePair>{{10, "Keeper Ten"}, {4, "Wing Four"}}));
+    EXPECT_TRUE(DatabaseSuggestRequest(*db).jerseyNamePairs(profile, b).empty());
 
     db->close();
-    EXPECT_TRUE(db->jerseyNamePairs(profile, a).empty());
+    EXPECT_TRUE(DatabaseSuggestRequest(*db).jerseyNamePairs(profile, a).empty());
     EXPECT_TRUE(recorded("jerseyPairs.ocrText"));
 }
 
@@ -294,35 +305,36 @@ TEST_F(SuggestionRequestTest, ScreenTextReadsTheBestTierInFrameOrder) {
     ocrLine(a, "most seen", 2, 9, 0.1);
     ocrLine(a, "sure", 2, 3, 0.9);
     std::vector<std::string> texts;
-    for (const auto& row : db->ocrText(a)) {
+    for (const auto& row : DatabaseSuggestLog(*db).ocrText(a)) {
         texts.push_back(row.text);
         EXPECT_EQ(row.tier, core::ArtifactTier::cloudModel);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"most seen", "sure", "alpha", "beta"}));
-    EXPECT_TRUE(db->ocrText(b).empty());
+    EXPECT_TRUE(DatabaseSuggestLog(*db).ocrText(b).empty());
 }
 
 TEST_F(SuggestionRequestTest, TextBundleJoinsTheClipsTextsOnePartPerLine) {
-    EXPECT_EQ(db->suggesterTextBundle(a), "");
-    userScalars().setTitle("  Match \t day ", a);
-    nativeFields().setNotes("Second\n\nhalf", sidecar::LogSource::user, true, a);
-    nativeFields().appendTags({"goal", "  "}, a, TagSource::user);
+    EXPECT_EQ(DatabaseSuggestLog(*db).suggesterTextBundle(a), "");
+    DatabaseUserScalars(*db).setTitle("  Match \t day ", a);
+    DatabaseNativeFields(*db).setNotes("Second\n\nhalf", sidecar::LogSource::user, true, a);
+    DatabaseNativeFields(*db).appendTags({"goal", "  "}, a, TagSource::user);
     run("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) VALUES "
         "(?1, 'en', 'm', 2000, 3000, 'and   scores'), (?1, 'en', 'm', 0, 1000, 'he shoots'), "
         "(?1, 'en', 'm', 1000, 2000, '   ')",
         {a.rawValue()});
     ocrLine(a, "HOME 1 - 0 AWAY", 1);
     ocrLine(b, "other clip", 1);
-    EXPECT_EQ(db->suggesterTextBundle(a),
+    EXPECT_EQ(DatabaseSuggestLog(*db).suggesterTextBundle(a),
               "Match day\nSecond half\ngoal\nhe shoots\nand scores\nHOME 1 - 0 AWAY");
-    EXPECT_EQ(db->transcriptSegments(a).front(), (Database::TranscriptSegmentRow{0, 1000, "he shoots"}));
+    EXPECT_EQ(DatabaseSuggestLog(*db).transcriptSegments(a).front(),
+              (TranscriptSegmentRow{0, 1000, "he shoots"}));
 
     db->setDebugForcedStepErrorsForTesting({0, 0, 0, 0, SQLITE_IOERR});
-    EXPECT_THROW(db->suggesterTextBundle(a), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestLog(*db).suggesterTextBundle(a), DatabaseError);
     db->setDebugForcedStepErrorsForTesting({});
     db->close();
-    EXPECT_THROW(db->suggesterTextBundle(a), DatabaseError);
-    EXPECT_THROW(db->ocrText(a), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestLog(*db).suggesterTextBundle(a), DatabaseError);
+    EXPECT_THROW(DatabaseSuggestLog(*db).ocrText(a), DatabaseError);
 }
 
 } // namespace

@@ -38,8 +38,13 @@ std::string trimScalars(std::string_view input, bool (*trim)(char32_t)) {
     return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
+} // namespace quillon::core::detail
+
+namespace quillon::core::text {
+
 std::string trimSpacesAndTabs(std::string_view input) {
-    return trimScalars(input, [](char32_t c) { return isCellSpace(static_cast<UChar32>(c)); });
+    return detail::trimScalars(input,
+                               [](char32_t c) { return detail::isCellSpace(static_cast<UChar32>(c)); });
 }
 
-} // namespace quillon::core::detail
+} // namespace quillon::core::text

@@ -43,6 +43,9 @@ bool equalsInsensitive(std::string_view a, std::string_view b);
 
 // Removes Unicode white space and line breaks at both ends.
 std::string trimmed(std::string_view s);
+// Removes space separators and tabs at both ends (line breaks stay): the trim of lookup-table cells,
+// codes and queries. Invalid UTF-8 is read as U+FFFD.
+std::string trimSpacesAndTabs(std::string_view s);
 
 // Natural ("localized standard") order: case-insensitive, digit runs compared by value
 // ("clip 2" < "clip 10"). Returns <0, 0 or >0. Ties are broken by code point order, so the

@@ -3,7 +3,6 @@
 
 #include "core/palette/LookupTable.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
 
 #include <algorithm>
 #include <climits>
@@ -503,13 +502,13 @@ std::vector<LookupEntry> LookupResolver::entries(const LookupTable& table) {
 
         std::string code;
         if (auto it = row.find(table.codeColumn); it != row.end())
-            code = detail::trimSpacesAndTabs(it->second);
+            code = text::trimSpacesAndTabs(it->second);
 
         std::optional<std::string> detail;
         for (const std::string& column : table.detailColumns) {
             auto it = row.find(column);
             if (it == row.end()) continue;
-            std::string cell = detail::trimSpacesAndTabs(it->second);
+            std::string cell = text::trimSpacesAndTabs(it->second);
             if (cell.empty()) continue;
             if (detail)
                 *detail += " \u00B7 " + cell;

@@ -1,7 +1,6 @@
 #include "core/suggestions/FilenameStrategyLearner.h"
 
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
 #include "core/common/detail/Graphemes.h"
 
 #include <algorithm>
@@ -33,7 +32,7 @@ std::string FilenameStrategyLearner::normalizeStem(std::string_view name) {
         stem.erase(dot);
     if (const text::Regex* regex = trailingNumberRegex())
         if (const auto match = regex->firstMatch(stem)) stem.erase(match->begin, match->end - match->begin);
-    return detail::trimSpacesAndTabs(stem);
+    return text::trimSpacesAndTabs(stem);
 }
 
 } // namespace quillon::core

@@ -3,7 +3,6 @@
 #include "core/common/DecodingError.h"
 #include "core/palette/LookupResolver.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -25,7 +24,7 @@ template <class Map> const typename Map::mapped_type* findCanonical(const Map& m
 }
 
 std::string lowerTrimmed(std::string_view s) {
-    return text::nfc(text::lowercased(detail::trimSpacesAndTabs(s)));
+    return text::nfc(text::lowercased(text::trimSpacesAndTabs(s)));
 }
 
 } // namespace

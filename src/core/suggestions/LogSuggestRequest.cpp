@@ -5,7 +5,6 @@
 #include "core/palette/FieldDef.h"
 #include "core/palette/LogSelectorProfile.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
 
 #include <algorithm>
 #include <map>
@@ -51,7 +50,7 @@ std::optional<std::string> joinedDetail(const LookupTable& table, const LookupTa
     for (const std::string& column : table.detailColumns) {
         const std::string* c = cell(row, column);
         if (!c) continue;
-        std::string trimmed = detail::trimSpacesAndTabs(*c);
+        std::string trimmed = text::trimSpacesAndTabs(*c);
         if (trimmed.empty()) continue;
         if (detail)
             detail->append(kDetailJoiner).append(trimmed);
@@ -84,7 +83,7 @@ LogSuggestRequest LogSuggestRequest::fromProfile(const LogSelectorProfile& profi
         fieldSpec.codeMap = inlineCodeMap(field, profile);
         fieldSpec.aiAllowNewValues = field.aiAllowNewValues;
         if (auto table = inlinableTable(field, profile)) {
-            std::string label = detail::trimSpacesAndTabs(table->codeColumn);
+            std::string label = text::trimSpacesAndTabs(table->codeColumn);
             if (!label.empty()) fieldSpec.codeLabel = std::move(label);
         }
         fieldSpec.rowDetails = inlineRowDetails(field, profile);
@@ -189,7 +188,7 @@ LogSuggestRequest::CodeMap LogSuggestRequest::inlineCodeMap(const FieldDef& fiel
     if (!table) return out;
     for (const LookupTable::Row& row : table->rows) {
         const std::string* c = cell(row, table->codeColumn);
-        std::string code = c ? detail::trimSpacesAndTabs(*c) : std::string();
+        std::string code = c ? text::trimSpacesAndTabs(*c) : std::string();
         std::string value = table->canonicalValue(row);
         if (code.empty() || value.empty()) continue;
         std::vector<std::string>& values = out[std::move(code)];
@@ -230,7 +229,7 @@ std::map<std::string, std::string> LogSuggestRequest::inlineRowDetails(const Fie
             if (excluded.count(lower) != 0 || !used.insert(std::move(lower)).second) continue;
             const std::string* c = cell(row, column);
             if (!c) continue;
-            const std::string trimmed = detail::trimSpacesAndTabs(*c);
+            const std::string trimmed = text::trimSpacesAndTabs(*c);
             if (trimmed.empty()) continue;
             if (!joined.empty()) joined.append(kDetailJoiner);
             joined.append(column).append("=").append(trimmed);

@@ -113,7 +113,7 @@ std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldSpec& fi
     std::vector<std::string> out;
     std::set<std::string> seen;
     const auto take = [&](const std::string& raw) {
-        std::string name = detail::trimSpacesAndTabs(raw);
+        std::string name = text::trimSpacesAndTabs(raw);
         if (name.empty()) return;
         if (!seen.insert(text::lowercased(name)).second) return;
         out.push_back(std::move(name));

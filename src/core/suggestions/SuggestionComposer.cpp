@@ -5,7 +5,6 @@
 #include "core/palette/LogSelectorProfile.h"
 #include "core/suggestions/LogSuggestRequest.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
 
 #include <algorithm>
 #include <array>
@@ -162,7 +161,7 @@ std::optional<FieldSuggestion> subjectSuggestion(const FieldDef& field, const st
     std::vector<std::string> names;
     std::unordered_set<std::string> taken;
     for (const std::string& value : raw) {
-        const std::string trimmed = detail::trimSpacesAndTabs(value);
+        const std::string trimmed = text::trimSpacesAndTabs(value);
         if (trimmed.empty()) continue;
         std::optional<std::string> name = fieldSpec->canonical(trimmed);
         if (name && taken.insert(lowerKey(*name)).second) names.push_back(std::move(*name));
@@ -247,7 +246,7 @@ std::optional<FieldSuggestion> SuggestionComposer::modelFieldSuggestion(const Fi
                                                                         const std::vector<std::string>& raw) {
     std::vector<std::string> trimmed;
     for (const std::string& value : raw) {
-        std::string t = detail::trimSpacesAndTabs(value);
+        std::string t = text::trimSpacesAndTabs(value);
         if (!t.empty()) trimmed.push_back(std::move(t));
     }
     const std::vector<std::string> values = dedup(trimmed);

@@ -3,7 +3,6 @@
 #include "core/palette/LogSelectorProfile.h"
 #include "core/rename/RenameCompressor.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +61,7 @@ std::string SuggestionComposer::suggestedFilename(const LogSelectorProfile& prof
 
     std::string spaced;
     for (const std::string& part : parts) {
-        std::string trimmedPart = detail::trimSpacesAndTabs(part);
+        std::string trimmedPart = text::trimSpacesAndTabs(part);
         if (trimmedPart.empty()) continue;
         if (!spaced.empty()) spaced += ' ';
         spaced += trimmedPart;
@@ -74,7 +73,7 @@ std::string SuggestionComposer::suggestedFilename(const LogSelectorProfile& prof
         name += spaced[i];
         if (spaced[i] == ' ' && i + 1 < spaced.size() && spaced[i + 1] == ' ') ++i;
     }
-    name = detail::trimSpacesAndTabs(name);
+    name = text::trimSpacesAndTabs(name);
     if (name.empty()) name = kUntitled;
 
     const bool hasExt = ext && !ext->empty();

@@ -5,7 +5,6 @@
 #include "core/suggestions/LogSuggestRequest.h"
 #include "core/suggestions/NarrativeHarvest.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
 
 #include <algorithm>
 
@@ -49,7 +48,7 @@ void SuggestionComposer::harvestNarrative(std::vector<FieldSuggestion>& suggesti
         std::set<std::string> known;
         const auto know = [&](const std::vector<std::string>& values) {
             for (const std::string& value : values)
-                known.insert(text::lowercased(detail::trimSpacesAndTabs(value)));
+                known.insert(text::lowercased(text::trimSpacesAndTabs(value)));
         };
         if (const auto it = evidence.extraFields.find(field.key); it != evidence.extraFields.end())
             know(it->second);

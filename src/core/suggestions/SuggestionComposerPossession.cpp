@@ -4,7 +4,6 @@
 #include "core/palette/LogSelectorProfile.h"
 #include "core/suggestions/LogSuggestRequest.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
 
 #include <map>
 
@@ -30,8 +29,8 @@ PossessionLabels possessionLabels(const std::string* detail) {
         const std::string_view piece = rest.substr(0, cut);
         const std::size_t equals = piece.find('=');
         if (equals != std::string_view::npos && equals > 0 && equals + 1 < piece.size()) {
-            const std::string name = text::lowercased(detail::trimSpacesAndTabs(piece.substr(0, equals)));
-            std::string value = detail::trimSpacesAndTabs(piece.substr(equals + 1));
+            const std::string name = text::lowercased(text::trimSpacesAndTabs(piece.substr(0, equals)));
+            std::string value = text::trimSpacesAndTabs(piece.substr(equals + 1));
             if (!value.empty()) {
                 if (name == "team" && !labels.team)
                     labels.team = std::move(value);
@@ -56,8 +55,8 @@ SuggestionComposer::possessionChecked(const std::vector<FieldSuggestion>& sugges
                                       const LogSelectorProfile& profile, const ClipEvidence& evidence,
                                       const std::optional<LogSuggestRequest>& request) {
     if (!request) return suggestions;
-    const std::string loggedTeam = evidence.team ? detail::trimSpacesAndTabs(*evidence.team) : std::string();
-    const std::string loggedSide = evidence.side ? detail::trimSpacesAndTabs(*evidence.side) : std::string();
+    const std::string loggedTeam = evidence.team ? text::trimSpacesAndTabs(*evidence.team) : std::string();
+    const std::string loggedSide = evidence.side ? text::trimSpacesAndTabs(*evidence.side) : std::string();
     if (loggedTeam.empty() && loggedSide.empty()) return suggestions;
 
     const auto vocabulary = [&](std::string_view key) {
@@ -98,7 +97,7 @@ SuggestionComposer::possessionChecked(const std::vector<FieldSuggestion>& sugges
 
         std::vector<std::string> lines;
         for (const std::string& value : suggestion.values) {
-            const auto it = details.find(text::lowercased(detail::trimSpacesAndTabs(value)));
+            const auto it = details.find(text::lowercased(text::trimSpacesAndTabs(value)));
             const PossessionLabels labels = possessionLabels(it == details.end() ? nullptr : it->second);
             if (contradiction(labels.team, loggedTeam, teamWords))
                 lines.push_back(value + " is rostered team=" + *labels.team +

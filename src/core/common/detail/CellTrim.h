@@ -5,10 +5,6 @@
 
 namespace quillon::core::detail {
 
-// Removes space separators and tabs at both ends (line breaks stay): the trim of lookup-table cells,
-// codes and queries. Invalid UTF-8 is read as U+FFFD.
-std::string trimSpacesAndTabs(std::string_view s);
-
 // The text (invalid UTF-8 read as U+FFFD) without its leading and trailing code points for which `trim`
 // holds; inner ones stay.
 std::string trimScalars(std::string_view s, bool (*trim)(char32_t));

@@ -10,6 +10,9 @@
 #include "core/suggestions/NarrativeHarvest.h"
 #include "index/DatabaseError.h"
 #include "index/IndexReadHealth.h"
+#include "index/suggest/DatabaseClipSuggestion.h"
+#include "index/suggest/DatabaseSuggestLog.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/people/DatabaseEntities.h"
 
@@ -229,9 +232,9 @@ DatabaseSelectionReads::subjectProminenceInputs(Database::Access& access, const 
     }
 
     // Any failure of the reasoning read is no reasoning: the ranking then rests on spans and boxes.
-    std::optional<Database::StoredReasoning> stored;
+    std::optional<DatabaseReasoning::StoredReasoning> stored;
     try {
-        stored = access.reasoning(assetID, profileID);
+        stored = DatabaseReasoning::fetchReasoning(access, assetID, profileID);
     } catch (const std::exception&) {
         stored.reset();
     }
@@ -304,11 +307,11 @@ DatabaseSelectionReads::clipDetailRecall(const core::AssetID& assetID, bool want
                 health.noting("clipDetailRecall.jersey", [&] { return DatabaseEntities::numberedSubjects(access, assetID); }))
             out.jersey = std::move(*jersey);
     if (wantsOCR)
-        if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return access.ocrText(assetID); }))
+        if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return DatabaseSuggestLog::ocrText(access, assetID); }))
             out.ocr = std::move(*ocr);
     if (wantsTranscript) {
         auto transcript =
-            health.noting("clipDetailRecall.transcript", [&] { return access.transcriptSegments(assetID); });
+            health.noting("clipDetailRecall.transcript", [&] { return DatabaseSuggestLog::transcriptSegments(access, assetID); });
         if (transcript && !transcript->empty()) {
             out.transcript = std::move(*transcript);
             if (auto model = health.noting("clipDetailRecall.transcriptModel",
@@ -353,7 +356,7 @@ DatabaseSelectionReads::logInspectorRead(const core::LogSelectorProfile& profile
     if (!access.isOpen()) return out;
     IndexReadHealth& health = IndexReadHealth::shared();
     if (auto values = health.noting("logInspectorRead.values",
-                                    [&] { return access.currentValues(profile, assetID, std::nullopt); }))
+                                    [&] { return DatabaseClipSuggestion::currentValues(access, profile, assetID, std::nullopt); }))
         out.values = std::move(*values);
     if (auto subjects =
             health.noting("logInspectorRead.subjects", [&] { return subjectsInAsset(access, assetID); }))

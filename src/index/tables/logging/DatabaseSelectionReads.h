@@ -9,6 +9,8 @@
 #include "index/Database.h"
 #include "index/FieldValue.h"
 #include "index/NumberedSubjectRow.h"
+#include "index/OCRLineRow.h"
+#include "index/TranscriptSegmentRow.h"
 #include "index/Statement.h"
 #include "index/tables/logging/DatabaseFieldReads.h"
 
@@ -42,8 +44,8 @@ public:
     struct ClipDetailRecallBatch {
         std::vector<std::string> tags;
         std::vector<NumberedSubjectRow> jersey;
-        std::vector<Database::OCRLineRow> ocr;
-        std::vector<Database::TranscriptSegmentRow> transcript;
+        std::vector<OCRLineRow> ocr;
+        std::vector<TranscriptSegmentRow> transcript;
         std::optional<std::string> transcriptModel;
         std::optional<FrameAnalysisRow> framing;
         bool operator==(const ClipDetailRecallBatch&) const = default;

@@ -4,6 +4,7 @@
 #include "core/library/BucketReadPolicy.h"
 #include "index/Database.h"
 #include "index/ReelSubjectScopedReads.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 
 #include <set>
 #include <string>
@@ -22,7 +23,7 @@ namespace quillon::index {
 // (a cancellation is dropped without a record); an opener that throws counts as no index.
 struct ReasoningScopedReads {
     using OpenBucket = ReelSubjectScopedReads::OpenBucket;
-    using StatusMap = std::unordered_map<core::AssetID, Database::ReasoningStatusRow>;
+    using StatusMap = std::unordered_map<core::AssetID, DatabaseReasoning::ReasoningStatusRow>;
 
     // The clips with a restorable record for the profile.
     static std::set<core::AssetID>

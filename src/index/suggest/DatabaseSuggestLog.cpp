@@ -1,12 +1,15 @@
 // On-device log proposals for one clip, and the clip evidence they read: screen text, transcript and
 // the clip's text bundle.
-#include "index/Database.h"
+#include "index/suggest/DatabaseSuggestLog.h"
 
+#include "core/common/Text.h"
 #include "core/palette/FieldDef.h"
 #include "core/palette/LookupResolver.h"
-#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
-#include "index/OnDeviceLogSuggester.h"
+#include "index/suggest/DatabaseClipSuggestion.h"
+#include "index/suggest/DatabaseSuggestRequest.h"
+#include "index/suggest/OnDeviceLogSuggester.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "index/tables/people/DatabaseEntities.h"
@@ -43,16 +46,18 @@ std::string collapsedWhitespace(std::string_view text) {
 
 // --- clip evidence ------------------------------------------------------------------------------
 
-std::vector<Database::OCRLineRow> Database::ocrText(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    return ocrTextLocked(openHandle("ocrText"), assetID);
+std::vector<OCRLineRow> DatabaseSuggestLog::ocrText(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    access.connection("ocrText"); // throws when closed
+    return ocrText(access, assetID);
 }
 
-std::vector<Database::OCRLineRow> Database::ocrTextLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT text, confidence, t_ms, frames_seen, detected_at, tier, engine "
-                                      "FROM ocr_text WHERE asset_id = ?1 "
-                                      "AND tier = (SELECT MAX(tier) FROM ocr_text WHERE asset_id = ?1) "
-                                      "ORDER BY frames_seen DESC, confidence DESC, text");
+std::vector<OCRLineRow> DatabaseSuggestLog::ocrText(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement =
+        access.prepare("SELECT text, confidence, t_ms, frames_seen, detected_at, tier, engine "
+                       "FROM ocr_text WHERE asset_id = ?1 "
+                       "AND tier = (SELECT MAX(tier) FROM ocr_text WHERE asset_id = ?1) "
+                       "ORDER BY frames_seen DESC, confidence DESC, text");
     statement.bindText(1, assetID.rawValue());
     std::vector<OCRLineRow> out;
     while (statement.step())
@@ -62,15 +67,16 @@ std::vector<Database::OCRLineRow> Database::ocrTextLocked(sqlite3* db, const cor
     return out;
 }
 
-std::vector<Database::TranscriptSegmentRow> Database::transcriptSegments(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    return transcriptSegmentsLocked(openHandle("transcriptSegments"), assetID);
+std::vector<TranscriptSegmentRow> DatabaseSuggestLog::transcriptSegments(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    access.connection("transcriptSegments"); // throws when closed
+    return transcriptSegments(access, assetID);
 }
 
-std::vector<Database::TranscriptSegmentRow> Database::transcriptSegmentsLocked(sqlite3* db,
-                                                                               const core::AssetID& assetID) {
-    Statement statement = prepare(
-        db, "SELECT start_ms, end_ms, text FROM transcripts WHERE asset_id = ? ORDER BY start_ms, id");
+std::vector<TranscriptSegmentRow> DatabaseSuggestLog::transcriptSegments(Database::Access& access,
+                                                                         const core::AssetID& assetID) {
+    Statement statement = access.prepare(
+        "SELECT start_ms, end_ms, text FROM transcripts WHERE asset_id = ? ORDER BY start_ms, id");
     statement.bindText(1, assetID.rawValue());
     std::vector<TranscriptSegmentRow> out;
     while (statement.step())
@@ -78,12 +84,14 @@ std::vector<Database::TranscriptSegmentRow> Database::transcriptSegmentsLocked(s
     return out;
 }
 
-std::string Database::suggesterTextBundle(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    return suggesterTextBundleLocked(openHandle("suggesterTextBundle"), assetID);
+std::string DatabaseSuggestLog::suggesterTextBundle(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    access.connection("suggesterTextBundle"); // throws when closed
+    return suggesterTextBundle(access, assetID);
 }
 
-std::string Database::suggesterTextBundleLocked(sqlite3* db, const core::AssetID& assetID) {
+std::string DatabaseSuggestLog::suggesterTextBundle(Database::Access& access, const core::AssetID& assetID) {
+    access.connection("suggesterTextBundle");
     std::string out;
     const auto add = [&](std::string_view part) {
         const std::string collapsed = collapsedWhitespace(part);
@@ -91,14 +99,13 @@ std::string Database::suggesterTextBundleLocked(sqlite3* db, const core::AssetID
         if (!out.empty()) out.push_back('\n');
         out.append(collapsed);
     };
-    Access access(*this, Access::AlreadyHeld{});
-    if (const auto title = DatabaseUserScalars::metadataText(access, "title", assetID)) add(*title);
-    if (const auto notes = DatabaseUserScalars::metadataText(access, "notes", assetID)) add(*notes);
+    if (const auto title = DatabaseMetadata::metadataText(access, "title", assetID)) add(*title);
+    if (const auto notes = DatabaseMetadata::metadataText(access, "notes", assetID)) add(*notes);
     for (const std::string& tag : DatabaseNativeFields::tags(access, assetID, std::nullopt))
         add(tag);
-    for (const TranscriptSegmentRow& segment : transcriptSegmentsLocked(db, assetID))
+    for (const TranscriptSegmentRow& segment : transcriptSegments(access, assetID))
         add(segment.text);
-    for (const OCRLineRow& line : ocrTextLocked(db, assetID))
+    for (const OCRLineRow& line : ocrText(access, assetID))
         add(line.text);
     return out;
 }
@@ -106,38 +113,38 @@ std::string Database::suggesterTextBundleLocked(sqlite3* db, const core::AssetID
 // --- proposals ----------------------------------------------------------------------------------
 
 std::vector<LogSuggestion>
-Database::suggestLog(const core::LogSelectorProfile& profile, const core::AssetID& assetID,
-                     const std::optional<std::set<std::string>>& castScope,
-                     const std::optional<std::map<std::string, FieldValue>>& currentValues) {
-    std::lock_guard guard(mutex_);
-    return suggestLogLocked(openHandle("suggestLog"), profile, assetID, castScope, currentValues);
+DatabaseSuggestLog::suggestLog(const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+                               const std::optional<std::set<std::string>>& castScope,
+                               const std::optional<std::map<std::string, FieldValue>>& currentValues) {
+    Database::Access access(database_);
+    access.connection("suggestLog"); // throws when closed
+    return suggestLog(access, profile, assetID, castScope, currentValues);
 }
 
 std::vector<LogSuggestion>
-Database::suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile, const core::AssetID& assetID,
-                           const std::optional<std::set<std::string>>& castScope,
-                           const std::optional<std::map<std::string, FieldValue>>& currentValues) {
+DatabaseSuggestLog::suggestLog(Database::Access& access, const core::LogSelectorProfile& profile,
+                               const core::AssetID& assetID,
+                               const std::optional<std::set<std::string>>& castScope,
+                               const std::optional<std::map<std::string, FieldValue>>& currentValues) {
     auto& health = IndexReadHealth::shared();
 
-    const core::LogSuggestRequest request = buildLogSuggestRequestLocked(profile, castScope, {});
+    const core::LogSuggestRequest request =
+        DatabaseSuggestRequest::buildLogSuggestRequest(access, profile, castScope, {});
 
     const std::map<std::string, FieldValue> current =
-        currentValuesLocked(db, profile, assetID, currentValues);
+        DatabaseClipSuggestion::currentValues(access, profile, assetID, currentValues);
     const auto isFilled = [&](const std::string& key) {
         const auto it = current.find(key);
         return it != current.end() && it->second.hasContent();
     };
 
     std::vector<std::int64_t> numbers;
-    {
-        Access access(*this, Access::AlreadyHeld{});
-        for (const NumberedSubjectRow& row : DatabaseEntities::numberedSubjects(access, assetID))
-            numbers.push_back(row.number);
-    }
+    for (const NumberedSubjectRow& row : DatabaseEntities::numberedSubjects(access, assetID))
+        numbers.push_back(row.number);
     numbers = OnDeviceLogSuggester::orderedUnique(numbers);
 
     std::vector<std::string> ocrLines;
-    for (const OCRLineRow& row : health.noting("suggest.ocrText", [&] { return ocrTextLocked(db, assetID); })
+    for (const OCRLineRow& row : health.noting("suggest.ocrText", [&] { return ocrText(access, assetID); })
                                      .value_or(std::vector<OCRLineRow>{}))
         ocrLines.push_back(row.text);
 
@@ -154,7 +161,9 @@ Database::suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile,
         std::vector<std::string> ocrNames;
         if (!ocrLines.empty()) {
             const auto entries =
-                health.noting("suggest.lookupEntries", [&] { return lookupEntriesLocked(db, *table); })
+                health
+                    .noting("suggest.lookupEntries",
+                            [&] { return DatabaseSuggestRequest::lookupEntries(access, *table); })
                     .value_or(std::vector<core::LookupEntry>{});
             for (const auto& match : core::LookupResolver::jerseyNamePairsFromOCR(ocrLines, entries))
                 ocrNames.push_back(match.entry.canonical);
@@ -162,12 +171,7 @@ Database::suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile,
         const auto resolve = [&](std::int64_t number) {
             std::vector<std::string> names;
             for (core::LookupHit& hit :
-                 health
-                     .noting("suggest.resolveLookup",
-                             [&] {
-                                 Access access(*this, Access::AlreadyHeld{});
-                                 return DatabaseSubjectResolution::resolveJersey(access, *table, number);
-                             })
+                 health.noting("suggest.resolveLookup", [&] { return DatabaseSubjectResolution::resolveJersey(access, *table, number); })
                      .value_or(std::vector<core::LookupHit>{}))
                 names.push_back(std::move(hit.value));
             return names;
@@ -177,7 +181,7 @@ Database::suggestLogLocked(sqlite3* db, const core::LogSelectorProfile& profile,
     }
 
     // A failure here loses the players proposals too: the call fails as a whole.
-    const std::string text = suggesterTextBundleLocked(db, assetID);
+    const std::string text = suggesterTextBundle(access, assetID);
     if (text.empty()) return out;
     for (const core::LogFieldSpec& fieldSpec : request.fields) {
         if (isFilled(fieldSpec.key)) continue;

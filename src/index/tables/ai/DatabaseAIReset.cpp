@@ -1,5 +1,5 @@
 // Per-clip deletes of AI-derived rows for the AI resets, and the residue report.
-#include "index/Database.h"
+#include "index/tables/ai/DatabaseAIReset.h"
 
 #include "index/IndexLocator.h"
 
@@ -37,21 +37,25 @@ constexpr std::array<ResidueCount, 15> kResidueCounts{{
 
 } // namespace
 
-std::int64_t Database::abDelete(sqlite3* db, std::string_view sql, const core::AssetID& assetID) {
-    Statement statement = prepare(db, sql);
+std::int64_t DatabaseAIReset::abDelete(Database::Access& access, std::string_view sql,
+                                       const core::AssetID& assetID) {
+    Statement statement = access.prepare(sql);
     statement.bindText(1, assetID.rawValue());
     statement.stepDone();
-    return sqlite3_changes64(db);
+    return sqlite3_changes64(access.connection(sql));
 }
 
-std::int64_t Database::abDeleteGuarded(std::string_view sql, const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return 0;
-    return abDelete(handle_.get(), sql, assetID);
+std::int64_t DatabaseAIReset::abDeleteGuarded(std::string_view sql, const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return 0;
+    const std::int64_t deleted = abDelete(access, sql, assetID);
+    if (deleted > 0) access.changed(TableGroup::ai, {assetID});
+    return deleted;
 }
 
-std::int64_t Database::abCount(sqlite3* db, std::string_view sql, const core::AssetID& assetID) {
-    Statement statement = prepare(db, sql);
+std::int64_t DatabaseAIReset::abCount(Database::Access& access, std::string_view sql,
+                                      const core::AssetID& assetID) {
+    Statement statement = access.prepare(sql);
     statement.bindText(1, assetID.rawValue());
     try {
         return statement.step() ? statement.int64(0) : 0;
@@ -61,8 +65,8 @@ std::int64_t Database::abCount(sqlite3* db, std::string_view sql, const core::As
     }
 }
 
-std::int64_t Database::abCountAIAttempts(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT COUNT(*) FROM ai_attempts WHERE path IN (?, ?)");
+std::int64_t DatabaseAIReset::abCountAIAttempts(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement = access.prepare("SELECT COUNT(*) FROM ai_attempts WHERE path IN (?, ?)");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, IndexLocator::standardizedPath(std::filesystem::path(assetID.rawValue())));
     try {
@@ -73,44 +77,48 @@ std::int64_t Database::abCountAIAttempts(sqlite3* db, const core::AssetID& asset
     }
 }
 
-std::int64_t Database::clearAllReasoning(const core::AssetID& assetID) {
+std::int64_t DatabaseAIReset::clearAllReasoning(const core::AssetID& assetID) {
     return abDeleteGuarded("DELETE FROM ai_reasoning WHERE asset_id = ?", assetID);
 }
 
-std::int64_t Database::clearJerseyEvidence(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return 0;
+std::int64_t DatabaseAIReset::clearJerseyEvidence(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return 0;
     const std::int64_t detections =
-        abDelete(handle_.get(), "DELETE FROM jersey_detections WHERE asset_id = ?", assetID);
-    return detections + abDelete(handle_.get(), "DELETE FROM numbered_subjects WHERE asset_id = ?", assetID);
+        abDelete(access, "DELETE FROM jersey_detections WHERE asset_id = ?", assetID);
+    const std::int64_t deleted =
+        detections + abDelete(access, "DELETE FROM numbered_subjects WHERE asset_id = ?", assetID);
+    if (deleted > 0) access.changed(TableGroup::ai, {assetID});
+    return deleted;
 }
 
-std::int64_t Database::clearAllSubjectSpans(const core::AssetID& assetID) {
+std::int64_t DatabaseAIReset::clearAllSubjectSpans(const core::AssetID& assetID) {
     return abDeleteGuarded("DELETE FROM subject_spans WHERE asset_id = ?", assetID);
 }
 
-std::int64_t Database::clearSubjectLinks(const core::AssetID& assetID) {
+std::int64_t DatabaseAIReset::clearSubjectLinks(const core::AssetID& assetID) {
     return abDeleteGuarded("DELETE FROM subject_links WHERE asset_id = ?", assetID);
 }
 
-std::int64_t Database::clearIdentityConflicts(const core::AssetID& assetID) {
+std::int64_t DatabaseAIReset::clearIdentityConflicts(const core::AssetID& assetID) {
     return abDeleteGuarded("DELETE FROM identity_conflicts WHERE asset_id = ?", assetID);
 }
 
-std::int64_t Database::clearDigestSuggestions(const core::AssetID& assetID) {
+std::int64_t DatabaseAIReset::clearDigestSuggestions(const core::AssetID& assetID) {
     return abDeleteGuarded("DELETE FROM digest_suggestions WHERE asset_id = ?", assetID);
 }
 
-std::vector<std::pair<std::string, std::int64_t>> Database::abResetResidue(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = handle_.get();
+std::vector<std::pair<std::string, std::int64_t>>
+DatabaseAIReset::abResetResidue(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    const bool open = access.isOpen();
     std::vector<std::pair<std::string, std::int64_t>> out;
     out.reserve(kResidueCounts.size() + 1);
     for (std::size_t i = 0; i < kResidueCounts.size(); ++i) {
         if (i + 1 == kResidueCounts.size())
-            out.emplace_back("ai_attempts", db ? abCountAIAttempts(db, assetID) : 0);
+            out.emplace_back("ai_attempts", open ? abCountAIAttempts(access, assetID) : 0);
         out.emplace_back(std::string(kResidueCounts[i].key),
-                         db ? abCount(db, kResidueCounts[i].sql, assetID) : 0);
+                         open ? abCount(access, kResidueCounts[i].sql, assetID) : 0);
     }
     return out;
 }

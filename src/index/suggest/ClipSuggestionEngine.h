@@ -3,7 +3,7 @@
 #include "core/suggestions/ClipEvidence.h"
 #include "core/media/SlowMotionVerdict.h"
 #include "index/FieldValue.h"
-#include "index/LogSuggestion.h"
+#include "index/suggest/LogSuggestion.h"
 
 #include <map>
 #include <optional>

@@ -1,17 +1,21 @@
 // One clip's suggestion: the evidence the index holds for it, composed into field proposals, then
 // raised by its file name, the project digest and pruned of the values the user rejected.
-#include "index/ClipSuggestionEngine.h"
-#include "index/Database.h"
+#include "index/suggest/DatabaseClipSuggestion.h"
 
-#include "core/palette/FieldDef.h"
-#include "core/suggestions/FilenameEvidence.h"
+#include "index/suggest/ClipSuggestionEngine.h"
+
 #include "core/common/Json.h"
+#include "core/common/Text.h"
+#include "core/media/SlowMotionDetector.h"
+#include "core/palette/FieldDef.h"
 #include "core/palette/LookupResolver.h"
 #include "core/rename/RenameTemplate.h"
-#include "core/media/SlowMotionDetector.h"
+#include "core/suggestions/FilenameEvidence.h"
 #include "core/suggestions/SuggestionComposer.h"
-#include "core/common/Text.h"
 #include "index/IndexReadHealth.h"
+#include "index/suggest/DatabaseSuggestLog.h"
+#include "index/suggest/DatabaseSuggestRequest.h"
+#include "index/tables/ai/DatabaseDigest.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseFieldReads.h"
 
@@ -109,39 +113,40 @@ core::ClipEvidence ClipSuggestionEngine::buildEvidence(const std::map<std::strin
 
 // --- reads --------------------------------------------------------------------------------------
 
-bool Database::hasClipSuggestEvidence(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return false;
-    Statement statement =
-        prepare(handle_.get(), "SELECT EXISTS(SELECT 1 FROM ocr_text WHERE asset_id = ?1) "
-                               "OR EXISTS(SELECT 1 FROM transcripts WHERE asset_id = ?1) "
-                               "OR EXISTS(SELECT 1 FROM numbered_subjects WHERE asset_id = ?1)");
+bool DatabaseClipSuggestion::hasClipSuggestEvidence(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
+    Statement statement = access.prepare("SELECT EXISTS(SELECT 1 FROM ocr_text WHERE asset_id = ?1) "
+                                         "OR EXISTS(SELECT 1 FROM transcripts WHERE asset_id = ?1) "
+                                         "OR EXISTS(SELECT 1 FROM numbered_subjects WHERE asset_id = ?1)");
     statement.bindText(1, assetID.rawValue());
     return statement.step() && statement.int64(0) != 0;
 }
 
-std::optional<core::DeepMediaInfo> Database::deepMediaInfo(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return deepMediaInfoLocked(handle_.get(), assetID);
+std::optional<core::DeepMediaInfo> DatabaseClipSuggestion::deepMediaInfo(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return deepMediaInfo(access, assetID);
 }
 
-std::optional<core::DeepMediaInfo> Database::deepMediaInfoLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT deep_json FROM tech_metadata WHERE asset_id = ?");
+std::optional<core::DeepMediaInfo> DatabaseClipSuggestion::deepMediaInfo(Database::Access& access,
+                                                                         const core::AssetID& assetID) {
+    Statement statement = access.prepare("SELECT deep_json FROM tech_metadata WHERE asset_id = ?");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step() || statement.isNull(0)) return std::nullopt;
     return core::DeepMediaInfo::decode(statement.text(0));
 }
 
-std::optional<std::string> Database::basicJSON(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return basicJSONLocked(handle_.get(), assetID);
+std::optional<std::string> DatabaseClipSuggestion::basicJSON(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return basicJSON(access, assetID);
 }
 
-std::optional<std::string> Database::basicJSONLocked(sqlite3* db, const core::AssetID& assetID) noexcept {
+std::optional<std::string> DatabaseClipSuggestion::basicJSON(Database::Access& access,
+                                                             const core::AssetID& assetID) noexcept {
     try {
-        Statement statement = prepare(db, "SELECT basic_json FROM assets WHERE id = ?");
+        Statement statement = access.prepare("SELECT basic_json FROM assets WHERE id = ?");
         statement.bindText(1, assetID.rawValue());
         if (!statement.step() || statement.isNull(0)) return std::nullopt;
         return statement.text(0);
@@ -151,14 +156,15 @@ std::optional<std::string> Database::basicJSONLocked(sqlite3* db, const core::As
     }
 }
 
-std::optional<core::UnixTime> Database::captureDate(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return captureDateLocked(handle_.get(), assetID);
+std::optional<core::UnixTime> DatabaseClipSuggestion::captureDate(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return captureDate(access, assetID);
 }
 
-std::optional<core::UnixTime> Database::captureDateLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT capture_date FROM assets WHERE id = ?");
+std::optional<core::UnixTime> DatabaseClipSuggestion::captureDate(Database::Access& access,
+                                                                  const core::AssetID& assetID) {
+    Statement statement = access.prepare("SELECT capture_date FROM assets WHERE id = ?");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step() || statement.isNull(0)) return std::nullopt;
     const double seconds = statement.real(0);
@@ -166,21 +172,21 @@ std::optional<core::UnixTime> Database::captureDateLocked(sqlite3* db, const cor
     return core::unixTime(seconds);
 }
 
-std::optional<core::SlowMotionVerdict> Database::slomoVerdict(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return slomoVerdictLocked(handle_.get(), assetID);
+std::optional<core::SlowMotionVerdict> DatabaseClipSuggestion::slomoVerdict(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return slomoVerdict(access, assetID);
 }
 
-std::optional<core::SlowMotionVerdict> Database::slomoVerdictLocked(sqlite3* db,
-                                                                    const core::AssetID& assetID) {
+std::optional<core::SlowMotionVerdict> DatabaseClipSuggestion::slomoVerdict(Database::Access& access,
+                                                                            const core::AssetID& assetID) {
     std::optional<double> rate;
     const auto deep = IndexReadHealth::shared().noting("suggestClip.deepMediaInfo",
-                                                       [&] { return deepMediaInfoLocked(db, assetID); });
+                                                       [&] { return deepMediaInfo(access, assetID); });
     if (deep && *deep)
         if (const auto track = (*deep)->primaryVideo()) rate = track->fps();
     if (!rate)
-        if (const auto json = basicJSONLocked(db, assetID)) rate = basicVideoFPS(*json);
+        if (const auto json = basicJSON(access, assetID)) rate = basicVideoFPS(*json);
     if (!rate || !(*rate > 0 && *rate <= ClipSuggestionEngine::maxSlomoFPS)) return std::nullopt;
     core::SlowMotionSignal signal;
     signal.nominalFPS = *rate;
@@ -188,11 +194,11 @@ std::optional<core::SlowMotionVerdict> Database::slomoVerdictLocked(sqlite3* db,
 }
 
 std::map<std::string, FieldValue>
-Database::currentValuesLocked(sqlite3* /*db: the held connection*/, const core::LogSelectorProfile& profile,
-                              const core::AssetID& assetID,
-                              const std::optional<std::map<std::string, FieldValue>>& given) {
+DatabaseClipSuggestion::currentValues(Database::Access& access, const core::LogSelectorProfile& profile,
+                                      const core::AssetID& assetID,
+                                      const std::optional<std::map<std::string, FieldValue>>& given) {
     if (given) return *given;
-    Access access(*this, Access::AlreadyHeld{});
+    access.connection("currentValues");
     std::map<std::string, FieldValue> current;
     for (const core::FieldDef& def : profile.fields)
         current.insert_or_assign(def.key, DatabaseFieldReads::fieldValue(access, def, assetID));
@@ -201,19 +207,18 @@ Database::currentValuesLocked(sqlite3* /*db: the held connection*/, const core::
 
 // --- the suggestion -----------------------------------------------------------------------------
 
-core::ClipSuggestion
-Database::suggestClip(const core::LogSelectorProfile& profile, const core::AssetID& assetID,
-                      const std::optional<sidecar::ClipReasoning>& reasoning, double minConfidence,
-                      const std::optional<std::set<std::string>>& castScope,
-                      const std::vector<std::string>& briefEntityNames,
-                      const std::optional<std::map<std::string, FieldValue>>& currentValues,
-                      const std::optional<std::vector<RejectedFieldValueRow>>& rejectedRows) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("suggestClip");
+core::ClipSuggestion DatabaseClipSuggestion::suggestClip(
+    const core::LogSelectorProfile& profile, const core::AssetID& assetID,
+    const std::optional<sidecar::ClipReasoning>& reasoning, double minConfidence,
+    const std::optional<std::set<std::string>>& castScope, const std::vector<std::string>& briefEntityNames,
+    const std::optional<std::map<std::string, FieldValue>>& currentValues,
+    const std::optional<std::vector<DatabaseRejectedValues::RejectedFieldValueRow>>& rejectedRows) {
+    Database::Access access(database_);
+    access.connection("suggestClip");
     auto& health = IndexReadHealth::shared();
 
     const std::map<std::string, FieldValue> current =
-        currentValuesLocked(db, profile, assetID, currentValues);
+        DatabaseClipSuggestion::currentValues(access, profile, assetID, currentValues);
     const auto hasContent = [&](const std::string& key) {
         const auto it = current.find(key);
         return it != current.end() && it->second.hasContent();
@@ -223,9 +228,9 @@ Database::suggestClip(const core::LogSelectorProfile& profile, const core::Asset
         return it == current.end() ? std::vector<std::string>{} : it->second.listForm();
     };
 
-    std::vector<LogSuggestion> logSuggestions = suggestLogLocked(db, profile, assetID, castScope, current);
+    std::vector<LogSuggestion> logSuggestions =
+        DatabaseSuggestLog::suggestLog(access, profile, assetID, castScope, current);
 
-    Access access(*this, Access::AlreadyHeld{});
     const auto record =
         health.noting("suggestClip.fetchAsset", [&] { return DatabaseAssets::fetchAsset(access, assetID); })
             .value_or(std::nullopt);
@@ -238,7 +243,7 @@ Database::suggestClip(const core::LogSelectorProfile& profile, const core::Asset
         ext = std::move(extension);
     }
     const auto request = health.noting("suggestClip.buildLogSuggestRequest", [&] {
-        return buildLogSuggestRequestLocked(profile, castScope, briefEntityNames);
+        return DatabaseSuggestRequest::buildLogSuggestRequest(access, profile, castScope, briefEntityNames);
     });
 
     std::map<std::string, core::FieldSuggestion> fromNames;
@@ -278,12 +283,12 @@ Database::suggestClip(const core::LogSelectorProfile& profile, const core::Asset
         }
     }
 
-    core::ClipEvidence evidence = ClipSuggestionEngine::buildEvidence(current, logSuggestions, profile,
-                                                                      slomoVerdictLocked(db, assetID));
+    core::ClipEvidence evidence =
+        ClipSuggestionEngine::buildEvidence(current, logSuggestions, profile, slomoVerdict(access, assetID));
     if (reasoning) evidence = reasoning->merged(evidence);
 
     const auto captured =
-        health.noting("suggestClip.captureDate", [&] { return captureDateLocked(db, assetID); })
+        health.noting("suggestClip.captureDate", [&] { return captureDate(access, assetID); })
             .value_or(std::nullopt);
     if (captured) {
         const std::string day = core::RenameTemplate::isoDay(*captured);
@@ -333,11 +338,12 @@ Database::suggestClip(const core::LogSelectorProfile& profile, const core::Asset
         }
     }
 
-    const auto digestRows =
-        health.noting("suggestClip.digestSuggestions", [&] { return digestSuggestionsLocked(db, assetID); })
-            .value_or(std::vector<DigestSuggestionRow>{});
+    const auto digestRows = health
+                                .noting("suggestClip.digestSuggestions",
+                                        [&] { return DatabaseDigest::digestSuggestions(access, assetID); })
+                                .value_or(std::vector<DatabaseDigest::DigestSuggestionRow>{});
     std::set<std::string> digestKeys;
-    for (const DigestSuggestionRow& row : digestRows) {
+    for (const DatabaseDigest::DigestSuggestionRow& row : digestRows) {
         const auto field = profile.field(row.fieldKey);
         if (!field || !field->aiSuggestable || digestKeys.contains(field->key)) continue;
         std::vector<std::string> proposed{row.suggestedValue};
@@ -365,17 +371,17 @@ Database::suggestClip(const core::LogSelectorProfile& profile, const core::Asset
                                                std::move(note)});
     }
 
-    std::vector<RejectedFieldValueRow> rejected;
+    std::vector<DatabaseRejectedValues::RejectedFieldValueRow> rejected;
     if (rejectedRows)
         rejected = *rejectedRows;
     else
         rejected = health
                        .noting("suggestClip.rejectedFieldValues",
-                               [&] { return rejectedFieldValuesLocked(db, assetID); })
-                       .value_or(std::vector<RejectedFieldValueRow>{});
+                               [&] { return DatabaseRejectedValues::rejectedFieldValues(access, assetID); })
+                       .value_or(std::vector<DatabaseRejectedValues::RejectedFieldValueRow>{});
     if (!rejected.empty()) {
         std::map<std::string, std::set<std::string>> rejectedByKey;
-        for (const RejectedFieldValueRow& row : rejected)
+        for (const DatabaseRejectedValues::RejectedFieldValueRow& row : rejected)
             rejectedByKey[core::text::lowercased(row.fieldKey)].insert(core::text::lowercased(row.value));
         std::vector<core::FieldSuggestion> kept;
         for (core::FieldSuggestion& field : fields) {

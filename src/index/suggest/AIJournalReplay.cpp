@@ -1,4 +1,4 @@
-#include "index/AIJournalReplay.h"
+#include "index/suggest/AIJournalReplay.h"
 #include "core/time/UnixTime.h"
 
 #include "core/models/ArtifactTier.h"
@@ -6,6 +6,8 @@
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/WholeSeconds.h"
+#include "index/tables/ai/DatabaseCloudScreenText.h"
+#include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <chrono>
@@ -16,7 +18,6 @@ namespace quillon::index {
 namespace {
 
 using Entry = core::AIReplyJournalEntry;
-
 
 bool isCloudEngine(std::string_view engineID) {
     return engineID == core::ModelRegistry::EngineID::cloudOpenAI ||
@@ -59,9 +60,10 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
     }
 
     // Markers that cannot be read count as none for the whole run.
-    const auto markers = IndexReadHealth::shared()
-                             .noting("aiReplay.resetMarkers", [&] { return db.fetchAIResetMarkers(); })
-                             .value_or(std::map<std::string, core::UnixTime>{});
+    const auto markers =
+        IndexReadHealth::shared()
+            .noting("aiReplay.resetMarkers", [&] { return DatabaseReasoning(db).fetchAIResetMarkers(); })
+            .value_or(std::map<std::string, core::UnixTime>{});
 
     // Compared as doubles, so no deadline (huge, negative or not a number) can overflow a clock.
     const double stopSeconds = core::unixSeconds(now) + deadline;
@@ -98,8 +100,9 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
             continue;
         }
         // A failed read counts as no row; a row that exists after all is replaced by the write.
-        const auto stored = IndexReadHealth::shared().noting(
-            "aiReplay.reasoning", [&] { return db.fetchReasoning(assetID, entry.profileID); });
+        const auto stored = IndexReadHealth::shared().noting("aiReplay.reasoning", [&] {
+            return DatabaseReasoning(db).fetchReasoning(assetID, entry.profileID);
+        });
         if (stored && *stored) {
             skip();
             continue;
@@ -107,8 +110,9 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
 
         const auto storeFailure = [&](const std::string& error) {
             attempt("aiReplay.storeReasoningFailure", [&] {
-                db.storeReasoningFailure(assetID, entry.profileID, error, entry.model, entry.raw,
-                                         std::nullopt, entry.provider, {}, entry.ts);
+                DatabaseReasoning(db).storeReasoningFailure(assetID, entry.profileID, error, entry.model,
+                                                            entry.raw, std::nullopt, entry.provider, {},
+                                                            entry.ts);
             });
         };
 
@@ -131,19 +135,22 @@ AIJournalReplay::Summary AIJournalReplay::replay(const std::vector<Entry>& entri
                 continue;
             }
             attempt("aiReplay.storeReasoning", [&] {
-                db.storeReasoning(assetID, entry.profileID, *reasoning, entry.model, entry.raw, std::nullopt,
-                                  entry.provider, {}, entry.ts);
+                DatabaseReasoning(db).storeReasoning(assetID, entry.profileID, *reasoning, entry.model,
+                                                     entry.raw, std::nullopt, entry.provider, {}, entry.ts);
             });
             if (allowCloudScreenText && reasoning->screenText && isCloudEngine(entry.engineID)) {
                 // A failed stamp read counts as no stored reading.
-                const auto stamp =
-                    IndexReadHealth::shared()
-                        .noting("aiReplay.newestOCRStamp",
-                                [&] { return db.newestOCRStamp(assetID, core::ArtifactTier::cloudModel); })
-                        .value_or(std::nullopt);
+                const auto stamp = IndexReadHealth::shared()
+                                       .noting("aiReplay.newestOCRStamp",
+                                               [&] {
+                                                   return DatabaseCloudScreenText(db).newestOCRStamp(
+                                                       assetID, core::ArtifactTier::cloudModel);
+                                               })
+                                       .value_or(std::nullopt);
                 if (!stamp || core::unixSeconds(*stamp) < ts)
                     attempt("aiReplay.upsertCloudScreenText", [&] {
-                        db.upsertCloudScreenText(*reasoning->screenText, assetID, entry.engineID, entry.ts);
+                        DatabaseCloudScreenText(db).upsertCloudScreenText(*reasoning->screenText, assetID,
+                                                                          entry.engineID, entry.ts);
                     });
             }
             replayed();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "index/LogSuggestion.h"
+#include "index/suggest/LogSuggestion.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Cloud-tier screen text of a clip in `ocr_text`: the newest stamp and the tiered write.
-#include "index/Database.h"
+#include "index/tables/ai/DatabaseCloudScreenText.h"
 
 #include "core/common/Text.h"
 #include "index/Transaction.h"
@@ -56,49 +56,49 @@ std::string tierFloorSQL(std::string_view head, core::ArtifactTier tier) {
 
 } // namespace
 
-std::optional<core::ArtifactTier> Database::bestOCRTierLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT MAX(tier) FROM ocr_text WHERE asset_id = ?");
+std::optional<core::ArtifactTier> DatabaseCloudScreenText::bestOCRTier(Database::Access& access,
+                                                                       const core::AssetID& assetID) {
+    Statement statement = access.prepare("SELECT MAX(tier) FROM ocr_text WHERE asset_id = ?");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step() || statement.isNull(0)) return std::nullopt;
     return core::artifactTierClamping(statement.int64(0));
 }
 
-std::optional<core::UnixTime> Database::newestOCRStamp(const core::AssetID& assetID,
-                                                       core::ArtifactTier tierAtLeast) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    Statement statement = prepare(
-        handle_.get(),
+std::optional<core::UnixTime> DatabaseCloudScreenText::newestOCRStamp(const core::AssetID& assetID,
+                                                                      core::ArtifactTier tierAtLeast) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    Statement statement = access.prepare(
         tierFloorSQL("SELECT MAX(detected_at) FROM ocr_text WHERE asset_id = ? AND tier >= ", tierAtLeast));
     statement.bindText(1, assetID.rawValue());
     if (!statement.step() || statement.isNull(0)) return std::nullopt;
     return core::unixTime(statement.real(0));
 }
 
-Database::CloudScreenTextOutcome Database::upsertCloudScreenText(const std::string& text,
-                                                                 const core::AssetID& assetID,
-                                                                 const std::string& engine,
-                                                                 core::UnixTime at) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("upsertCloudScreenText");
+DatabaseCloudScreenText::CloudScreenTextOutcome
+DatabaseCloudScreenText::upsertCloudScreenText(const std::string& text, const core::AssetID& assetID,
+                                               const std::string& engine, core::UnixTime at) {
+    Database::Access access(database_);
+    sqlite3* db = access.connection("upsertCloudScreenText");
     const std::vector<std::string> lines = screenTextLines(text);
     if (lines.empty()) return CloudScreenTextOutcome{};
     const double detectedAt = core::unixSeconds(at);
     if (!std::isfinite(detectedAt)) throw DatabaseError::bindFailed(SQLITE_RANGE, "time out of range");
 
-    const auto previousBest = bestOCRTierLocked(db, assetID);
+    const auto previousBest = bestOCRTier(access, assetID);
     if (previousBest && core::rawValue(*previousBest) > core::rawValue(core::ArtifactTier::cloudModel))
         return CloudScreenTextOutcome{CloudScreenTextOutcome::Kind::rejectedByHigherTier, 0, previousBest,
                                       std::nullopt};
 
     Transaction transaction(db);
     {
-        Statement clear = prepare(db, "DELETE FROM ocr_text WHERE asset_id = ? AND tier >= 2 AND tier <= 2");
+        Statement clear =
+            access.prepare("DELETE FROM ocr_text WHERE asset_id = ? AND tier >= 2 AND tier <= 2");
         clear.bindText(1, assetID.rawValue());
         clear.stepDone();
     }
-    Statement insert = prepare(db, "INSERT INTO ocr_text (asset_id, t_ms, text, confidence, frames_seen, "
-                                   "detected_at, tier, engine) VALUES (?, 0, ?, 1.0, 1, ?, 2, ?)");
+    Statement insert = access.prepare("INSERT INTO ocr_text (asset_id, t_ms, text, confidence, frames_seen, "
+                                      "detected_at, tier, engine) VALUES (?, 0, ?, 1.0, 1, ?, 2, ?)");
     for (const auto& line : lines) {
         insert.bindText(1, assetID.rawValue());
         insert.bindText(2, line);
@@ -108,6 +108,7 @@ Database::CloudScreenTextOutcome Database::upsertCloudScreenText(const std::stri
         insert.reset();
     }
     transaction.commit();
+    access.changed(TableGroup::ai, {assetID});
     return CloudScreenTextOutcome{CloudScreenTextOutcome::Kind::stored,
                                   static_cast<std::int64_t>(lines.size()), std::nullopt, previousBest};
 }

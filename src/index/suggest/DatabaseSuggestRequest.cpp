@@ -1,13 +1,13 @@
 // The suggestion request of a logging profile, enriched with the people the index knows, and the
 // lookup-entry and jersey-pair readers the suggesters share.
-#include "index/Database.h"
+#include "index/suggest/DatabaseSuggestRequest.h"
 
-#include "core/subjects/Entity.h"
+#include "core/common/Text.h"
 #include "core/palette/FieldDef.h"
 #include "core/palette/LookupResolver.h"
-#include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
+#include "core/subjects/Entity.h"
 #include "index/IndexReadHealth.h"
+#include "index/suggest/DatabaseSuggestLog.h"
 #include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseRosters.h"
 
@@ -64,24 +64,22 @@ void labelCodes(core::LogFieldSpec& fieldSpec) {
 } // namespace
 
 core::LogSuggestRequest
-Database::buildLogSuggestRequest(const core::LogSelectorProfile& profile,
-                                 const std::optional<std::set<std::string>>& castScope,
-                                 const std::vector<std::string>& briefEntityNames) {
-    std::lock_guard guard(mutex_);
-    return buildLogSuggestRequestLocked(profile, castScope, briefEntityNames);
+DatabaseSuggestRequest::buildLogSuggestRequest(const core::LogSelectorProfile& profile,
+                                               const std::optional<std::set<std::string>>& castScope,
+                                               const std::vector<std::string>& briefEntityNames) {
+    Database::Access access(database_);
+    return buildLogSuggestRequest(access, profile, castScope, briefEntityNames);
 }
 
-core::LogSuggestRequest
-Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
-                                       const std::optional<std::set<std::string>>& castScope,
-                                       const std::vector<std::string>& briefEntityNames) {
-    if (cachedSuggestRequest_ && cachedSuggestRequest_->gen == rosterGeneration_ &&
-        cachedSuggestRequest_->profile == profile && cachedSuggestRequest_->castScope == castScope &&
-        cachedSuggestRequest_->briefEntityNames == briefEntityNames)
-        return cachedSuggestRequest_->request;
+core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
+    Database::Access& access, const core::LogSelectorProfile& profile,
+    const std::optional<std::set<std::string>>& castScope, const std::vector<std::string>& briefEntityNames) {
+    std::optional<Database::CachedSuggestRequest>& cached = access.suggestRequestCache();
+    if (cached && cached->gen == access.rosterGeneration() && cached->profile == profile &&
+        cached->castScope == castScope && cached->briefEntityNames == briefEntityNames)
+        return cached->request;
 
     core::LogSuggestRequest request = core::LogSuggestRequest::fromProfile(profile);
-    Access access(*this, Access::AlreadyHeld{});
     std::vector<core::Entity> kept;
     if (std::any_of(request.fields.begin(), request.fields.end(), isPeopleSpec)) {
         access.connection("buildLogSuggestRequest");
@@ -148,15 +146,17 @@ Database::buildLogSuggestRequestLocked(const core::LogSelectorProfile& profile,
         labelCodes(fieldSpec);
     }
 
-    cachedSuggestRequest_ =
-        CachedSuggestRequest{profile, rosterGeneration_, castScope, briefEntityNames, request};
+    cached = Database::CachedSuggestRequest{profile, access.rosterGeneration(), castScope, briefEntityNames,
+                                            request};
     return request;
 }
 
-void Database::appendRoster(Access& access, const std::string& rosterID, core::LogFieldSpec& fieldSpec,
-                            std::vector<core::LogOptionSpec>& options, std::set<std::string>& seen) {
-    const std::vector<DatabaseRosters::RosterEntry> entries =
-        DatabaseRosters::rosterEntries(access, rosterID);
+void DatabaseSuggestRequest::appendRoster(Database::Access& access, const std::string& rosterID,
+                                          core::LogFieldSpec& fieldSpec,
+                                          std::vector<core::LogOptionSpec>& options,
+                                          std::set<std::string>& seen) {
+    access.connection("buildLogSuggestRequest");
+    const std::vector<DatabaseRosters::RosterEntry> entries = DatabaseRosters::rosterEntries(access, rosterID);
     if (entries.empty()) return;
 
     const std::optional<DatabaseRosters::Roster> roster =
@@ -165,9 +165,9 @@ void Database::appendRoster(Access& access, const std::string& rosterID, core::L
             .value_or(std::nullopt);
     std::vector<std::string> rosterParts;
     if (roster) {
-        if (std::string team = core::detail::trimSpacesAndTabs(roster->team.value_or("")); !team.empty())
+        if (std::string team = core::text::trimSpacesAndTabs(roster->team.value_or("")); !team.empty())
             rosterParts.push_back("team=" + team);
-        if (std::string side = core::detail::trimSpacesAndTabs(roster->side.value_or("")); !side.empty())
+        if (std::string side = core::text::trimSpacesAndTabs(roster->side.value_or("")); !side.empty())
             rosterParts.push_back("side=" + side);
     }
 
@@ -179,7 +179,7 @@ void Database::appendRoster(Access& access, const std::string& rosterID, core::L
         if (fieldSpec.rowDetails.count(entry.name) != 0) continue;
         std::vector<std::string> parts;
         if (entry.position)
-            if (std::string position = core::detail::trimSpacesAndTabs(*entry.position); !position.empty())
+            if (std::string position = core::text::trimSpacesAndTabs(*entry.position); !position.empty())
                 parts.push_back("pos=" + position);
         parts.insert(parts.end(), rosterParts.begin(), rosterParts.end());
         if (!parts.empty()) fieldSpec.rowDetails.emplace(entry.name, joined(parts));
@@ -187,20 +187,19 @@ void Database::appendRoster(Access& access, const std::string& rosterID, core::L
     if (!fieldSpec.codeLabel) fieldSpec.codeLabel = std::string(kJerseyLabel);
 }
 
-std::vector<core::LookupEntry> Database::lookupEntries(const core::LookupTable& table) {
-    std::lock_guard guard(mutex_);
-    return lookupEntriesLocked(handle_.get(), table);
+std::vector<core::LookupEntry> DatabaseSuggestRequest::lookupEntries(const core::LookupTable& table) {
+    Database::Access access(database_);
+    return lookupEntries(access, table);
 }
 
-std::vector<core::LookupEntry> Database::lookupEntriesLocked(sqlite3* db, const core::LookupTable& table) {
+std::vector<core::LookupEntry> DatabaseSuggestRequest::lookupEntries(Database::Access& access,
+                                                                     const core::LookupTable& table) {
     if (!table.rosterID) return core::LookupResolver::entries(table);
-    if (!db) throw DatabaseError::execFailed(-1, "db closed", "lookupEntries");
+    access.connection("lookupEntries");
     std::vector<core::LookupEntry> out;
     std::unordered_map<std::string, std::size_t> byName;
-    Access access(*this, Access::AlreadyHeld{});
-    for (const DatabaseRosters::RosterEntry& entry :
-         DatabaseRosters::rosterEntries(access, *table.rosterID)) {
-        std::string name = core::detail::trimSpacesAndTabs(entry.name);
+    for (const DatabaseRosters::RosterEntry& entry : DatabaseRosters::rosterEntries(access, *table.rosterID)) {
+        std::string name = core::text::trimSpacesAndTabs(entry.name);
         std::string normalized = core::LookupResolver::normalize(name);
         if (normalized.empty()) continue;
         std::string code = std::to_string(entry.number);
@@ -215,11 +214,14 @@ std::vector<core::LookupEntry> Database::lookupEntriesLocked(sqlite3* db, const 
     return out;
 }
 
-std::vector<Database::JerseyNamePair> Database::jerseyNamePairs(const core::LogSelectorProfile& profile,
-                                                                const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    const auto rows = IndexReadHealth::shared().noting(
-        "jerseyPairs.ocrText", [&] { return ocrTextLocked(openHandle("jerseyNamePairs"), assetID); });
+std::vector<DatabaseSuggestRequest::JerseyNamePair>
+DatabaseSuggestRequest::jerseyNamePairs(const core::LogSelectorProfile& profile,
+                                        const core::AssetID& assetID) {
+    Database::Access access(database_);
+    const auto rows = IndexReadHealth::shared().noting("jerseyPairs.ocrText", [&] {
+        access.connection("jerseyNamePairs"); // throws when closed
+        return DatabaseSuggestLog::ocrText(access, assetID);
+    });
     if (!rows || rows->empty()) return {};
     std::vector<std::string> lines;
     lines.reserve(rows->size());
@@ -232,8 +234,8 @@ std::vector<Database::JerseyNamePair> Database::jerseyNamePairs(const core::LogS
         if (def.kind != core::FieldKind::players) continue;
         const auto table = boundTable(def, profile);
         if (!table) continue;
-        const auto entries = IndexReadHealth::shared().noting(
-            "jerseyPairs.lookupEntries", [&] { return lookupEntriesLocked(handle_.get(), *table); });
+        const auto entries = IndexReadHealth::shared().noting("jerseyPairs.lookupEntries",
+                                                              [&] { return lookupEntries(access, *table); });
         if (!entries) continue;
         for (const auto& match : core::LookupResolver::jerseyNamePairsFromOCR(lines, *entries))
             if (seen.emplace(match.number, lowerKey(match.entry.canonical)).second)

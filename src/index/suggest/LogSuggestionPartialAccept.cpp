@@ -1,4 +1,4 @@
-#include "index/LogSuggestionPartialAccept.h"
+#include "index/suggest/LogSuggestionPartialAccept.h"
 
 #include "core/common/Text.h"
 

@@ -1,4 +1,4 @@
-#include "index/ReasoningScopedReads.h"
+#include "index/suggest/ReasoningScopedReads.h"
 
 #include "index/IndexReadHealth.h"
 
@@ -65,8 +65,9 @@ ReasoningScopedReads::restorableAssetIDs(const std::vector<core::AssetID>& popul
     Result result;
     const auto readPrimary = [&](std::string_view site, const Ids& ids) {
         if (!primary || ids.empty()) return;
-        result.merge(
-            guarded<Result>(site, [&] { return primary->assetIDsWithRestorableReasoning(profileID, ids); }));
+        result.merge(guarded<Result>(site, [&] {
+            return DatabaseReasoning(*primary).assetIDsWithRestorableReasoning(profileID, ids);
+        }));
     };
 
     readPrimary("restorable.primary", plan.primary);
@@ -75,10 +76,10 @@ ReasoningScopedReads::restorableAssetIDs(const std::vector<core::AssetID>& popul
         if (auto opened = openBucketGuarded(openBucket, bucket, "restorable.bucket")) {
             BucketHandle handle(std::move(*opened), primary);
             auto restorable = guarded<Result>("restorable.bucket", [&] {
-                return handle.db().assetIDsWithRestorableReasoning(profileID, bucket.ids);
+                return DatabaseReasoning(handle.db()).assetIDsWithRestorableReasoning(profileID, bucket.ids);
             });
             const auto statuses = guarded<StatusMap>("restorable.bucketStatus", [&] {
-                return handle.db().reasoningStatusByAsset(profileID, bucket.ids);
+                return DatabaseReasoning(handle.db()).reasoningStatusByAsset(profileID, bucket.ids);
             });
             handle.close();
             result.merge(restorable);
@@ -103,7 +104,8 @@ ReasoningScopedReads::statusByAsset(const std::vector<core::AssetID>& population
     };
     const auto readPrimary = [&](std::string_view site, const Ids& ids) {
         if (!primary || ids.empty()) return;
-        merge(guarded<StatusMap>(site, [&] { return primary->reasoningStatusByAsset(profileID, ids); }));
+        merge(guarded<StatusMap>(
+            site, [&] { return DatabaseReasoning(*primary).reasoningStatusByAsset(profileID, ids); }));
     };
 
     readPrimary("reasoningStatus.primary", plan.primary);
@@ -112,7 +114,7 @@ ReasoningScopedReads::statusByAsset(const std::vector<core::AssetID>& population
         if (auto opened = openBucketGuarded(openBucket, bucket, "reasoningStatus.bucket")) {
             BucketHandle handle(std::move(*opened), primary);
             auto statuses = guarded<StatusMap>("reasoningStatus.bucket", [&] {
-                return handle.db().reasoningStatusByAsset(profileID, bucket.ids);
+                return DatabaseReasoning(handle.db()).reasoningStatusByAsset(profileID, bucket.ids);
             });
             handle.close();
             rest = leftover(bucket.ids, statuses);

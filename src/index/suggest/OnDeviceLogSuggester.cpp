@@ -1,4 +1,4 @@
-#include "index/OnDeviceLogSuggester.h"
+#include "index/suggest/OnDeviceLogSuggester.h"
 
 #include "core/suggestions/LogFieldSpec.h"
 #include "core/common/Text.h"

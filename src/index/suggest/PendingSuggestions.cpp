@@ -1,4 +1,4 @@
-#include "index/PendingSuggestions.h"
+#include "index/suggest/PendingSuggestions.h"
 
 #include "core/suggestions/ProjectDigest.h"
 #include "core/common/Text.h"
