@@ -495,9 +495,9 @@ LogSelectorProfile byID(std::string_view idOrName) {
     const std::string slug = FieldDef::slug(idOrName);
     for (auto& profile : profiles)
         if (profile.id == slug) return std::move(profile);
-    const std::string wanted = text::nfc(text::lowercased(idOrName));
+    const std::string wanted = text::lowerKey(idOrName);
     for (auto& profile : profiles)
-        if (text::nfc(text::lowercased(profile.name)) == wanted) return std::move(profile);
+        if (text::lowerKey(profile.name) == wanted) return std::move(profile);
     return standard();
 }
 

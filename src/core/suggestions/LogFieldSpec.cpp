@@ -25,7 +25,7 @@ template <class Map> const typename Map::mapped_type* findCanonical(const Map& m
 }
 
 std::string lowerTrimmed(std::string_view s) {
-    return text::nfc(text::lowercased(detail::trimSpacesAndTabs(s)));
+    return text::lowerKey(detail::trimSpacesAndTabs(s));
 }
 
 } // namespace
