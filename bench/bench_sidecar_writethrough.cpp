@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
             });
             const double flushed = secondsOf([&] {
                 for (const auto& [path, bytes] : files)
-                    core::atomicWriteFile(path, bytes, ".peer.tmp");
+                    core::atomicWriteFile(path, bytes, core::AtomicWriteTemporary{"", ".peer.tmp"});
             });
             fmt::print(
                 "run {}: write-through {:.3f} s ({:.1f} us/clip), write+rename {:.3f} s ({:.1f} us/clip), "

@@ -981,7 +981,7 @@ TEST(MVUAthletics, RosterHasTheStatedShape) {
 }
 
 TEST(MVUAthletics, ProfileIsAmericanFootballWithTheRosterAttached) {
-    const LogSelectorProfile demo = MVUAthletics::profile();
+    const LogSelectorProfile demo = DefaultLogSelectorProfiles::mvuAthletics();
     const LogSelectorProfile football = D::americanFootball();
     EXPECT_EQ(demo.id, "mvu-athletics");
     EXPECT_EQ(demo.name, "MVU Athletics");
@@ -1004,7 +1004,7 @@ TEST(MVUAthletics, ProfileIsAmericanFootballWithTheRosterAttached) {
     ASSERT_EQ(demo.codeLayers.size(), 1u);
     ASSERT_EQ(demo.lookupTables.size(), 1u);
     EXPECT_EQ(demo.lookupTables[0], MVUAthletics::rosterTable());
-    EXPECT_EQ(MVUAthletics::profile(), demo); // rebuilt, equal
+    EXPECT_EQ(DefaultLogSelectorProfiles::mvuAthletics(), demo); // rebuilt, equal
 
     const LookupTable table = MVUAthletics::rosterTable();
     EXPECT_EQ(table.id, "mvu-football-2026");

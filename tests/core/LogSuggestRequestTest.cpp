@@ -247,7 +247,7 @@ TEST(LogFieldSpecCanonical, MapsAnswersOntoValues) {
 }
 
 TEST(LogFieldSpecCanonical, DemoRosterFindsJerseyZeroByCodeOnly) {
-    const auto request = LogSuggestRequest::fromProfile(MVUAthletics::profile());
+    const auto request = LogSuggestRequest::fromProfile(DefaultLogSelectorProfiles::mvuAthletics());
     const auto players = request.field("players");
     ASSERT_TRUE(players);
     ASSERT_EQ(players->options.size(), 108u);
@@ -296,7 +296,7 @@ TEST(LogSuggestRequest, UnionCodeMapIgnoresCaseOfNamesNotOfCodes) {
 }
 
 TEST(LogSuggestRequestJson, RoundTripsAndWritesOptionalKeysOnlyWhenSet) {
-    const auto request = LogSuggestRequest::fromProfile(MVUAthletics::profile());
+    const auto request = LogSuggestRequest::fromProfile(DefaultLogSelectorProfiles::mvuAthletics());
     const nlohmann::json j = request;
     EXPECT_EQ(j.get<LogSuggestRequest>(), request);
     const auto again = core::json::parse(core::json::encode(j));

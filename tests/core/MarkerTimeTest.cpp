@@ -1,4 +1,5 @@
 #include "core/timeline/MarkerTime.h"
+#include "core/timeline/Timebase.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ extern "C" {
 #include <vector>
 
 using quillon::core::MarkerTime;
+using quillon::core::Timebase;
 
 namespace {
 
@@ -64,10 +66,10 @@ TEST(MarkerTime, FrameRateAttributeAndNonDropLabels) {
     EXPECT_EQ(MarkerTime::frameRateAttribute(24, 1), "f24");
     EXPECT_EQ(MarkerTime::frameRateAttribute(30000, 1001), "f30000s1001");
     EXPECT_EQ(MarkerTime::frameRateAttribute(24000, 1001), "f24000s1001");
-    EXPECT_EQ(MarkerTime::smpteNonDrop(90000, 30000, 1001), "00:50:00:00");
-    EXPECT_EQ(MarkerTime::smpteNonDrop(-5, 25, 1), "00:00:00:00");
-    EXPECT_EQ(MarkerTime::smpteNonDrop(25 * 3600 * 25 + 24, 25, 1), "25:00:00:24") << "hours are not wrapped";
-    EXPECT_EQ(MarkerTime::smpteNonDrop(7, 0, -3), "00:00:07:00") << "an invalid pair is raised to 1/1";
+    EXPECT_EQ(Timebase::smpteNonDrop(90000, 30000, 1001), "00:50:00:00");
+    EXPECT_EQ(Timebase::smpteNonDrop(-5, 25, 1), "00:00:00:00");
+    EXPECT_EQ(Timebase::smpteNonDrop(25 * 3600 * 25 + 24, 25, 1), "25:00:00:24") << "hours are not wrapped";
+    EXPECT_EQ(Timebase::smpteNonDrop(7, 0, -3), "00:00:07:00") << "an invalid pair is raised to 1/1";
 }
 
 TEST(MarkerTime, TimecodeToMs) {
@@ -101,19 +103,19 @@ TEST(MarkerTime, TimecodeToMs) {
         {"00:00:01:00", std::numeric_limits<double>::infinity(), false, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MarkerTime::timecodeToMs(c.label, c.fps, c.drop), c.expected)
+        EXPECT_EQ(Timebase::timecodeToMs(c.label, c.fps, c.drop), c.expected)
             << "'" << c.label << "' at " << (c.fps ? std::to_string(*c.fps) : "absent")
             << (c.drop ? " DF" : "");
 }
 
 TEST(MarkerTime, DisplayTimecode) {
-    EXPECT_EQ(MarkerTime::displayTimecode(3'723'004, 25.0), "01:02:03:00");
-    EXPECT_EQ(MarkerTime::displayTimecode(3'723'004, std::nullopt), "62:03.004");
-    EXPECT_EQ(MarkerTime::displayTimecode(-5, std::nullopt), "0:00.000");
-    EXPECT_EQ(MarkerTime::displayTimecode(-5000, 25.0), "00:00:00:00");
-    EXPECT_EQ(MarkerTime::displayTimecode(90'000'000, 25.0), "25:00:00:00");
-    EXPECT_EQ(MarkerTime::displayTimecode(60'060, 29.97), "00:01:00:00") << "display is always non-drop";
-    EXPECT_EQ(MarkerTime::displayTimecode(1234, 0.0), "0:01.234");
+    EXPECT_EQ(Timebase::displayTimecode(3'723'004, 25.0), "01:02:03:00");
+    EXPECT_EQ(Timebase::displayTimecode(3'723'004, std::nullopt), "62:03.004");
+    EXPECT_EQ(Timebase::displayTimecode(-5, std::nullopt), "0:00.000");
+    EXPECT_EQ(Timebase::displayTimecode(-5000, 25.0), "00:00:00:00");
+    EXPECT_EQ(Timebase::displayTimecode(90'000'000, 25.0), "25:00:00:00");
+    EXPECT_EQ(Timebase::displayTimecode(60'060, 29.97), "00:01:00:00") << "display is always non-drop";
+    EXPECT_EQ(Timebase::displayTimecode(1234, 0.0), "0:01.234");
 }
 
 // Labels at every rate the application meets, around minute and ten-minute boundaries, agree with
@@ -149,12 +151,11 @@ TEST(MarkerTime, LabelsMatchLibavutilAcrossRates) {
                 char buffer[AV_TIMECODE_STR_SIZE];
                 const std::string peer = av_timecode_make_string(&tc, buffer, n);
                 const std::int64_t expectedMs = MarkerTime::ms(n, tb.num, tb.den);
-                EXPECT_EQ(MarkerTime::timecodeToMs(peer, rate.fps, rate.drop), expectedMs)
+                EXPECT_EQ(Timebase::timecodeToMs(peer, rate.fps, rate.drop), expectedMs)
                     << rate.name << " frame " << n << " label " << peer;
                 if (!rate.drop) {
-                    EXPECT_EQ(MarkerTime::smpteNonDrop(n, tb.num, tb.den), peer)
-                        << rate.name << " frame " << n;
-                    EXPECT_EQ(MarkerTime::displayTimecode(expectedMs, rate.fps), peer)
+                    EXPECT_EQ(Timebase::smpteNonDrop(n, tb.num, tb.den), peer) << rate.name << " frame " << n;
+                    EXPECT_EQ(Timebase::displayTimecode(expectedMs, rate.fps), peer)
                         << rate.name << " frame " << n;
                 }
                 ++checked;

@@ -1,8 +1,9 @@
-#include "core/palette/DefaultLogSelectorProfiles.h"
-#include "core/platform/FileIO.h"
 #include "core/common/Log.h"
+#include "core/palette/DefaultLogSelectorProfiles.h"
 #include "core/palette/LogSelectorProfileStore.h"
 #include "core/palette/PresetBundle.h"
+#include "core/platform/FileIO.h"
+#include "core/time/UnixTime.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +96,7 @@ TEST_F(ProfileStoreTest, SaveStampsOnlyWhenAskedAndNeverWritesBuiltins) {
     EXPECT_FALSE(LogSelectorProfile::read(file).updatedAt.has_value());
     EXPECT_FALSE(p.updatedAt.has_value());
 
-    const double before =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double before = core::unixSeconds();
     store.save(p, true);
     const auto stamped = LogSelectorProfile::read(file).updatedAt;
     ASSERT_TRUE(stamped.has_value());

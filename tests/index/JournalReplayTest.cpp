@@ -1,6 +1,7 @@
 #include "index/suggest/AIJournalReplay.h"
 
 #include "core/suggestions/AIReplyJournal.h"
+#include "core/time/UnixTime.h"
 #include "index/Database.h"
 #include "index/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
@@ -74,10 +75,8 @@ protected:
 
     Summary run(const std::vector<AIReplyJournalEntry>& entries, std::int64_t maxReplays = 200,
                 double deadline = 5.0, bool allowScreenText = true) {
-        return AIJournalReplay::replay(
-            entries, *db, parseRaw, silentWhenNoShot, allowScreenText, maxReplays, deadline,
-            unixTime(
-                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
+        return AIJournalReplay::replay(entries, *db, parseRaw, silentWhenNoShot, allowScreenText, maxReplays,
+                                       deadline, unixTime(core::unixSeconds()));
     }
     std::vector<std::string> sites() const {
         std::vector<std::string> out;
@@ -287,8 +286,7 @@ TEST_F(ReplayFixture, LimitAndDeadlineStopBeforeAKey) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return parseRaw(e);
     };
-    const auto start =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto start = core::unixSeconds();
     const auto summary =
         AIJournalReplay::replay({ok1, ok2}, *db, slowParse, nullptr, false, 200, 0.1, unixTime(start));
     EXPECT_EQ(summary, (Summary{1, 0, true, {core::AssetID(kClip)}, {key(kClip, "p1")}}));

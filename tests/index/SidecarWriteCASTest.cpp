@@ -2,8 +2,9 @@
 #include "index/sync/SidecarBridge.h"
 
 #include "core/platform/FileError.h"
-#include "index/SidecarTestSupport.h"
+#include "core/time/UnixTime.h"
 #include "index/SidecarCASError.h"
+#include "index/SidecarTestSupport.h"
 #include "index/SidecarWriteCAS.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/clips/DatabaseAssets.h"
@@ -31,10 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using sidecar::QuillJSON;
-
-double wallNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // Replaces a file the way another program does: a sibling written whole, then renamed over it.
 void replaceFile(const fs::path& file, const std::string& bytes) {
@@ -197,7 +194,7 @@ TEST_F(SidecarWriteCASTest, ConcurrentWriterIsMergedNotOverwritten) {
         rounds.push_back(attempts);
         if (attempts != 1) return;
         DatabaseNativeFields(*db).setColorLabel("Blue", sidecar::LogSource::user, true, id);
-        const double t = wallNow();
+        const double t = core::unixSeconds();
         theirs = otherWriter(
             [&](sidecar::UserBlock& user) {
                 user.notes = "From the other machine";
@@ -240,8 +237,9 @@ TEST_F(SidecarWriteCASTest, WriterThatKeepsWinningExhaustsTheRounds) {
     std::vector<int> rounds;
     ScopedHook hook([&](const fs::path&, int attempts) {
         rounds.push_back(attempts);
-        lastTheirs = otherWriter(
-            [&](sidecar::UserBlock& user) { user.notes = "round " + std::to_string(attempts); }, wallNow());
+        lastTheirs =
+            otherWriter([&](sidecar::UserBlock& user) { user.notes = "round " + std::to_string(attempts); },
+                        core::unixSeconds());
     });
 
     try {
@@ -301,7 +299,7 @@ TEST_F(SidecarWriteCASTest, UnreadableBaselineFailsWithoutWriting) {
 TEST_F(SidecarWriteCASTest, NewerSidecarIsAppliedToTheIndexBeforeTheWrite) {
     write();
     countAssetWrites();
-    const double t = wallNow() - 1; // newer than the index's stamp below, not in the future
+    const double t = core::unixSeconds() - 1; // newer than the index's stamp below, not in the future
     DatabaseMetadata(*db).setMetadataUpdatedAt(t - 100, id);
     otherWriter(
         [&](sidecar::UserBlock& user) {
@@ -340,7 +338,7 @@ TEST_F(SidecarWriteCASTest, EqualTimesAndEqualContentApplyNothingButStillWrite) 
 // later local edit is not reverted by it at the next write.
 TEST_F(SidecarWriteCASTest, FutureStampedSidecarDoesNotWinForever) {
     write();
-    const double future = wallNow() + 365.0 * 86400;
+    const double future = core::unixSeconds() + 365.0 * 86400;
     otherWriter(
         [&](sidecar::UserBlock& user) {
             user.title = "Remote";
@@ -349,7 +347,7 @@ TEST_F(SidecarWriteCASTest, FutureStampedSidecarDoesNotWinForever) {
         future);
 
     write();
-    const double afterFirst = wallNow();
+    const double afterFirst = core::unixSeconds();
     EXPECT_LE(core::unixSeconds(onDisk().indexedAt), afterFirst);
     EXPECT_LE(DatabaseUserScalars(*db).metadataUpdatedAt(id), afterFirst);
 
@@ -386,11 +384,11 @@ TEST_F(SidecarWriteCASTest, ConcurrentWriteThroughsCoalesceEveryEdit) {
         DatabaseNativeFields(*db).setNotes("note " + std::to_string(i), sidecar::LogSource::user, true, id);
     });
     std::thread c(worker, [&](int i) {
-        DatabaseMarkers(*db).addMarker(sidecar::Marker("m" + std::to_string(i), i * 100, 0, "green",
-                                                       std::nullopt, std::nullopt, std::nullopt,
-                                                       sidecar::LogSource::user, false,
-                                                       core::unixTime(wallNow()), core::unixTime(wallNow())),
-                                       id);
+        DatabaseMarkers(*db).addMarker(
+            sidecar::Marker("m" + std::to_string(i), i * 100, 0, "green", std::nullopt, std::nullopt,
+                            std::nullopt, sidecar::LogSource::user, false,
+                            core::unixTime(core::unixSeconds()), core::unixTime(core::unixSeconds())),
+            id);
     });
     a.join();
     b.join();

@@ -186,10 +186,7 @@ TEST(SidecarFileIO, WritesReplaceWholeAndLeaveNoTemporaries) {
     ASSERT_EQ(longTarget.filename().native().size(), 244u);
     SidecarFileIO::atomicWrite("long", longTarget);
     EXPECT_EQ(SidecarFileIO::readIfPresent(longTarget), "long");
-    EXPECT_LE(
-        SidecarFileIO::temporaryName(longTarget.filename().native(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F")
-            .size(),
-        255u);
+    EXPECT_LE(SidecarFiles::temporaryName(longTarget.filename().native(), core::Uuid::random()).size(), 255u);
 }
 
 // A writer killed between writing and renaming leaves its hidden temporary; the next write of the same

@@ -355,6 +355,10 @@ std::string foldDiacritics(std::string_view s) {
     return toUtf8(normalized(nfcNormalizer(), withoutNonspacingMarks(decomposed)));
 }
 
+std::string lowerKey(std::string_view s) {
+    return nfc(lowercased(s));
+}
+
 std::string foldForLookup(std::string_view s) {
     if (isAscii(s)) return caseFold(s);
     return toUtf8(normalized(nfcNormalizer(), withoutNonspacingMarks(foldedDecomposed(s))));

@@ -38,6 +38,9 @@ std::string latinTransliterated(std::string_view s);
 std::string foldDiacritics(std::string_view s);
 // Case and diacritic folding together: the key for insensitive lookups.
 std::string foldForLookup(std::string_view s);
+// Lower-cased, then in NFC: the comparison form of "lower-cased" texts, in which canonically equal
+// spellings compare equal by bytes and diacritics still count.
+std::string lowerKey(std::string_view s);
 // Case- and diacritic-insensitive equality.
 bool equalsInsensitive(std::string_view a, std::string_view b);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/concurrency/UserActivityGate.h"
+
 #include <utility>
 
 namespace quillon::core {
@@ -13,21 +15,9 @@ struct UserActivity {
     // Runs `op` on the calling thread, flagged as user-initiated and counted in
     // UserActivityGate::shared() for as long as it runs, even when it throws. Returns its result.
     template <class F> static decltype(auto) userInitiated(F&& op) {
-        Scope scope;
+        UserActivityGate::UserAction action;
         return std::forward<F>(op)();
     }
-
-private:
-    class Scope {
-    public:
-        Scope();
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        bool previous_;
-    };
 };
 
 } // namespace quillon::core

@@ -1,6 +1,5 @@
 #include "core/concurrency/UserActivityGate.h"
 
-#include "core/concurrency/UserActivity.h"
 #include "core/concurrency/UserActivityCPUYield.h"
 
 #include <fmt/format.h>
@@ -14,6 +13,8 @@
 
 namespace quillon::core {
 namespace {
+
+thread_local bool userActionHere = false;
 
 bool loggingRequested() {
     const char* value = std::getenv("QUILLON_LOG_USER_PRIORITY");
@@ -75,7 +76,7 @@ void UserActivityGate::releaseAllLocked() {
 void UserActivityGate::yieldToUserActivity() {
     std::unique_lock lock(mutex_);
     stats_.checks += 1;
-    if (UserActivity::isUserInitiated()) return; // user work never yields to itself
+    if (userActionHere) return; // user work never yields to itself
     if (inFlight_ <= 0) return;
     stats_.parks += 1;
     const std::int64_t id = nextWaiterID_++;
@@ -93,6 +94,20 @@ void UserActivityGate::yieldToUserActivity() {
         // The watchdog: let this caller go unless a release got there first.
         if (waiters_.erase(id) > 0) stats_.watchdogReleases += 1;
     }
+}
+
+bool UserActivityGate::isUserActionThread() {
+    return userActionHere;
+}
+
+UserActivityGate::UserAction::UserAction() : previous_(userActionHere) {
+    shared().begin();
+    userActionHere = true;
+}
+
+UserActivityGate::UserAction::~UserAction() {
+    userActionHere = previous_;
+    shared().end();
 }
 
 } // namespace quillon::core

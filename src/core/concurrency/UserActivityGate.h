@@ -42,6 +42,21 @@ public:
     // Returns at once on a user-initiated thread or when nothing is in flight.
     void yieldToUserActivity();
 
+    // One user action on the constructing thread: counted in shared() and flagging the thread as
+    // user-initiated until destroyed (nested actions restore the flag they found).
+    class UserAction {
+    public:
+        UserAction();
+        ~UserAction();
+        UserAction(const UserAction&) = delete;
+        UserAction& operator=(const UserAction&) = delete;
+
+    private:
+        bool previous_;
+    };
+    // True on this thread while a UserAction made on it lives.
+    static bool isUserActionThread();
+
 private:
     struct Waiter {
         bool released = false;

@@ -1,13 +1,10 @@
 #include "core/media/PerceptualHash.h"
 
+#include "core/media/ffmpeg/FFmpegOwners.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sys/stat.h>
@@ -28,31 +25,6 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 27;
 constexpr std::size_t kMaxSide = 1 << 16;
 // Packets read while looking for the first picture before giving up.
 constexpr int kMaxPackets = 256;
-
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct DictFreer {
-    void operator()(AVDictionary* d) const { av_dict_free(&d); }
-};
-
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 
 // Scales a picture to 9 x 8 grey, full range, averaging the source area behind each pixel.
 // The old full-range ("J") formats are their plain counterparts with full-range samples.
@@ -84,8 +56,8 @@ std::optional<std::array<std::uint8_t, kWidth * kHeight>> scaleToGray(const std:
                                                                       bool fullRange = false) {
     if (width <= 0 || height <= 0) return std::nullopt;
     format = withoutFullRangeAlias(format, fullRange);
-    SwsPtr sws(sws_getContext(width, height, format, kWidth, kHeight, AV_PIX_FMT_GRAY8, SWS_AREA, nullptr,
-                              nullptr, nullptr));
+    SwsContextPtr sws(sws_getContext(width, height, format, kWidth, kHeight, AV_PIX_FMT_GRAY8, SWS_AREA,
+                                     nullptr, nullptr, nullptr));
     if (!sws) return std::nullopt;
     int* invTable = nullptr;
     int* table = nullptr;
@@ -143,15 +115,15 @@ FramePtr decodeFirstPicture(const std::filesystem::path& file) {
     AVFormatContext* rawFormat = nullptr;
     const std::string url = "file:" + file.string();
     const int opened = avformat_open_input(&rawFormat, url.c_str(), nullptr, &rawOptions);
-    std::unique_ptr<AVDictionary, DictFreer> leftover(rawOptions);
+    DictionaryPtr leftover(rawOptions);
     if (opened < 0) return nullptr;
-    FormatPtr format(rawFormat);
+    FormatContextPtr format(rawFormat);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
 
     const AVCodec* decoder = nullptr;
     const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (stream < 0 || !decoder) return nullptr;
-    CodecPtr codec(avcodec_alloc_context3(decoder));
+    CodecContextPtr codec(avcodec_alloc_context3(decoder));
     if (!codec) return nullptr;
     if (avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) < 0) return nullptr;
     codec->thread_count = 1;
@@ -193,8 +165,8 @@ std::optional<std::uint64_t> PerceptualHash::compute(const std::filesystem::path
         return dHash(*grey);
     }
     // With transparency: to RGBA first, so transparent parts count as black.
-    SwsPtr sws(sws_getContext(frame->width, frame->height, format, frame->width, frame->height,
-                              AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr));
+    SwsContextPtr sws(sws_getContext(frame->width, frame->height, format, frame->width, frame->height,
+                                     AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr));
     if (!sws) return std::nullopt;
     const std::size_t stride = (static_cast<std::size_t>(frame->width) * 4 + 63) / 64 * 64;
     std::vector<std::uint8_t> rgba(stride * static_cast<std::size_t>(frame->height) + 64);

@@ -1,11 +1,12 @@
 #include "core/palette/DefaultLogSelectorProfiles.h"
 
+#include "core/common/Text.h"
 #include "core/palette/BindingAction.h"
 #include "core/palette/BuiltinProfileTable.h"
+#include "core/palette/CodeLayer.h"
 #include "core/palette/MVUAthleticsProfile.h"
 #include "core/palette/ModifierLayer.h"
 #include "core/palette/PresetBundle.h"
-#include "core/common/Text.h"
 
 #include <algorithm>
 #include <set>
@@ -464,15 +465,28 @@ std::vector<KeyBinding> newProfileBindings() {
     return spineBindings({}, false);
 }
 
+LogSelectorProfile mvuAthletics() {
+    LogSelectorProfile result = americanFootball();
+    result.id = "mvu-athletics";
+    result.name = "MVU Athletics";
+    result.description =
+        "Demo — MVU Ospreys football media logging: the American Football palette with the 2026 roster "
+        "attached. Hold ⇧ and type a jersey number to code-replace it into the athlete's name (many numbers "
+        "resolve to two players — offense + defense). Players mirror to tags so clips are findable by name "
+        "in "
+        "Browse.";
+    result.codeLayers = {
+        CodeLayer(ModifierLayer::shift, "players", std::string(MVUAthletics::lookupTableID))};
+    result.lookupTables = {MVUAthletics::rosterTable()};
+    return result;
+}
+
 // ---- Catalogue ----
 
 std::vector<LogSelectorProfile> all() {
     return {
-        standard(),           sports(),
-        americanFootball(),   newsWire(),
-        interview(),          wedding(),
-        musicEntertainment(), archive(),
-        narrative(),          MVUAthletics::profile(),
+        standard(),           sports(),  americanFootball(), newsWire(),     interview(), wedding(),
+        musicEntertainment(), archive(), narrative(),        mvuAthletics(),
     };
 }
 
@@ -481,9 +495,9 @@ LogSelectorProfile byID(std::string_view idOrName) {
     const std::string slug = FieldDef::slug(idOrName);
     for (auto& profile : profiles)
         if (profile.id == slug) return std::move(profile);
-    const std::string wanted = text::nfc(text::lowercased(idOrName));
+    const std::string wanted = text::lowerKey(idOrName);
     for (auto& profile : profiles)
-        if (text::nfc(text::lowercased(profile.name)) == wanted) return std::move(profile);
+        if (text::lowerKey(profile.name) == wanted) return std::move(profile);
     return standard();
 }
 

@@ -113,6 +113,9 @@ LogSelectorProfile newsWire();
 LogSelectorProfile musicEntertainment();
 LogSelectorProfile archive();
 LogSelectorProfile narrative();
+// The demonstration palette: American Football with the MVUAthletics roster attached as a lookup table
+// and a Shift code layer that turns jersey numbers into athletes' names. Built anew on every call.
+LogSelectorProfile mvuAthletics();
 
 // ---- Catalogue ----
 

@@ -13,7 +13,7 @@ KeyBinding::KeyBinding(ModifierLayer layer, std::string_view key, BindingAction 
     : layer(layer), key(normalizeKey(key)), actions{std::move(action)} {}
 
 std::string KeyBinding::normalizeKey(std::string_view key) {
-    return text::nfc(text::lowercased(text::trimmed(key)));
+    return text::lowerKey(text::trimmed(key));
 }
 
 std::string KeyBinding::id() const {

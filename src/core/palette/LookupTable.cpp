@@ -43,7 +43,7 @@ std::string trimCell(std::string_view s) {
 
 // Trimmed and lower-cased, in NFC so that canonically equal texts compare equal by bytes.
 std::string normalizedQuery(std::string_view s) {
-    return text::nfc(text::lowercased(trimCell(s)));
+    return text::lowerKey(trimCell(s));
 }
 
 const std::string* cell(const LookupTable::Row& row, const std::string& column) {
@@ -137,7 +137,7 @@ std::vector<LookupHit> LookupTable::search(std::string_view query, int limit) co
         std::string value = canonicalValue(row);
         if (value.empty()) continue;
         std::optional<std::string> detail = joinedDetail(row);
-        const std::string lowerValue = text::nfc(text::lowercased(value));
+        const std::string lowerValue = text::lowerKey(value);
         int rank;
         if (rowCode == q)
             rank = 0;
@@ -145,7 +145,7 @@ std::vector<LookupHit> LookupTable::search(std::string_view query, int limit) co
             rank = 1;
         else if (lowerValue.find(q) != std::string::npos)
             rank = 2;
-        else if (detail && text::nfc(text::lowercased(*detail)).find(q) != std::string::npos)
+        else if (detail && text::lowerKey(*detail).find(q) != std::string::npos)
             rank = 3;
         else
             continue;

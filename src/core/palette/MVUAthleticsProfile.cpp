@@ -1,9 +1,5 @@
 #include "core/palette/MVUAthleticsProfile.h"
 
-#include "core/palette/CodeLayer.h"
-#include "core/palette/DefaultLogSelectorProfiles.h"
-#include "core/palette/ModifierLayer.h"
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,21 +137,6 @@ LookupTable rosterTable() {
     init.detailColumns = {"position"};
     init.rows = std::move(rows);
     return LookupTable(std::move(init));
-}
-
-LogSelectorProfile profile() {
-    LogSelectorProfile result = DefaultLogSelectorProfiles::americanFootball();
-    result.id = "mvu-athletics";
-    result.name = "MVU Athletics";
-    result.description =
-        "Demo — MVU Ospreys football media logging: the American Football palette with the 2026 roster "
-        "attached. Hold ⇧ and type a jersey number to code-replace it into the athlete's name (many numbers "
-        "resolve to two players — offense + defense). Players mirror to tags so clips are findable by name "
-        "in "
-        "Browse.";
-    result.codeLayers = {CodeLayer(ModifierLayer::shift, "players", std::string(lookupTableID))};
-    result.lookupTables = {rosterTable()};
-    return result;
 }
 
 } // namespace quillon::core::MVUAthletics

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/palette/LogSelectorProfile.h"
 #include "core/palette/LookupTable.h"
 
 #include <array>
 #include <string_view>
 
-// A demonstration palette: the American Football profile with a season roster attached as a lookup
-// table and a Shift code layer that turns jersey numbers into athletes' names. The roster is invented.
+// The season roster of the demonstration palette (DefaultLogSelectorProfiles::mvuAthletics), attached to
+// it as a lookup table. The roster is invented.
 namespace quillon::core::MVUAthletics {
 
 inline constexpr std::string_view lookupTableID = "mvu-football-2026";
@@ -23,6 +22,5 @@ extern const std::array<Athlete, 108> athletes;
 
 // Built anew on every call.
 LookupTable rosterTable();
-LogSelectorProfile profile();
 
 } // namespace quillon::core::MVUAthletics

@@ -1,5 +1,6 @@
 #include "core/platform/FileIO.h"
 #include "core/common/Text.h"
+#include "core/platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,27 +23,8 @@ FileError FileError::failed(std::string operation, std::filesystem::path path, i
     return FileError(std::move(operation), std::move(path), errorNumber);
 }
 
-namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-} // namespace
-
 void fsyncFolder(const std::filesystem::path& folder) {
-    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
@@ -71,15 +53,16 @@ std::string fitFileName(std::string_view prefix, std::string_view name, std::str
 }
 
 void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes,
-                     std::string_view tempSuffix) {
-    const std::filesystem::path temp =
-        target.parent_path() / fitFileName("", target.filename().native(), tempSuffix);
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) throw FileError::failed("create", temp, errno);
+                     const AtomicWriteTemporary& temporary, const std::function<void()>& beforeRename) {
+    const std::filesystem::path temp = target.parent_path() / temporary.nameFor(target.filename().native());
+    const int mode = temporary.exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC;
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644));
+    if (!fd) throw FileError::failed("create", temp, errno);
     try {
         writeAll(fd.get(), bytes, temp);
         if (::fsync(fd.get()) != 0) throw FileError::failed("fsync", temp, errno);
         if (::close(fd.release()) != 0) throw FileError::failed("close", temp, errno);
+        if (beforeRename) beforeRename();
         if (::rename(temp.c_str(), target.c_str()) != 0) throw FileError::failed("rename", target, errno);
     } catch (...) {
         ::unlink(temp.c_str());
@@ -89,7 +72,7 @@ void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes
 }
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
         throw FileError::failed("open", path, errno);

@@ -3,21 +3,36 @@
 #include "core/platform/FileError.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace quillon::core {
 
-// Writes the whole file or nothing: a sibling temporary (name + tempSuffix) is written, fsynced and
-// renamed over the target, then the folder is fsynced. Throws FileError; the temporary never remains.
-void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes,
-                     std::string_view tempSuffix = ".octmp");
-
 // The longest file name up to `limit` bytes made of prefix, name and suffix: the name part is shortened
 // on a UTF-8 boundary when the whole would not fit. For transient names (temporaries), never stored ones.
 std::string fitFileName(std::string_view prefix, std::string_view name, std::string_view suffix,
                         std::size_t limit = 255);
+
+// The sibling temporary of an atomic write: prefix + the target's name + suffix, fitted by fitFileName.
+// An exclusive temporary (a unique suffix) is created with O_EXCL and never reuses a file that is there;
+// otherwise a leftover temporary of the same name is truncated.
+struct AtomicWriteTemporary {
+    std::string prefix;
+    std::string suffix = ".octmp";
+    bool exclusive = false;
+
+    std::string nameFor(std::string_view fileName) const { return fitFileName(prefix, fileName, suffix); }
+};
+
+// Writes the whole file or nothing: the sibling temporary is written (mode 0644), fsynced and renamed
+// over the target, then the folder is fsynced. `beforeRename` runs once the temporary is flushed and
+// may throw to abandon the write. Throws FileError; the temporary never remains and the old file stays
+// on failure.
+void atomicWriteFile(const std::filesystem::path& target, std::string_view bytes,
+                     const AtomicWriteTemporary& temporary = {},
+                     const std::function<void()>& beforeRename = {});
 
 // Flushes a folder's entries (a rename into it) to disk; best effort, failures are ignored.
 void fsyncFolder(const std::filesystem::path& folder);

@@ -10,12 +10,6 @@ namespace quillon::core {
 
 namespace {
 
-const ClipProject* findLive(const std::string& id, const std::vector<ClipProject>& projects) {
-    for (const ClipProject& p : projects)
-        if (!p.deleted && p.id == id) return &p;
-    return nullptr;
-}
-
 std::optional<ProjectPickerTree::Node> build(const ClipProject& project, std::size_t depth,
                                              const std::vector<ClipProject>& projects,
                                              std::unordered_set<std::string>& visited) {
@@ -56,13 +50,13 @@ std::vector<ClipProject> ProjectPickerTree::ancestors(std::string_view id,
                                                       const std::vector<ClipProject>& projects) {
     const std::string start = text::lowercased(id);
     std::unordered_set<std::string> visited{start};
-    const ClipProject* current = findLive(start, projects);
+    const ClipProject* current = ProjectTree::findLive(start, projects);
     if (!current || !current->parentID) return {};
     std::string key = text::lowercased(*current->parentID);
     if (!visited.insert(key).second) return {};
     std::vector<ClipProject> chain;
     for (;;) {
-        const ClipProject* parent = findLive(key, projects);
+        const ClipProject* parent = ProjectTree::findLive(key, projects);
         if (!parent) break;
         chain.push_back(*parent);
         if (!parent->parentID) break;
@@ -77,7 +71,7 @@ std::optional<std::string> ProjectPickerTree::scopeCaption(std::string_view id,
                                                            const std::vector<ClipProject>& projects) {
     const auto chain = ancestors(id, projects);
     if (chain.empty()) return std::nullopt;
-    const ClipProject* self = findLive(text::lowercased(id), projects);
+    const ClipProject* self = ProjectTree::findLive(text::lowercased(id), projects);
     const bool smart = self && self->smartQuery.has_value();
     std::string caption = smart ? "virtual smart bin in \u201C" : "virtual bin in \u201C";
     for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -90,7 +84,7 @@ std::optional<std::string> ProjectPickerTree::scopeCaption(std::string_view id,
 
 std::optional<std::string> ProjectPickerTree::scopeLabel(std::string_view id,
                                                          const std::vector<ClipProject>& projects) {
-    const ClipProject* self = findLive(text::lowercased(id), projects);
+    const ClipProject* self = ProjectTree::findLive(text::lowercased(id), projects);
     if (!self) return std::nullopt;
     if (auto caption = scopeCaption(id, projects)) return self->name + " \u2014 " + *caption;
     return self->name;

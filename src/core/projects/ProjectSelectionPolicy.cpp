@@ -1,5 +1,7 @@
 #include "core/projects/ProjectSelectionPolicy.h"
 
+#include "core/projects/ProjectTree.h"
+
 #include "core/common/Text.h"
 #include "core/common/detail/CanonicalText.h"
 
@@ -8,23 +10,13 @@
 
 namespace quillon::core {
 
-namespace {
-
-const ClipProject* findLive(const std::string& id, const std::vector<ClipProject>& projects) {
-    for (const ClipProject& p : projects)
-        if (!p.deleted && p.id == id) return &p;
-    return nullptr;
-}
-
-} // namespace
-
 // The walk of ProjectTree::castOwningProject, without copying projects.
 std::string ProjectSelectionPolicy::familyRoot(std::string_view id,
                                                const std::vector<ClipProject>& projects) {
     std::string key = text::lowercased(id);
     std::unordered_set<std::string> visited{key};
     const ClipProject* current = nullptr;
-    while (const ClipProject* found = findLive(key, projects)) {
+    while (const ClipProject* found = ProjectTree::findLive(key, projects)) {
         current = found;
         if (!found->parentID) break;
         key = text::lowercased(*found->parentID);

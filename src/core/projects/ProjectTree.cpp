@@ -6,12 +6,6 @@ namespace quillon::core {
 
 namespace {
 
-const ClipProject* findLive(const std::string& id, const std::vector<ClipProject>& projects) {
-    for (const ClipProject& p : projects)
-        if (!p.deleted && p.id == id) return &p;
-    return nullptr;
-}
-
 // Walks up from `id`; `visit` returns true to stop at a project. Returns that project, or the last one
 // reached when `keepLast` is set.
 template <class Visit>
@@ -21,7 +15,7 @@ std::optional<ClipProject> walkUp(std::string_view id, const std::vector<ClipPro
     std::unordered_set<std::string> visited{key};
     const ClipProject* current = nullptr;
     for (;;) {
-        const ClipProject* found = findLive(key, projects);
+        const ClipProject* found = ProjectTree::findLive(key, projects);
         if (!found) break;
         current = found;
         if (visit(*found)) return *found;
@@ -101,6 +95,12 @@ ProjectTree::restrictToParent(const std::vector<AssetID>& hits,
     for (const AssetID& hit : hits)
         if (parentMemberIDs->contains(hit)) out.push_back(hit);
     return out;
+}
+
+const ClipProject* ProjectTree::findLive(std::string_view id, const std::vector<ClipProject>& projects) {
+    for (const ClipProject& p : projects)
+        if (!p.deleted && p.id == id) return &p;
+    return nullptr;
 }
 
 } // namespace quillon::core

@@ -15,6 +15,8 @@ namespace quillon::core {
 // id followed up the tree; project ids, and the parent ids tested by children() and topLevel(), are
 // compared as stored. Only live (not deleted) projects take part.
 struct ProjectTree {
+    // The first live project whose id is exactly `id` (no case folding); null when there is none.
+    static const ClipProject* findLive(std::string_view id, const std::vector<ClipProject>& projects);
     // The live projects whose parentID is the id, in input order.
     static std::vector<ClipProject> children(std::string_view id, const std::vector<ClipProject>& projects);
     // The live projects without a live parent, in input order; projects on a cycle of parents are left out.

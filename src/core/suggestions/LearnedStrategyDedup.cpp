@@ -52,7 +52,7 @@ struct NameParts {
 
 // "Delta, Kappa" -> ("delta", "kappa"); without a comma the whole name is the surname.
 NameParts splitName(std::string_view name) {
-    const std::string lower = text::nfc(text::lowercased(name));
+    const std::string lower = text::lowerKey(name);
     const std::size_t comma = lower.find(',');
     if (comma == std::string::npos) return {text::trimmed(lower), {}};
     return {text::trimmed(std::string_view(lower).substr(0, comma)),

@@ -18,10 +18,10 @@ std::map<std::string, std::vector<std::string>> lexiconSynonyms(const TermLexico
     for (const LexiconCategory& category : lexicon.categories) {
         if (!text::canonicallyEqual(category.key, key)) continue;
         for (const LexiconTerm& term : category.terms) {
-            const std::string canonical = text::nfc(text::lowercased(term.canonical));
+            const std::string canonical = text::lowerKey(term.canonical);
             std::vector<std::string> aliases;
             for (const std::string& alias : term.aliases)
-                if (text::nfc(text::lowercased(alias)) != canonical) aliases.push_back(alias);
+                if (text::lowerKey(alias) != canonical) aliases.push_back(alias);
             if (!aliases.empty()) out[term.canonical] = std::move(aliases);
         }
         break; // the first category with the key

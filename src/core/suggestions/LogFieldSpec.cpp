@@ -24,7 +24,7 @@ template <class Map> const typename Map::mapped_type* findCanonical(const Map& m
 }
 
 std::string lowerTrimmed(std::string_view s) {
-    return text::nfc(text::lowercased(text::trimSpacesAndTabs(s)));
+    return text::lowerKey(text::trimSpacesAndTabs(s));
 }
 
 } // namespace

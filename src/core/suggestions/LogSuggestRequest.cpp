@@ -20,11 +20,6 @@ namespace {
 
 constexpr std::string_view kDetailJoiner = " \u00B7 ";
 
-// Comparison form of "lower-cased" texts: canonically equal spellings compare equal by bytes.
-std::string lowerKey(std::string_view s) {
-    return text::nfc(text::lowercased(s));
-}
-
 bool containsIgnoringCase(const std::vector<std::string>& list, const std::string& name) {
     const std::string folded = text::caseFold(name);
     return std::any_of(list.begin(), list.end(),
@@ -126,7 +121,7 @@ std::vector<std::string> LogSuggestRequest::dedup(const std::vector<std::string>
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
     for (const std::string& t : texts)
-        if (!t.empty() && seen.insert(lowerKey(t)).second) out.push_back(t);
+        if (!t.empty() && seen.insert(text::lowerKey(t)).second) out.push_back(t);
     return out;
 }
 
@@ -175,7 +170,7 @@ std::vector<LogOptionSpec> LogSuggestRequest::inlinePlayerOptions(const FieldDef
     std::unordered_set<std::string> taken;
     for (const LookupTable::Row& row : table->rows) {
         std::string value = table->canonicalValue(row);
-        if (value.empty() || !taken.insert(lowerKey(value)).second) continue;
+        if (value.empty() || !taken.insert(text::lowerKey(value)).second) continue;
         out.push_back(LogOptionSpec{std::move(value), joinedDetail(*table, row)});
     }
     return out;
@@ -204,9 +199,9 @@ std::map<std::string, std::string> LogSuggestRequest::inlineRowDetails(const Fie
     const auto table = inlinableTable(field, profile);
     if (!table) return out;
 
-    std::set<std::string> excluded{lowerKey(table->codeColumn), lowerKey(table->valueColumn)};
+    std::set<std::string> excluded{text::lowerKey(table->codeColumn), text::lowerKey(table->valueColumn)};
     for (const std::string& column : table->nameColumns)
-        excluded.insert(lowerKey(column));
+        excluded.insert(text::lowerKey(column));
 
     for (const LookupTable::Row& row : table->rows) {
         std::string value = table->canonicalValue(row);
@@ -225,7 +220,7 @@ std::map<std::string, std::string> LogSuggestRequest::inlineRowDetails(const Fie
         std::string joined;
         std::set<std::string> used;
         for (const std::string& column : columns) {
-            std::string lower = lowerKey(column);
+            std::string lower = text::lowerKey(column);
             if (excluded.count(lower) != 0 || !used.insert(std::move(lower)).second) continue;
             const std::string* c = cell(row, column);
             if (!c) continue;

@@ -32,17 +32,12 @@ constexpr std::string_view sourceNarrative = "narrative";
 
 constexpr std::string_view rejectedNote = "model judged this a mistake / unusable take";
 
-// The comparison form of a value: lower-cased, canonically composed.
-std::string lowerKey(std::string_view s) {
-    return text::nfc(text::lowercased(s));
-}
-
 // Each value whose lower-cased form was not seen before, in order, as first spelled.
 std::vector<std::string> dedup(const std::vector<std::string>& values) {
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
     for (const std::string& value : values)
-        if (seen.insert(lowerKey(value)).second) out.push_back(value);
+        if (seen.insert(text::lowerKey(value)).second) out.push_back(value);
     return out;
 }
 
@@ -71,7 +66,7 @@ std::unordered_set<std::string> rosterNames(const FieldDef& field, const LogSele
     const std::optional<LookupTable> table = profile.lookupTable(*tableID);
     if (!table) return names;
     for (const LookupTable::Row& row : table->rows) {
-        std::string name = lowerKey(table->canonicalValue(row));
+        std::string name = text::lowerKey(table->canonicalValue(row));
         if (!name.empty()) names.insert(std::move(name));
     }
     return names;
@@ -99,7 +94,7 @@ std::optional<FieldSuggestion> playersSuggestion(const LogSelectorProfile& profi
     std::unordered_set<std::string> known = rosterNames(*field, profile);
     if (fieldSpec)
         for (const LogOptionSpec& option : fieldSpec->options)
-            known.insert(lowerKey(option.value));
+            known.insert(text::lowerKey(option.value));
 
     std::vector<std::string> accepted;
     if (known.empty()) {
@@ -109,8 +104,8 @@ std::optional<FieldSuggestion> playersSuggestion(const LogSelectorProfile& profi
         for (const std::string& candidate : candidates) {
             std::optional<std::string> name;
             if (fieldSpec) name = fieldSpec->canonical(candidate);
-            if (!name && known.contains(lowerKey(candidate))) name = candidate;
-            if (name && taken.insert(lowerKey(*name)).second) accepted.push_back(std::move(*name));
+            if (!name && known.contains(text::lowerKey(candidate))) name = candidate;
+            if (name && taken.insert(text::lowerKey(*name)).second) accepted.push_back(std::move(*name));
         }
     }
     if (accepted.empty()) return std::nullopt;
@@ -164,7 +159,7 @@ std::optional<FieldSuggestion> subjectSuggestion(const FieldDef& field, const st
         const std::string trimmed = text::trimSpacesAndTabs(value);
         if (trimmed.empty()) continue;
         std::optional<std::string> name = fieldSpec->canonical(trimmed);
-        if (name && taken.insert(lowerKey(*name)).second) names.push_back(std::move(*name));
+        if (name && taken.insert(text::lowerKey(*name)).second) names.push_back(std::move(*name));
     }
     if (names.empty()) return std::nullopt;
     return suggestion(field, std::move(names), modelConfidence, sourceModel);
@@ -212,11 +207,11 @@ std::vector<std::string> SuggestionComposer::foldToOptions(const std::vector<std
 
     std::map<std::string, std::string> lookup;
     for (const std::string& option : options)
-        lookup.emplace(lowerKey(text::trimmed(option)), option);
+        lookup.emplace(text::lowerKey(text::trimmed(option)), option);
 
     std::vector<std::string> folded;
     for (const std::string& value : values) {
-        if (const auto it = lookup.find(lowerKey(text::trimmed(value))); it != lookup.end()) {
+        if (const auto it = lookup.find(text::lowerKey(text::trimmed(value))); it != lookup.end()) {
             folded.push_back(it->second);
         } else if (allowNew) {
             folded.push_back(value);

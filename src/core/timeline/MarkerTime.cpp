@@ -1,6 +1,5 @@
 #include "core/timeline/MarkerTime.h"
 
-#include "core/timeline/Timebase.h"
 #include "core/timeline/detail/DecimalText.h"
 
 #include <fmt/format.h>
@@ -22,23 +21,21 @@ std::int64_t roundSaturating(double value) {
     return std::llround(value);
 }
 
-// The timebase of a positive rate; empty for an absent or non-positive rate (NaN included), infinity,
-// and a rate whose rounded value is beyond the 64-bit range.
-std::optional<MarkerTime::Rate> timebaseOfRate(std::optional<double> fps) {
-    if (!fps || !(*fps > 0) || !std::isfinite(*fps)) return std::nullopt;
-    const double r = std::round(*fps * 1000) / 1000;
-    if (std::fabs(r - 23.976) < 0.005) return MarkerTime::Rate{24000, 1001};
-    if (std::fabs(r - 29.97) < 0.005) return MarkerTime::Rate{30000, 1001};
-    if (std::fabs(r - 59.94) < 0.005) return MarkerTime::Rate{60000, 1001};
-    const double whole = std::round(r);
-    if (!(whole < 9223372036854775808.0)) return std::nullopt;
-    return MarkerTime::Rate{std::max<std::int64_t>(static_cast<std::int64_t>(whole), 1), 1};
-}
-
 } // namespace
 
 MarkerTime::Rate MarkerTime::timebase(std::optional<double> fps) {
-    return timebaseOfRate(fps).value_or(Rate{});
+    return usableTimebase(fps).value_or(Rate{});
+}
+
+std::optional<MarkerTime::Rate> MarkerTime::usableTimebase(std::optional<double> fps) {
+    if (!fps || !(*fps > 0) || !std::isfinite(*fps)) return std::nullopt;
+    const double r = std::round(*fps * 1000) / 1000;
+    if (std::fabs(r - 23.976) < 0.005) return Rate{24000, 1001};
+    if (std::fabs(r - 29.97) < 0.005) return Rate{30000, 1001};
+    if (std::fabs(r - 59.94) < 0.005) return Rate{60000, 1001};
+    const double whole = std::round(r);
+    if (!(whole < 9223372036854775808.0)) return std::nullopt;
+    return Rate{std::max<std::int64_t>(static_cast<std::int64_t>(whole), 1), 1};
 }
 
 std::int64_t MarkerTime::nominalRate(std::int64_t num, std::int64_t den) {
@@ -69,28 +66,6 @@ std::string MarkerTime::rationalSeconds(std::int64_t tMs, std::int64_t num, std:
 std::string MarkerTime::frameRateAttribute(std::int64_t num, std::int64_t den) {
     if (den == 1) return fmt::format("f{}", num);
     return fmt::format("f{}s{}", num, den);
-}
-
-std::string MarkerTime::smpteNonDrop(std::int64_t frameCount, std::int64_t num, std::int64_t den) {
-    return Timebase(num, den, false).label(frameCount);
-}
-
-std::optional<std::int64_t> MarkerTime::timecodeToMs(std::string_view label, std::optional<double> fps,
-                                                     bool dropFrame) {
-    const auto rate = timebaseOfRate(fps);
-    if (!rate) return std::nullopt;
-    // Timebase keeps drop-frame only for a 1001 rate whose nominal rate is a multiple of 15.
-    const Timebase tb(rate->num, rate->den, dropFrame);
-    const auto count = tb.frames(label);
-    if (!count) return std::nullopt;
-    return ms(*count, tb.num, tb.den);
-}
-
-std::string MarkerTime::displayTimecode(std::int64_t tMs, std::optional<double> fps) {
-    if (const auto rate = timebaseOfRate(fps))
-        return Timebase(rate->num, rate->den, false).label(frames(tMs, rate->num, rate->den));
-    const std::int64_t t = std::max<std::int64_t>(tMs, 0);
-    return fmt::format("{}:{:02}.{:03}", t / 60000, (t % 60000) / 1000, t % 1000);
 }
 
 } // namespace quillon::core

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace quillon::core {
 
@@ -22,6 +21,8 @@ struct MarkerTime {
     // other rate its rounded integer rate (at least 1); an absent, non-positive or unrepresentable rate
     // gives 1000/1.
     static Rate timebase(std::optional<double> fps);
+    // The same without the fallback: empty for an absent, non-positive or unrepresentable rate.
+    static std::optional<Rate> usableTimebase(std::optional<double> fps);
     // round(num / den), at least 1; 1 when either is not positive.
     static std::int64_t nominalRate(std::int64_t num, std::int64_t den);
     // round(tMs * num / (den * 1000)) in double precision; 0 when num or den is not positive.
@@ -32,15 +33,6 @@ struct MarkerTime {
     static std::string rationalSeconds(std::int64_t tMs, std::int64_t num, std::int64_t den);
     // The XMP frame-rate form: "f25", "f30000s1001".
     static std::string frameRateAttribute(std::int64_t num, std::int64_t den);
-    // "HH:MM:SS:FF" of a frame count (num and den raised to at least 1; never drop-frame).
-    static std::string smpteNonDrop(std::int64_t frames, std::int64_t num, std::int64_t den);
-    // The time of a timecode label at a measured rate; drop-frame counting only when asked for and the
-    // rate is 29.97 or 59.94 (the separators do not select it). Absent without a usable rate (positive,
-    // finite, within range) or when the label does not parse.
-    static std::optional<std::int64_t> timecodeToMs(std::string_view label, std::optional<double> fps,
-                                                    bool dropFrame);
-    // "HH:MM:SS:FF" (non-drop, hours not wrapped) with a usable rate; "m:ss.mmm" without one.
-    static std::string displayTimecode(std::int64_t tMs, std::optional<double> fps);
 };
 
 } // namespace quillon::core

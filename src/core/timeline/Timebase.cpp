@@ -194,4 +194,26 @@ std::int64_t Timebase::framesAtLabelHour(std::int64_t hour) const {
     return clampTo64(result);
 }
 
+std::string Timebase::smpteNonDrop(std::int64_t frameCount, std::int64_t num, std::int64_t den) {
+    return Timebase(num, den, false).label(frameCount);
+}
+
+std::optional<std::int64_t> Timebase::timecodeToMs(std::string_view label, std::optional<double> fps,
+                                                   bool dropFrame) {
+    const auto rate = MarkerTime::usableTimebase(fps);
+    if (!rate) return std::nullopt;
+    // Timebase keeps drop-frame only for a 1001 rate whose nominal rate is a multiple of 15.
+    const Timebase tb(rate->num, rate->den, dropFrame);
+    const auto count = tb.frames(label);
+    if (!count) return std::nullopt;
+    return MarkerTime::ms(*count, tb.num, tb.den);
+}
+
+std::string Timebase::displayTimecode(std::int64_t tMs, std::optional<double> fps) {
+    if (const auto rate = MarkerTime::usableTimebase(fps))
+        return Timebase(rate->num, rate->den, false).label(MarkerTime::frames(tMs, rate->num, rate->den));
+    const std::int64_t t = std::max<std::int64_t>(tMs, 0);
+    return fmt::format("{}:{:02}.{:03}", t / 60000, (t % 60000) / 1000, t % 1000);
+}
+
 } // namespace quillon::core

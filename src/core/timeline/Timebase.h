@@ -45,6 +45,16 @@ struct Timebase {
     // The frame count at the label h:00:00:00.
     std::int64_t framesAtLabelHour(std::int64_t hour) const;
 
+    // "HH:MM:SS:FF" of a frame count (num and den raised to at least 1; never drop-frame).
+    static std::string smpteNonDrop(std::int64_t frames, std::int64_t num, std::int64_t den);
+    // The time of a timecode label at a measured rate; drop-frame counting only when asked for and the
+    // rate is 29.97 or 59.94 (the separators do not select it). Absent without a usable rate (positive,
+    // finite, within range) or when the label does not parse.
+    static std::optional<std::int64_t> timecodeToMs(std::string_view label, std::optional<double> fps,
+                                                    bool dropFrame);
+    // "HH:MM:SS:FF" (non-drop, hours not wrapped) with a usable rate; "m:ss.mmm" without one.
+    static std::string displayTimecode(std::int64_t tMs, std::optional<double> fps);
+
     bool operator==(const Timebase&) const = default;
 };
 

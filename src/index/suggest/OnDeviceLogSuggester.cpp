@@ -12,11 +12,6 @@ namespace quillon::index {
 
 namespace {
 
-// Options and names compare in this form ("lower-cased"); canonically equal spellings agree.
-std::string lowerKey(std::string_view s) {
-    return core::text::nfc(core::text::lowercased(s));
-}
-
 // A synonym matches with two letters already; an option's own value needs three.
 constexpr std::size_t kMinValueLength = 3;
 constexpr std::size_t kMinSynonymLength = 2;
@@ -95,7 +90,8 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestMultiSelect(std::strin
             if (const auto* synonyms = synonymsOf(fieldSpec, option.value))
                 for (const std::string& synonym : *synonyms)
                     if ((matches = synonymMatches(normalized, synonym))) break;
-        if (matches && taken.insert(lowerKey(option.value)).second) selected.push_back(option.value);
+        if (matches && taken.insert(core::text::lowerKey(option.value)).second)
+            selected.push_back(option.value);
     }
     if (selected.empty()) return std::nullopt;
     return LogSuggestion{fieldSpec.key, FieldValue::list(std::move(selected)), selectConfidence};
@@ -110,7 +106,7 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestPlayers(const std::vec
     if (fieldSpec.isClosed()) {
         allowed.emplace();
         for (const core::LogOptionSpec& option : fieldSpec.options)
-            allowed->insert(lowerKey(option.value));
+            allowed->insert(core::text::lowerKey(option.value));
     }
 
     std::vector<std::string> names;
@@ -118,7 +114,7 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestPlayers(const std::vec
     const auto take = [&](const std::string& name) {
         // An empty name is no player.
         if (core::text::trimmed(name).empty()) return;
-        std::string key = lowerKey(name);
+        std::string key = core::text::lowerKey(name);
         if (allowed && allowed->count(key) == 0) return;
         if (taken.insert(std::move(key)).second) names.push_back(name);
     };

@@ -1,9 +1,8 @@
 #include "sidecar/files/SidecarFileIO.h"
 
-#include "core/platform/FileError.h"
-#include "core/platform/FileIO.h"
-#include "core/platform/UniqueFd.h"
 #include "core/common/Uuid.h"
+#include "core/platform/FileError.h"
+#include "core/platform/UniqueFd.h"
 #include "sidecar/files/SidecarFiles.h"
 
 #include <cerrno>
@@ -17,27 +16,14 @@ namespace {
 
 void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
                const std::filesystem::path& url) {
-    SidecarFiles::removeStaleTemporaries(url);
-    const std::filesystem::path folder = url.parent_path();
-    const std::string tempName =
-        SidecarFileIO::temporaryName(url.filename().native(), core::Uuid::random().toString());
-    const std::filesystem::path temp = folder / tempName;
-    const std::filesystem::path companion = folder / ("._" + tempName);
+    const core::Uuid uuid = core::Uuid::random();
+    const std::filesystem::path companion =
+        url.parent_path() / ("._" + SidecarFiles::temporaryName(url.filename().native(), uuid));
     try {
-        core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (fd.get() < 0) throw core::FileError::failed("create", temp, errno);
-        try {
-            core::writeAll(fd.get(), bytes, temp);
-            if (::fsync(fd.get()) != 0) throw core::FileError::failed("fsync", temp, errno);
-            if (::close(fd.release()) != 0) throw core::FileError::failed("close", temp, errno);
+        SidecarFiles::replaceAtomically(url, bytes, uuid, [&] {
             // A write whose caller was already answered by the deadline must not land over newer content.
             if (operation.lost()) throw core::FileError::failed("rename", url, ETIMEDOUT);
-            if (::rename(temp.c_str(), url.c_str()) != 0) throw core::FileError::failed("rename", url, errno);
-        } catch (...) {
-            ::unlink(temp.c_str());
-            throw;
-        }
-        core::fsyncFolder(folder);
+        });
     } catch (...) {
         ::unlink(companion.c_str());
         throw;
@@ -74,10 +60,6 @@ SidecarFileIO::ReadOutcome readBody(const std::filesystem::path& url) {
 }
 
 } // namespace
-
-std::string SidecarFileIO::temporaryName(std::string_view name, std::string_view uuid) {
-    return core::fitFileName(".", name, "." + std::string(uuid) + ".tmp");
-}
 
 void SidecarFileIO::atomicWrite(std::string bytes, const std::filesystem::path& url) {
     atomicWrite(SidecarIO::shared(), std::move(bytes), url);

@@ -19,9 +19,8 @@ struct SidecarFileIO {
         std::string failure; // why, for a failed read
     };
 
-    // Writes through a hidden sibling ".<name>.<UUID>.tmp" (the name part shortened to fit 255 bytes),
-    // fsynced and renamed over the target in one step; stale temporaries of the target left by earlier
-    // writers are removed first (SidecarFiles::removeStaleTemporaries). Throws core::FileError or
+    // SidecarFiles::replaceAtomically on a lane: through a hidden sibling ".<name>.<UUID>.tmp", stale
+    // temporaries of the target removed first. Throws core::FileError or
     // SidecarIO::Failure; the old file stays as it was on failure. A write abandoned by its deadline never
     // lands.
     static void atomicWrite(std::string bytes, const std::filesystem::path& url);
@@ -38,9 +37,6 @@ struct SidecarFileIO {
     // False for a missing path, a failure and a refused volume alike.
     static bool exists(const std::filesystem::path& url);
     static bool exists(SidecarIO::Engine& engine, const std::filesystem::path& url);
-
-    // The hidden temporary name for `name` with `uuid`.
-    static std::string temporaryName(std::string_view name, std::string_view uuid);
 };
 
 } // namespace quillon::sidecar

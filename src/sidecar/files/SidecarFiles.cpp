@@ -32,7 +32,12 @@ core::UniqueFd openRegular(const std::filesystem::path& path, struct stat& st) {
 } // namespace
 
 std::string SidecarFiles::temporaryName(std::string_view fileName, const core::Uuid& uuid) {
-    return core::fitFileName(".", fileName, "." + uuid.toString() + ".tmp", kNameMax);
+    return temporary(uuid).nameFor(fileName);
+}
+
+core::AtomicWriteTemporary SidecarFiles::temporary(const core::Uuid& uuid) {
+    static_assert(kNameMax == 255, "AtomicWriteTemporary fits names to 255 bytes");
+    return {".", "." + uuid.toString() + ".tmp", true};
 }
 
 namespace {
@@ -121,23 +126,10 @@ void SidecarFiles::removeStaleTemporaries(const std::filesystem::path& target) {
     }
 }
 
-void SidecarFiles::replaceAtomically(const std::filesystem::path& target, std::string_view bytes) {
+void SidecarFiles::replaceAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                     const core::Uuid& uuid, const std::function<void()>& beforeRename) {
     removeStaleTemporaries(target);
-    const std::filesystem::path temp =
-        target.parent_path() / temporaryName(target.filename().string(), core::Uuid::random());
-    core::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!fd) throw core::FileError::failed("create", temp, errno);
-    try {
-        core::writeAll(fd.get(), bytes, temp);
-        if (::fsync(fd.get()) != 0) throw core::FileError::failed("fsync", temp, errno);
-        if (::close(fd.release()) != 0) throw core::FileError::failed("close", temp, errno);
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            throw core::FileError::failed("rename", target, errno);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    core::fsyncFolder(target.parent_path());
+    core::atomicWriteFile(target, bytes, temporary(uuid), beforeRename);
 }
 
 std::string SidecarFiles::readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {

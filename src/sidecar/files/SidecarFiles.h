@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/common/Uuid.h"
+#include "core/platform/FileIO.h"
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,9 @@ struct SidecarFiles {
     // bytes the name part is shortened on a UTF-8 boundary until it fits.
     static std::string temporaryName(std::string_view fileName, const core::Uuid& uuid);
 
+    // The atomic-write temporary that temporaryName() names, created exclusively.
+    static core::AtomicWriteTemporary temporary(const core::Uuid& uuid);
+
     // A temporary untouched this long belongs to no live write: a write renames or removes its own
     // temporary within its deadline (15 s), and one past its deadline never renames. The margin covers
     // clocks of other machines that write to a shared volume.
@@ -33,8 +38,11 @@ struct SidecarFiles {
 
     // Writes the bytes to the hidden temporary sibling (created exclusively), flushes it and renames it
     // over the target, so readers see the old or the new file whole; stale temporaries of the target go
-    // first. Throws core::FileError; the temporary never remains and the old file stays on failure.
-    static void replaceAtomically(const std::filesystem::path& target, std::string_view bytes);
+    // first. `beforeRename` may throw to abandon the write once the temporary is flushed (a write past its
+    // deadline). Throws core::FileError; the temporary never remains and the old file stays on failure.
+    static void replaceAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                  const core::Uuid& uuid = core::Uuid::random(),
+                                  const std::function<void()>& beforeRename = {});
 
     // The whole file. Throws core::FileError: ENOENT when missing, ELOOP for a symbolic link, EISDIR or
     // EINVAL for what is not a regular file, EFBIG past maxBytes.

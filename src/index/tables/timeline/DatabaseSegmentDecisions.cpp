@@ -3,6 +3,7 @@
 #include "index/tables/timeline/DatabaseSegmentDecisions.h"
 
 #include "core/common/Text.h"
+#include "core/time/UnixTime.h"
 
 namespace quillon::index {
 namespace {
@@ -41,10 +42,6 @@ SegmentReviewDecision::Clock::time_point date(double seconds) {
     using Clock = SegmentReviewDecision::Clock;
     return Clock::time_point(
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
-}
-
-double seconds(SegmentReviewDecision::Clock::time_point t) {
-    return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
 // The current row of a kDecisionColumns statement; none for a NULL id or
@@ -104,7 +101,7 @@ bool DatabaseSegmentDecisions::recordSegmentReviewDecision(const SegmentReviewDe
         insert.bindOptionalDouble(9, decision.proposedBoundaryConfidence);
         bindOptionalName(insert, 10, decision.model);
         bindOptionalName(insert, 11, decision.provider);
-        insert.bindDouble(12, seconds(decision.decidedAt));
+        insert.bindDouble(12, core::unixSeconds(decision.decidedAt));
         insert.stepDone();
     }
     // The decision on record, which is the first one stored for the key.

@@ -3,6 +3,7 @@
 
 #include "core/common/Json.h"
 #include "core/common/Text.h"
+#include "core/time/UnixTime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,10 +82,6 @@ segmentFromRow(const Statement& row, const SegmentColumns& c,
 bool normalise(Segment& segment) {
     if (segment.tOutMs < segment.tInMs) std::swap(segment.tInMs, segment.tOutMs);
     return segment.tInMs < segment.tOutMs;
-}
-
-double wallClockSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // A read whose statement cannot be prepared (an older schema) gives the display
@@ -208,7 +205,7 @@ void DatabaseSegments::deleteSegment(const std::string& id, const core::AssetID&
     if (found == rows.end()) return;
     Segment tombstone = *found;
     tombstone.deleted = true;
-    tombstone.updatedAt = core::unixTime(wallClockSeconds());
+    tombstone.updatedAt = core::unixTime(core::unixSeconds());
     writeSegment(access, assetID, tombstone);
     access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
 }

@@ -3,6 +3,7 @@
 
 #include "core/common/Log.h"
 #include "core/media/MediaKind.h"
+#include "core/time/UnixTime.h"
 #include "identity/VirtualClipID.h"
 #include "index/IndexReadHealth.h"
 #include "index/SqlHelpers.h"
@@ -48,10 +49,6 @@ constexpr std::string_view kAssetUpsertSQL =
 
 constexpr std::string_view kRekeyFailed =
     "Quillon rename: sub-clip re-key failed, sub-clips left on the old id — ";
-
-double seconds(std::chrono::system_clock::time_point t) {
-    return std::chrono::duration<double>(t.time_since_epoch()).count();
-}
 
 std::chrono::system_clock::time_point date(double s) {
     using Clock = std::chrono::system_clock;
@@ -250,11 +247,11 @@ DatabaseVirtualClips::rebuildVirtualClips(const core::AssetID& parent,
                 asset.bindText(2, parentAsset->urlText());
                 asset.bindText(3, core::toString(parentAsset->kind()));
                 asset.bindInt64(4, parentAsset->size());
-                asset.bindOptionalDouble(5, parentAsset->createdAt()
-                                                ? std::optional<double>(seconds(*parentAsset->createdAt()))
-                                                : std::nullopt);
-                asset.bindDouble(6, seconds(parentAsset->modifiedAt()));
-                asset.bindDouble(7, seconds(std::chrono::system_clock::now()));
+                const auto created = parentAsset->createdAt();
+                asset.bindOptionalDouble(5, created ? std::optional<double>(core::unixSeconds(*created))
+                                                    : std::nullopt);
+                asset.bindDouble(6, core::unixSeconds(parentAsset->modifiedAt()));
+                asset.bindDouble(7, core::unixSeconds());
                 asset.stepDone();
             } catch (const DatabaseError&) {
                 // The row is written again by the next rebuild.
@@ -369,7 +366,7 @@ DatabaseVirtualClips::rekeyVirtualClips(Database::Access& access, const core::As
         VirtualClipRow moved = row;
         moved.id = core::AssetID(*newID);
         moved.parentID = toParent;
-        moved.updatedAt = core::unixTime(seconds(std::chrono::system_clock::now()));
+        moved.updatedAt = core::unixTime(core::unixSeconds());
         upsertVirtualClip(access, moved);
         // A failed delete is thrown: the old row would stay beside the new one as a second clip.
         Statement remove = access.prepare("DELETE FROM virtual_clips WHERE id = ?");
