@@ -11,7 +11,7 @@
 // Usage: bench_index [repetitions, default 5]
 #include "BenchSupport.h"
 #include "core/time/UnixTime.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <fmt/format.h>

@@ -8,7 +8,7 @@
 // absolute times.
 // Usage: bench_sidecar_ingest [clips, default 10000] [repetitions, default 3]
 #include "BenchSupport.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/sync/SidecarBridge.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/format/QuillJSON.h"

@@ -14,7 +14,7 @@
 // Usage: bench_sidecar_writethrough [clips, default 1000] [repetitions, default 3]
 #include "BenchSupport.h"
 #include "core/platform/FileIO.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/sync/SidecarBridge.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseUserScalars.h"

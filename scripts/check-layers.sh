@@ -13,6 +13,7 @@ modules="identity core sidecar index app"
 folders="
 core: common time concurrency platform jobs media models scan palette subjects recyclebin timeline multicam reels rename library projects suggestions
 sidecar: format merge xmp files
+index: lease db tables sync=logging=suggest=routing=offload
 app: shell
 "
 

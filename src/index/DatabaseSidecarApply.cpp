@@ -1,13 +1,13 @@
 // A JSON sidecar document written into the clip's index rows; ingest and export of sidecar files.
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include "core/platform/FileError.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
 #include "identity/VirtualClipID.h"
-#include "index/IndexReadHealth.h"
-#include "index/Transaction.h"
-#include "index/WholeSeconds.h"
+#include "index/db/IndexReadHealth.h"
+#include "index/db/Transaction.h"
+#include "index/db/WholeSeconds.h"
 #include "index/tables/library/DatabaseBinItems.h"
 #include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/timeline/DatabaseMarkers.h"

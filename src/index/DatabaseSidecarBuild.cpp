@@ -1,9 +1,9 @@
 // The clip's JSON sidecar document, built from its index rows.
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include "core/suggestions/ReasoningBatch.h"
 #include "core/common/Text.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/tables/library/DatabaseBinItems.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"

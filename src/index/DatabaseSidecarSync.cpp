@@ -1,13 +1,13 @@
 // The clip's XMP sidecar built from the index and applied back to it; tag reads by source.
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "core/time/UnixTime.h"
 
 #include "core/palette/DefaultLogSelectorProfiles.h"
 #include "core/platform/FileError.h"
 #include "core/palette/StandardProperty.h"
 #include "core/common/Text.h"
-#include "index/IndexReadHealth.h"
-#include "index/Transaction.h"
+#include "index/db/IndexReadHealth.h"
+#include "index/db/Transaction.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 #include "index/tables/logging/DatabaseLogFields.h"

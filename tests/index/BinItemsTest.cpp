@@ -1,8 +1,8 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/tables/library/DatabaseBinItems.h"
 
 #include "index/IndexTestSupport.h"
-#include "index/Transaction.h"
+#include "index/db/Transaction.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>

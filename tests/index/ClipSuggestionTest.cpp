@@ -1,7 +1,7 @@
 #include "index/suggest/ClipSuggestionEngine.h"
 
 #include "core/media/SlowMotionDetector.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/suggest/DatabaseClipSuggestion.h"
 #include "index/suggest/DatabaseSuggestRequest.h"

@@ -1,4 +1,4 @@
-#include "index/ConfirmVerify.h"
+#include "index/logging/ConfirmVerify.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/tables/logging/DatabaseFieldReads.h"
 #include "index/tables/logging/DatabaseFieldWrite.h"

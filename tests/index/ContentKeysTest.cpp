@@ -1,6 +1,6 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/clips/DatabaseContentKeys.h"

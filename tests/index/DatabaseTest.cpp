@@ -1,6 +1,6 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 
-#include "index/DatabaseHealthLog.h"
+#include "index/db/DatabaseHealthLog.h"
 #include "index/IndexTestSupport.h"
 #include "index/TestSchema.h"
 #include "index/tables/clips/DatabaseAssets.h"

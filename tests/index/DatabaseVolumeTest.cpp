@@ -1,6 +1,6 @@
 // The index on a volume that fills up or turns read-only: real file systems (a small tmpfs mounted for
 // the test), skipped where this process may not mount one.
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include "index/IndexTestSupport.h"
 #include "index/TestSchema.h"

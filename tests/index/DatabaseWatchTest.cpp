@@ -1,5 +1,5 @@
-#include "index/DatabaseWatch.h"
-#include "index/Database.h"
+#include "index/db/DatabaseWatch.h"
+#include "index/db/Database.h"
 #include "index/tables/ai/DatabaseAIAttempts.h"
 #include "index/tables/ai/DatabaseAIReset.h"
 #include "index/tables/ai/DatabaseCloudScreenText.h"

@@ -1,4 +1,4 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include "index/IndexTestSupport.h"
 #include "index/tables/ai/DatabaseDigest.h"

@@ -1,8 +1,8 @@
 #include "core/common/AssetID.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/sync/SidecarBridge.h"
-#include "index/MetadataError.h"
-#include "index/SidecarCASError.h"
+#include "index/sync/MetadataError.h"
+#include "index/sync/SidecarCASError.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "support/CaughtError.h"
 

@@ -1,5 +1,5 @@
-#include "index/DatabaseHealthLog.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/DatabaseHealthLog.h"
+#include "index/db/IndexReadHealth.h"
 
 #include "core/concurrency/CancellationError.h"
 #include "index/IndexTestSupport.h"

@@ -1,4 +1,4 @@
-#include "index/IndexLease.h"
+#include "index/lease/IndexLease.h"
 
 #include "index/IndexTestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/media/MediaAsset.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

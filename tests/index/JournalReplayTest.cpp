@@ -2,8 +2,8 @@
 
 #include "core/suggestions/AIReplyJournal.h"
 #include "core/time/UnixTime.h"
-#include "index/Database.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/Database.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
 #include "index/tables/ai/DatabaseAIReset.h"
 #include "index/tables/ai/DatabaseCloudScreenText.h"

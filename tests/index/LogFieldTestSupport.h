@@ -1,6 +1,6 @@
 #pragma once
 
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/IndexTestSupport.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseFieldReads.h"

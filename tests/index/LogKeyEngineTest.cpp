@@ -1,5 +1,5 @@
-#include "index/LogKeyEngine.h"
-#include "index/LogCaptureArming.h"
+#include "index/logging/LogKeyEngine.h"
+#include "index/logging/LogCaptureArming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "index/Migrations.h"
+#include "index/db/Migrations.h"
 #include "index/ExpectedSchema.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "index/suggest/OnDeviceLogSuggester.h"
 
 #include "core/suggestions/LogFieldSpec.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/suggest/DatabaseSuggestLog.h"
 #include "index/suggest/DatabaseSuggestRequest.h"

@@ -1,5 +1,5 @@
 #include "index/suggest/PendingSuggestions.h"
-#include "index/SuggestedClipNavigator.h"
+#include "index/suggest/SuggestedClipNavigator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "index/suggest/ReasoningScopedReads.h"
+#include "index/routing/ReasoningScopedReads.h"
 
 #include "core/concurrency/CancellationError.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/tables/ai/DatabaseReasoning.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "IndexTestSupport.h"
-#include "index/Database.h"
-#include "index/DatabaseError.h"
+#include "index/db/Database.h"
+#include "index/db/DatabaseError.h"
 #include "index/tables/ai/DatabaseRejectedValues.h"
 #include "index/tables/clips/DatabaseAssets.h"
 

@@ -1,4 +1,4 @@
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/logging/DatabaseLogFields.h"

@@ -1,7 +1,7 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/sync/SidecarBridge.h"
 
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/format/VectorMath.h"

@@ -1,4 +1,4 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/sync/SidecarBridge.h"
 
 #include "index/SidecarTestSupport.h"

@@ -1,9 +1,9 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/sync/SidecarBridge.h"
 
 #include "core/platform/FileError.h"
 #include "index/SidecarTestSupport.h"
-#include "index/MetadataError.h"
+#include "index/sync/MetadataError.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/files/SidecarFileGate.h"

@@ -1,10 +1,10 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/sync/SidecarBridge.h"
 
 #include "core/palette/DefaultLogSelectorProfiles.h"
 #include "core/platform/FileError.h"
 #include "core/palette/StandardProperty.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/SidecarTestSupport.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"

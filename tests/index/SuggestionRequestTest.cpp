@@ -2,7 +2,7 @@
 
 #include "core/palette/LookupResolver.h"
 #include "core/subjects/Entity.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/suggest/DatabaseSuggestLog.h"
 #include "index/suggest/DatabaseSuggestRequest.h"
 #include "index/tables/logging/DatabaseNativeFields.h"

@@ -1,7 +1,7 @@
 #include "index/tables/logging/TagVocabulary.h"
 #include "IndexTestSupport.h"
-#include "index/Database.h"
-#include "index/DatabaseError.h"
+#include "index/db/Database.h"
+#include "index/db/DatabaseError.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "index/Migrations.h"
+#include "index/db/Migrations.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/sync/SidecarBridge.h"
 
 #include "index/IndexTestSupport.h"
-#include "index/SidecarWriteCAS.h"
+#include "index/sync/SidecarWriteCAS.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "index/LogFieldTestSupport.h"
-#include "index/MetadataError.h"
+#include "index/sync/MetadataError.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseNativeFields.h"

@@ -1,8 +1,8 @@
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include "core/common/Log.h"
 #include "core/common/Text.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/IndexTestSupport.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/timeline/DatabaseSegments.h"

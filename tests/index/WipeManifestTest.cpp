@@ -1,4 +1,4 @@
-#include "index/WipeManifest.h"
+#include "index/offload/WipeManifest.h"
 
 #include "core/platform/VolumeLocator.h"
 #include "index/IndexTestSupport.h"

@@ -3,9 +3,9 @@
 
 #include "core/models/ArtifactTier.h"
 #include "core/models/ModelRegistry.h"
-#include "index/Database.h"
-#include "index/IndexReadHealth.h"
-#include "index/WholeSeconds.h"
+#include "index/db/Database.h"
+#include "index/db/IndexReadHealth.h"
+#include "index/db/WholeSeconds.h"
 #include "index/tables/ai/DatabaseCloudScreenText.h"
 #include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/clips/DatabaseAssets.h"

@@ -2,7 +2,7 @@
 
 #include "core/suggestions/ClipEvidence.h"
 #include "core/media/SlowMotionVerdict.h"
-#include "index/FieldValue.h"
+#include "index/tables/logging/FieldValue.h"
 #include "index/suggest/LogSuggestion.h"
 
 #include <map>

@@ -12,7 +12,7 @@
 #include "core/rename/RenameTemplate.h"
 #include "core/suggestions/FilenameEvidence.h"
 #include "core/suggestions/SuggestionComposer.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/suggest/DatabaseSuggestLog.h"
 #include "index/suggest/DatabaseSuggestRequest.h"
 #include "index/tables/ai/DatabaseDigest.h"
@@ -193,18 +193,6 @@ std::optional<core::SlowMotionVerdict> DatabaseClipSuggestion::slomoVerdict(Data
     return core::SlowMotionDetector::detect(signal);
 }
 
-std::map<std::string, FieldValue>
-DatabaseClipSuggestion::currentValues(Database::Access& access, const core::LogSelectorProfile& profile,
-                                      const core::AssetID& assetID,
-                                      const std::optional<std::map<std::string, FieldValue>>& given) {
-    if (given) return *given;
-    access.connection("currentValues");
-    std::map<std::string, FieldValue> current;
-    for (const core::FieldDef& def : profile.fields)
-        current.insert_or_assign(def.key, DatabaseFieldReads::fieldValue(access, def, assetID));
-    return current;
-}
-
 // --- the suggestion -----------------------------------------------------------------------------
 
 core::ClipSuggestion DatabaseClipSuggestion::suggestClip(
@@ -218,7 +206,7 @@ core::ClipSuggestion DatabaseClipSuggestion::suggestClip(
     auto& health = IndexReadHealth::shared();
 
     const std::map<std::string, FieldValue> current =
-        DatabaseClipSuggestion::currentValues(access, profile, assetID, currentValues);
+        DatabaseFieldReads::currentValues(access, profile, assetID, currentValues);
     const auto hasContent = [&](const std::string& key) {
         const auto it = current.find(key);
         return it != current.end() && it->second.hasContent();

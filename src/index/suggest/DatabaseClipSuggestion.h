@@ -6,8 +6,8 @@
 #include "core/palette/LogSelectorProfile.h"
 #include "core/suggestions/ClipSuggestion.h"
 #include "core/time/UnixTime.h"
-#include "index/Database.h"
-#include "index/FieldValue.h"
+#include "index/db/Database.h"
+#include "index/tables/logging/FieldValue.h"
 #include "index/tables/ai/DatabaseRejectedValues.h"
 #include "sidecar/format/ClipReasoning.h"
 
@@ -50,12 +50,6 @@ public:
     // The stored capture date; none when closed or without one. A failed read throws.
     std::optional<core::UnixTime> captureDate(const core::AssetID& assetID);
 
-    // The given current values, else every profile field's value read from the index (a failure
-    // throws); inside another operation's hold of the index.
-    static std::map<std::string, FieldValue>
-    currentValues(Database::Access& access, const core::LogSelectorProfile& profile,
-                  const core::AssetID& assetID,
-                  const std::optional<std::map<std::string, FieldValue>>& given);
 
 private:
     static std::optional<core::SlowMotionVerdict> slomoVerdict(Database::Access& access,

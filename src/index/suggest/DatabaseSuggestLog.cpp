@@ -5,10 +5,12 @@
 #include "core/common/Text.h"
 #include "core/palette/FieldDef.h"
 #include "core/palette/LookupResolver.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/suggest/DatabaseClipSuggestion.h"
 #include "index/suggest/DatabaseSuggestRequest.h"
 #include "index/suggest/OnDeviceLogSuggester.h"
+#include "index/tables/logging/DatabaseFieldReads.h"
+#include "index/tables/ai/DatabaseClipText.h"
 #include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
@@ -49,39 +51,13 @@ std::string collapsedWhitespace(std::string_view text) {
 std::vector<OCRLineRow> DatabaseSuggestLog::ocrText(const core::AssetID& assetID) {
     Database::Access access(database_);
     access.connection("ocrText"); // throws when closed
-    return ocrText(access, assetID);
-}
-
-std::vector<OCRLineRow> DatabaseSuggestLog::ocrText(Database::Access& access, const core::AssetID& assetID) {
-    Statement statement =
-        access.prepare("SELECT text, confidence, t_ms, frames_seen, detected_at, tier, engine "
-                       "FROM ocr_text WHERE asset_id = ?1 "
-                       "AND tier = (SELECT MAX(tier) FROM ocr_text WHERE asset_id = ?1) "
-                       "ORDER BY frames_seen DESC, confidence DESC, text");
-    statement.bindText(1, assetID.rawValue());
-    std::vector<OCRLineRow> out;
-    while (statement.step())
-        out.push_back(OCRLineRow{statement.text(0), statement.real(1), statement.int64(2), statement.int64(3),
-                                 core::unixTime(statement.real(4)),
-                                 core::artifactTierClamping(statement.int64(5)), statement.optionalText(6)});
-    return out;
+    return DatabaseClipText::ocrText(access, assetID);
 }
 
 std::vector<TranscriptSegmentRow> DatabaseSuggestLog::transcriptSegments(const core::AssetID& assetID) {
     Database::Access access(database_);
     access.connection("transcriptSegments"); // throws when closed
-    return transcriptSegments(access, assetID);
-}
-
-std::vector<TranscriptSegmentRow> DatabaseSuggestLog::transcriptSegments(Database::Access& access,
-                                                                         const core::AssetID& assetID) {
-    Statement statement = access.prepare(
-        "SELECT start_ms, end_ms, text FROM transcripts WHERE asset_id = ? ORDER BY start_ms, id");
-    statement.bindText(1, assetID.rawValue());
-    std::vector<TranscriptSegmentRow> out;
-    while (statement.step())
-        out.push_back(TranscriptSegmentRow{statement.int64(0), statement.int64(1), statement.text(2)});
-    return out;
+    return DatabaseClipText::transcriptSegments(access, assetID);
 }
 
 std::string DatabaseSuggestLog::suggesterTextBundle(const core::AssetID& assetID) {
@@ -103,9 +79,9 @@ std::string DatabaseSuggestLog::suggesterTextBundle(Database::Access& access, co
     if (const auto notes = DatabaseMetadata::metadataText(access, "notes", assetID)) add(*notes);
     for (const std::string& tag : DatabaseNativeFields::tags(access, assetID, std::nullopt))
         add(tag);
-    for (const TranscriptSegmentRow& segment : transcriptSegments(access, assetID))
+    for (const TranscriptSegmentRow& segment : DatabaseClipText::transcriptSegments(access, assetID))
         add(segment.text);
-    for (const OCRLineRow& line : ocrText(access, assetID))
+    for (const OCRLineRow& line : DatabaseClipText::ocrText(access, assetID))
         add(line.text);
     return out;
 }
@@ -132,7 +108,7 @@ DatabaseSuggestLog::suggestLog(Database::Access& access, const core::LogSelector
         DatabaseSuggestRequest::buildLogSuggestRequest(access, profile, castScope, {});
 
     const std::map<std::string, FieldValue> current =
-        DatabaseClipSuggestion::currentValues(access, profile, assetID, currentValues);
+        DatabaseFieldReads::currentValues(access, profile, assetID, currentValues);
     const auto isFilled = [&](const std::string& key) {
         const auto it = current.find(key);
         return it != current.end() && it->second.hasContent();
@@ -144,7 +120,7 @@ DatabaseSuggestLog::suggestLog(Database::Access& access, const core::LogSelector
     numbers = OnDeviceLogSuggester::orderedUnique(numbers);
 
     std::vector<std::string> ocrLines;
-    for (const OCRLineRow& row : health.noting("suggest.ocrText", [&] { return ocrText(access, assetID); })
+    for (const OCRLineRow& row : health.noting("suggest.ocrText", [&] { return DatabaseClipText::ocrText(access, assetID); })
                                      .value_or(std::vector<OCRLineRow>{}))
         ocrLines.push_back(row.text);
 

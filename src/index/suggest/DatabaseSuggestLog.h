@@ -3,10 +3,10 @@
 #include "core/common/AssetID.h"
 #include "core/palette/LogSelectorProfile.h"
 #include "core/palette/LookupTable.h"
-#include "index/Database.h"
-#include "index/FieldValue.h"
-#include "index/OCRLineRow.h"
-#include "index/TranscriptSegmentRow.h"
+#include "index/db/Database.h"
+#include "index/tables/logging/FieldValue.h"
+#include "index/tables/ai/OCRLineRow.h"
+#include "index/tables/ai/TranscriptSegmentRow.h"
 #include "index/suggest/LogSuggestion.h"
 
 #include <cstdint>
@@ -43,9 +43,6 @@ public:
                const std::optional<std::map<std::string, FieldValue>>& currentValues);
 
     // The same reads inside another operation's hold of the index; each throws on failure.
-    static std::vector<OCRLineRow> ocrText(Database::Access& access, const core::AssetID& assetID);
-    static std::vector<TranscriptSegmentRow> transcriptSegments(Database::Access& access,
-                                                                const core::AssetID& assetID);
     static std::string suggesterTextBundle(Database::Access& access, const core::AssetID& assetID);
     static std::vector<LogSuggestion>
     suggestLog(Database::Access& access, const core::LogSelectorProfile& profile,

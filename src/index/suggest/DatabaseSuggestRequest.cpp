@@ -6,8 +6,9 @@
 #include "core/palette/FieldDef.h"
 #include "core/palette/LookupResolver.h"
 #include "core/subjects/Entity.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/suggest/DatabaseSuggestLog.h"
+#include "index/tables/ai/DatabaseClipText.h"
 #include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseRosters.h"
 
@@ -220,7 +221,7 @@ DatabaseSuggestRequest::jerseyNamePairs(const core::LogSelectorProfile& profile,
     Database::Access access(database_);
     const auto rows = IndexReadHealth::shared().noting("jerseyPairs.ocrText", [&] {
         access.connection("jerseyNamePairs"); // throws when closed
-        return DatabaseSuggestLog::ocrText(access, assetID);
+        return DatabaseClipText::ocrText(access, assetID);
     });
     if (!rows || rows->empty()) return {};
     std::vector<std::string> lines;

@@ -5,7 +5,7 @@
 #include "core/palette/LookupEntry.h"
 #include "core/palette/LookupTable.h"
 #include "core/suggestions/LogSuggestRequest.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "index/FieldValue.h"
+#include "index/tables/logging/FieldValue.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "core/suggestions/ClipSuggestion.h"
 #include "core/suggestions/FieldSuggestion.h"
-#include "index/FieldValue.h"
+#include "index/tables/logging/FieldValue.h"
 
 #include <map>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include "core/platform/FileError.h"
 #include "identity/DecodingError.h"
-#include "index/IndexReadHealth.h"
-#include "index/SidecarCASError.h"
+#include "index/db/IndexReadHealth.h"
+#include "index/sync/SidecarCASError.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/common/AssetID.h"
-#include "index/Database.h"
-#include "index/SidecarWriteCAS.h"
+#include "index/db/Database.h"
+#include "index/sync/SidecarWriteCAS.h"
 #include "sidecar/files/SidecarFollow.h"
 #include "sidecar/format/QuillJSON.h"
 

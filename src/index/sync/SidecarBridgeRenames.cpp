@@ -4,7 +4,7 @@
 #include "core/platform/FileError.h"
 #include "core/common/Log.h"
 #include "core/common/Text.h"
-#include "index/MetadataError.h"
+#include "index/sync/MetadataError.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "sidecar/files/SidecarFileGate.h"

@@ -6,8 +6,8 @@
 //   batch <index file> <batch size> <rounds>
 //       opens the index, prints "ready", then writes the batches, printing "begin N" before and
 //       "done N" after each.
-#include "index/Database.h"
-#include "index/IndexLease.h"
+#include "index/db/Database.h"
+#include "index/lease/IndexLease.h"
 #include "index/TestSchema.h"
 #include "index/tables/clips/DatabaseAssets.h"
 

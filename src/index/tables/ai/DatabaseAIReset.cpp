@@ -1,7 +1,7 @@
 // Per-clip deletes of AI-derived rows for the AI resets, and the residue report.
 #include "index/tables/ai/DatabaseAIReset.h"
+#include "index/db/StandardizedPath.h"
 
-#include "index/IndexLocator.h"
 
 #include <sqlite3.h>
 
@@ -68,7 +68,7 @@ std::int64_t DatabaseAIReset::abCount(Database::Access& access, std::string_view
 std::int64_t DatabaseAIReset::abCountAIAttempts(Database::Access& access, const core::AssetID& assetID) {
     Statement statement = access.prepare("SELECT COUNT(*) FROM ai_attempts WHERE path IN (?, ?)");
     statement.bindText(1, assetID.rawValue());
-    statement.bindText(2, IndexLocator::standardizedPath(std::filesystem::path(assetID.rawValue())));
+    statement.bindText(2, standardizedPath(std::filesystem::path(assetID.rawValue())));
     try {
         return statement.step() ? statement.int64(0) : 0;
     } catch (const DatabaseError& error) {

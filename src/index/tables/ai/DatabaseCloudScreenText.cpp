@@ -2,7 +2,7 @@
 #include "index/tables/ai/DatabaseCloudScreenText.h"
 
 #include "core/common/Text.h"
-#include "index/Transaction.h"
+#include "index/db/Transaction.h"
 
 #include <sqlite3.h>
 

@@ -2,8 +2,8 @@
 #include "index/tables/ai/DatabaseDigest.h"
 
 #include "core/common/Text.h"
-#include "index/Transaction.h"
-#include "index/WholeSeconds.h"
+#include "index/db/Transaction.h"
+#include "index/db/WholeSeconds.h"
 
 namespace quillon::index {
 namespace {

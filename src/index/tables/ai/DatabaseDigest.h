@@ -2,7 +2,7 @@
 
 #include "core/common/AssetID.h"
 #include "core/time/UnixTime.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include <optional>
 #include <string>

@@ -4,8 +4,8 @@
 #include "core/common/Json.h"
 #include "core/common/Text.h"
 #include "core/suggestions/ReasoningBatch.h"
-#include "index/IndexReadHealth.h"
-#include "index/WholeSeconds.h"
+#include "index/db/IndexReadHealth.h"
+#include "index/db/WholeSeconds.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 #include "core/common/AssetID.h"
 #include "core/suggestions/SampledFrameRecord.h"
 #include "core/time/UnixTime.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "sidecar/format/ClipReasoning.h"
 #include "sidecar/format/ReasoningEntry.h"
 

@@ -1,10 +1,10 @@
 // Rows of the `assets` table.
 #include "index/tables/clips/DatabaseAssets.h"
+#include "index/db/StandardizedPath.h"
 
 #include "core/media/MediaKind.h"
-#include "index/IndexLocator.h"
-#include "index/SqlHelpers.h"
-#include "index/Transaction.h"
+#include "index/db/SqlHelpers.h"
+#include "index/db/Transaction.h"
 
 #include <algorithm>
 #include <climits>
@@ -56,7 +56,7 @@ std::optional<DatabaseAssets::FetchedAsset> assetRow(const Statement& row, bool 
 // The prefixes under which the index records clips of a folder: its standardized path, then its real
 // path when resolving links gives a different one.
 std::vector<std::string> rootPrefixCandidates(const std::filesystem::path& root) {
-    std::vector<std::string> out{IndexLocator::standardizedPath(root)};
+    std::vector<std::string> out{standardizedPath(root)};
     char resolved[PATH_MAX];
     if (::realpath(out.front().c_str(), resolved) != nullptr && out.front() != resolved)
         out.emplace_back(resolved);

@@ -2,7 +2,7 @@
 
 #include "core/common/AssetID.h"
 #include "core/media/MediaAsset.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include <cstdint>
 #include <filesystem>

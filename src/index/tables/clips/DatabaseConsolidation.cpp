@@ -1,7 +1,7 @@
 // Consolidation of clip metadata from other index files.
 #include "index/tables/clips/DatabaseConsolidation.h"
 
-#include "index/SqlHelpers.h"
+#include "index/db/SqlHelpers.h"
 
 #include <sqlite3.h>
 

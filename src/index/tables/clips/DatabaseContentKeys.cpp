@@ -1,7 +1,7 @@
 // Content keys of clips and the cache of keys by file path, size and modification time.
 #include "index/tables/clips/DatabaseContentKeys.h"
 
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // The clip metadata clock and single columns of `assets`.
 #include "index/tables/clips/DatabaseMetadata.h"
 
-#include "index/SqlHelpers.h"
+#include "index/db/SqlHelpers.h"
 
 #include <sqlite3.h>
 

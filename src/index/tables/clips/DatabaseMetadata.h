@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/AssetID.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include <cstdint>
 #include <functional>

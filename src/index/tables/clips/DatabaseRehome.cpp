@@ -1,10 +1,10 @@
 // Rehome: asset rows that share a content key (copies, moved or renamed files scanned again) inherit
 // each other's derived rows and columns, and user columns where they look like the same file.
 #include "index/tables/clips/DatabaseRehome.h"
+#include "index/db/StandardizedPath.h"
 
 #include "core/common/AssetID.h"
-#include "index/IndexLocator.h"
-#include "index/SqlHelpers.h"
+#include "index/db/SqlHelpers.h"
 
 #include <sqlite3.h>
 
@@ -43,8 +43,8 @@ bool mayShareUserMetadata(const std::string& a, const std::string& b) {
     const std::filesystem::path pa(a);
     const std::filesystem::path pb(b);
     if (pa.filename() == pb.filename()) return true;
-    return IndexLocator::standardizedPath(pa.parent_path()) ==
-           IndexLocator::standardizedPath(pb.parent_path());
+    return standardizedPath(pa.parent_path()) ==
+           standardizedPath(pb.parent_path());
 }
 
 // The failure of a read whose answer decides what a bucket writes.

@@ -1,7 +1,7 @@
 // Recycle-bin items (`bin_items`): the bin registry's rows and each clip's bin state in its index.
 #include "index/tables/library/DatabaseBinItems.h"
 
-#include "index/Transaction.h"
+#include "index/db/Transaction.h"
 
 #include <sqlite3.h>
 

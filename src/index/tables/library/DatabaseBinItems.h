@@ -4,7 +4,7 @@
 #include "core/recyclebin/BinFileOutcome.h"
 #include "core/recyclebin/BinItem.h"
 #include "core/recyclebin/BinReferenceReport.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "sidecar/format/BinState.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The project members cache (`project_members`) and the small helpers beside it.
 #include "index/tables/library/DatabaseProjectMembers.h"
 
-#include "index/Database.h"
-#include "index/SqlHelpers.h"
+#include "index/db/Database.h"
+#include "index/db/SqlHelpers.h"
 
 #include "core/common/Text.h"
-#include "index/Transaction.h"
+#include "index/db/Transaction.h"
 
 #include <sqlite3.h>
 

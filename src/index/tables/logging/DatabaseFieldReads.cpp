@@ -117,4 +117,16 @@ DatabaseFieldReads::confirmedFieldValuesIncludingOrphans(const core::LogSelector
     return out;
 }
 
+std::map<std::string, FieldValue>
+DatabaseFieldReads::currentValues(Database::Access& access, const core::LogSelectorProfile& profile,
+                                      const core::AssetID& assetID,
+                                      const std::optional<std::map<std::string, FieldValue>>& given) {
+    if (given) return *given;
+    access.connection("currentValues");
+    std::map<std::string, FieldValue> current;
+    for (const core::FieldDef& def : profile.fields)
+        current.insert_or_assign(def.key, DatabaseFieldReads::fieldValue(access, def, assetID));
+    return current;
+}
+
 } // namespace quillon::index

@@ -4,8 +4,8 @@
 #include "core/palette/FieldDef.h"
 #include "core/palette/LogSelectorProfile.h"
 #include "core/time/UnixTime.h"
-#include "index/Database.h"
-#include "index/FieldValue.h"
+#include "index/db/Database.h"
+#include "index/tables/logging/FieldValue.h"
 #include "sidecar/format/LogSource.h"
 
 #include <map>
@@ -56,6 +56,13 @@ public:
                                                            const core::LogSelectorProfile& profile,
                                                            const core::AssetID& assetID);
 
+
+    // The given current values, else every profile field's value read from the index (a failure
+    // throws); inside another operation's hold of the index.
+    static std::map<std::string, FieldValue>
+    currentValues(Database::Access& access, const core::LogSelectorProfile& profile,
+                  const core::AssetID& assetID,
+                  const std::optional<std::map<std::string, FieldValue>>& given);
 private:
     Database& database_;
 };

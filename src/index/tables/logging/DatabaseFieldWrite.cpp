@@ -5,7 +5,7 @@
 #include "core/common/Text.h"
 #include "core/subjects/Entity.h"
 #include "core/time/UnixTime.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/people/DatabaseEntities.h"

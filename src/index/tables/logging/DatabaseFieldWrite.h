@@ -2,10 +2,10 @@
 
 #include "core/common/AssetID.h"
 #include "core/palette/FieldDef.h"
-#include "index/Database.h"
-#include "index/FieldValue.h"
-#include "index/FieldWrite.h"
-#include "index/SubjectAutoLinkSink.h"
+#include "index/db/Database.h"
+#include "index/tables/logging/FieldValue.h"
+#include "index/tables/logging/FieldWrite.h"
+#include "index/tables/people/SubjectAutoLinkSink.h"
 #include "sidecar/format/LogSource.h"
 
 #include <optional>

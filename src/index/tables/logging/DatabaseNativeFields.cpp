@@ -8,7 +8,7 @@
 #include "index/tables/logging/DatabaseNativeProvenance.h"
 
 #include "core/common/Text.h"
-#include "index/Transaction.h"
+#include "index/db/Transaction.h"
 #include "sidecar/format/QuillJSON.h"
 
 #include <nlohmann/json.hpp>

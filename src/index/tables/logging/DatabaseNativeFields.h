@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/common/AssetID.h"
-#include "index/Database.h"
-#include "index/TagSource.h"
+#include "index/db/Database.h"
+#include "index/tables/logging/TagSource.h"
 #include "sidecar/format/LogSource.h"
 #include "sidecar/format/Reframe.h"
 

@@ -1,7 +1,7 @@
 // Native provenance: who last set each native field of a clip, kept newest-wins per (clip, field).
 #include "index/tables/logging/DatabaseNativeProvenance.h"
 
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 
 #include <sqlite3.h>
 

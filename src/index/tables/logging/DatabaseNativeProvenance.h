@@ -3,7 +3,7 @@
 #include "core/common/AssetID.h"
 #include "core/palette/FieldTarget.h"
 #include "core/time/UnixTime.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "sidecar/format/FieldProvenance.h"
 #include "sidecar/format/LogSource.h"
 

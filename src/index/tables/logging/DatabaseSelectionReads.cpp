@@ -8,10 +8,9 @@
 #include "core/palette/FieldKind.h"
 #include "core/subjects/SubjectAnchor.h"
 #include "core/suggestions/NarrativeHarvest.h"
-#include "index/DatabaseError.h"
-#include "index/IndexReadHealth.h"
-#include "index/suggest/DatabaseClipSuggestion.h"
-#include "index/suggest/DatabaseSuggestLog.h"
+#include "index/db/DatabaseError.h"
+#include "index/db/IndexReadHealth.h"
+#include "index/tables/ai/DatabaseClipText.h"
 #include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/people/DatabaseEntities.h"
@@ -307,11 +306,11 @@ DatabaseSelectionReads::clipDetailRecall(const core::AssetID& assetID, bool want
                 health.noting("clipDetailRecall.jersey", [&] { return DatabaseEntities::numberedSubjects(access, assetID); }))
             out.jersey = std::move(*jersey);
     if (wantsOCR)
-        if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return DatabaseSuggestLog::ocrText(access, assetID); }))
+        if (auto ocr = health.noting("clipDetailRecall.ocr", [&] { return DatabaseClipText::ocrText(access, assetID); }))
             out.ocr = std::move(*ocr);
     if (wantsTranscript) {
         auto transcript =
-            health.noting("clipDetailRecall.transcript", [&] { return DatabaseSuggestLog::transcriptSegments(access, assetID); });
+            health.noting("clipDetailRecall.transcript", [&] { return DatabaseClipText::transcriptSegments(access, assetID); });
         if (transcript && !transcript->empty()) {
             out.transcript = std::move(*transcript);
             if (auto model = health.noting("clipDetailRecall.transcriptModel",
@@ -356,7 +355,7 @@ DatabaseSelectionReads::logInspectorRead(const core::LogSelectorProfile& profile
     if (!access.isOpen()) return out;
     IndexReadHealth& health = IndexReadHealth::shared();
     if (auto values = health.noting("logInspectorRead.values",
-                                    [&] { return DatabaseClipSuggestion::currentValues(access, profile, assetID, std::nullopt); }))
+                                    [&] { return DatabaseFieldReads::currentValues(access, profile, assetID, std::nullopt); }))
         out.values = std::move(*values);
     if (auto subjects =
             health.noting("logInspectorRead.subjects", [&] { return subjectsInAsset(access, assetID); }))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "index/Database.h"
+#include "index/db/Database.h"
 #include "index/tables/logging/TagVocabulary.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 #include "index/tables/logging/DatabaseUserScalars.h"
 
 #include "core/common/Text.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 #include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "sidecar/format/QuillJSON.h"

@@ -2,8 +2,8 @@
 #include "index/tables/media/DatabaseMulticam.h"
 
 #include "core/multicam/DeviceIdentity.h"
-#include "index/SqlHelpers.h"
-#include "index/Transaction.h"
+#include "index/db/SqlHelpers.h"
+#include "index/db/Transaction.h"
 #include "index/tables/clips/DatabaseContentKeys.h"
 
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 
 #include "core/multicam/MulticamGrouping.h"
 #include "core/multicam/MulticamStack.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "core/common/Json.h"
 #include "core/common/Text.h"
-#include "index/Transaction.h"
+#include "index/db/Transaction.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>

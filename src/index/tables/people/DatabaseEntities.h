@@ -2,9 +2,9 @@
 
 #include "core/common/AssetID.h"
 #include "core/subjects/Entity.h"
-#include "index/Database.h"
-#include "index/NumberedSubjectRow.h"
-#include "index/SubjectLink.h"
+#include "index/db/Database.h"
+#include "index/tables/people/NumberedSubjectRow.h"
+#include "index/tables/people/SubjectLink.h"
 
 #include <cstdint>
 #include <optional>

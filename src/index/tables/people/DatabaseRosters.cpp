@@ -1,7 +1,7 @@
 // Team rosters, and the merges of a volume's vault manifest (rosters, entities) into its index.
 #include "index/tables/people/DatabaseRosters.h"
 
-#include "index/Transaction.h"
+#include "index/db/Transaction.h"
 #include "index/tables/people/DatabaseEntities.h"
 
 #include <sqlite3.h>

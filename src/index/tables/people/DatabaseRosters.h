@@ -3,7 +3,7 @@
 #include "core/projects/VaultManifest.h"
 #include "core/subjects/Entity.h"
 #include "core/time/UnixTime.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
-#include "index/IndexReadHealth.h"
-#include "index/Transaction.h"
+#include "index/db/IndexReadHealth.h"
+#include "index/db/Transaction.h"
 #include "index/tables/people/DatabaseEntities.h"
 
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 #include "core/common/AssetID.h"
 #include "core/palette/LookupTable.h"
 #include "core/subjects/Entity.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 // the reset.
 #include "index/tables/timeline/DatabaseAISegments.h"
 
-#include "index/Database.h"
-#include "index/Transaction.h"
+#include "index/db/Database.h"
+#include "index/db/Transaction.h"
 #include "index/tables/timeline/DatabaseSegmentDecisions.h"
 #include "index/tables/timeline/DatabaseSegments.h"
 

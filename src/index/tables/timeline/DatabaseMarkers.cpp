@@ -2,7 +2,7 @@
 #include "index/tables/timeline/DatabaseMarkers.h"
 
 #include "core/common/Text.h"
-#include "index/IndexReadHealth.h"
+#include "index/db/IndexReadHealth.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "core/timeline/SegmentRejectionLedger.h"
 #include "core/timeline/SegmentReviewDecision.h"
 #include "core/timeline/SegmentReviewItem.h"
-#include "index/Database.h"
+#include "index/db/Database.h"
 
 #include <map>
 #include <string>

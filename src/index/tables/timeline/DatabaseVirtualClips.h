@@ -2,8 +2,8 @@
 
 #include "core/common/AssetID.h"
 #include "identity/ClipRef.h"
-#include "index/Database.h"
-#include "index/VirtualClipRow.h"
+#include "index/db/Database.h"
+#include "index/tables/timeline/VirtualClipRow.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,0 +1,460 @@
+#pragma once
+
+#include "core/common/AssetID.h"
+#include "core/recyclebin/BinFileOutcome.h"
+#include "core/recyclebin/BinItem.h"
+#include "core/recyclebin/BinReferenceReport.h"
+#include "core/projects/ClipProject.h"
+#include "core/subjects/Entity.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/suggestions/LogSuggestRequest.h"
+#include "core/palette/LookupTable.h"
+#include "core/media/MediaAsset.h"
+#include "core/multicam/MulticamGrouping.h"
+#include "core/multicam/MulticamStack.h"
+#include "core/timeline/ProposedSegment.h"
+#include "core/timeline/SegmentRejectionLedger.h"
+#include "core/timeline/SegmentReviewDecision.h"
+#include "core/timeline/SegmentReviewItem.h"
+#include "core/subjects/SubjectProminence.h"
+#include "core/time/UnixTime.h"
+#include "core/projects/VaultManifest.h"
+#include "index/tables/people/AssetSubjectAppearance.h"
+#include "index/db/DatabaseError.h"
+#include "index/db/DatabaseWatch.h"
+#include "index/tables/logging/FieldValue.h"
+#include "index/tables/logging/FieldWrite.h"
+#include "index/db/Migrations.h"
+#include "index/tables/people/NumberedSubjectRow.h"
+#include "index/tables/ai/OCRLineRow.h"
+#include "index/sync/SidecarWriteCAS.h"
+#include "index/db/Statement.h"
+#include "index/db/StatementCache.h"
+#include "index/db/Transaction.h"
+#include "index/tables/people/SubjectAutoLinkSink.h"
+#include "index/tables/people/SubjectLink.h"
+#include "index/tables/logging/TagSource.h"
+#include "index/tables/ai/TranscriptSegmentRow.h"
+#include "index/tables/timeline/VirtualClipRow.h"
+#include "index/db/WALCheckpointOutcome.h"
+#include "sidecar/format/BinState.h"
+#include "sidecar/format/FieldProvenance.h"
+#include "sidecar/format/LogField.h"
+#include "sidecar/format/Marker.h"
+#include "sidecar/format/QuillJSON.h"
+#include "sidecar/format/ReasoningEntry.h"
+#include "sidecar/format/Reframe.h"
+#include "sidecar/format/Segment.h"
+#include "sidecar/xmp/XMPDocument.h"
+#include "sidecar/files/SidecarFollow.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace quillon::index {
+
+class IndexLease;
+
+// The index: one SQLite connection to one file (a volume's index, its boot-disk copy, a snapshot, the
+// ingest manifest, the recycle-bin registry or a private in-memory database), and the only way to
+// read or write it. Thread-safe: every operation holds the one mutex for its whole run, so statements
+// on one file never interleave; call it from a worker thread, never the main thread (writes can wait
+// out the 5 s busy timeout).
+//
+// Failure policy (a declaration that answers otherwise says so): a closed index throws
+// execFailed(-1, "db closed", <operation or statement>); a failed statement throws its DatabaseError, and
+// so does every read whose answer decides a write (newest-wins clocks, merges, sidecar builds), so nothing
+// is written from a guess; a read whose answer is only shown returns what it has (empty, none, 0) and
+// records the degraded read in IndexReadHealth under its site name. A write that throws inside a
+// transaction leaves the rows as they were.
+class Database {
+public:
+    using Clock = std::chrono::system_clock;
+    using Now = std::function<Clock::time_point()>;
+
+    // Ids per IN-list statement.
+    static constexpr std::size_t kChunkSize = 400;
+
+    // How a connection is opened.
+    struct Options {
+        // Truncates the write-ahead log on open; the connection then owns the log exclusively.
+        bool walCheckpointOnOpen = true;
+        // Released by close(); none for files without a lease.
+        std::shared_ptr<IndexLease> lease{};
+        bool readOnly = false;
+        // A private in-memory database (the url is not opened).
+        bool inMemory = false;
+        // The clock of the stamps this index writes; the wall clock when empty.
+        Now now{};
+    };
+
+    // The last suggestion request built on this index, kept while its inputs and rosterGeneration()
+    // are unchanged (see DatabaseSuggestRequest).
+    struct CachedSuggestRequest {
+        core::LogSelectorProfile profile;
+        std::int64_t gen = 0;
+        std::optional<std::set<std::string>> castScope;
+        std::vector<std::string> briefEntityNames;
+        core::LogSuggestRequest request;
+    };
+
+    // Holding an Access is holding the index's one mutex: the only way to reach the connection and its
+    // statements. Operations that run inside another's lock take the Access of that operation.
+    class Access {
+    public:
+        explicit Access(Database& database) : database_(database), lock_(database.mutex_) {}
+        // Releases the lock, then announces the changes recorded under it (see DatabaseWatch).
+        ~Access();
+        Access(const Access&) = delete;
+        Access& operator=(const Access&) = delete;
+
+        Database& database() const { return database_; }
+        bool isOpen() const { return database_.handle_ != nullptr; }
+        // The open connection; throws execFailed(-1, "db closed", what) when closed.
+        sqlite3* connection(std::string_view what) const { return database_.openHandle(what); }
+        // A statement on the open connection, from the connection's statement cache.
+        Statement prepare(std::string_view sql) { return database_.prepare(connection(sql), sql); }
+        Clock::time_point now() const { return database_.now(); }
+        // "BEGIN" on the open connection; rolled back unless committed.
+        Transaction begin(std::string_view what) { return Transaction(connection(what)); }
+        // First column of the first row; none when there is no row.
+        std::optional<std::int64_t> queryInt(std::string_view sql) {
+            return database_.queryIntOn(connection(sql), sql);
+        }
+        // Raises rosterGeneration(): the entities or rosters a cached suggestion request reads changed.
+        void bumpRosterGeneration() { ++database_.rosterGeneration_; }
+        // Records what a committed write changed; announced once the outermost Access lets go of the lock.
+        void changed(TableGroup group, std::vector<core::AssetID> assetIDs = {}) {
+            database_.pendingChanges_.push_back({group, std::move(assetIDs)});
+        }
+        // Sets the clip's metadata_updated_at (seconds since 1970); never throws: the clock is advisory.
+        void setMetadataUpdatedAt(double seconds, const core::AssetID& id) noexcept {
+            database_.setMetadataUpdatedAtLocked(database_.handle_.get(), seconds, id);
+        }
+        // For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds `leading`
+        // then the chunk's ids, and hands every row to `row`. Any failure throws.
+        void forEachIdChunk(std::string_view head, std::string_view tail,
+                            const std::vector<std::string>& leading, const std::vector<std::string>& ids,
+                            std::size_t chunkSize, const std::function<void(Statement&)>& row);
+        void forEachIdChunk(std::string_view head, std::string_view tail,
+                            const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
+                            std::size_t chunkSize, const std::function<void(Statement&)>& row);
+
+        // rosterGeneration() under this hold of the lock.
+        std::int64_t rosterGeneration() const { return database_.rosterGeneration_; }
+        // The last suggestion request built on this index (see CachedSuggestRequest).
+        std::optional<CachedSuggestRequest>& suggestRequestCache() { return database_.suggestRequestCache_; }
+
+    private:
+        friend class Database;
+        // For code that already holds the mutex (a Database member inside its own operation, or the older
+        // convention of a lock guard and a bare connection): neither takes nor releases the lock.
+        struct AlreadyHeld {};
+        Access(Database& database, AlreadyHeld)
+            : database_(database), lock_(database.mutex_, std::defer_lock) {}
+
+        Database& database_;
+        std::unique_lock<std::mutex> lock_;
+    };
+
+    // Opens and configures the connection (write-ahead log, foreign keys, 64 MiB cache, 256 MiB memory
+    // map, 5 s busy wait; a read-only connection sets only the cache, map and busy wait). Throws
+    // DatabaseError; a file that is not a database is left untouched.
+    Database(std::filesystem::path url, Options options);
+    // A private in-memory database with no schema; the caller runs the migrations.
+    static std::shared_ptr<Database> inMemory();
+    static const std::filesystem::path& inMemoryURL();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Closes the connection (deferred until outstanding statements finish) and releases the lease.
+    void close();
+    bool isOpen() const;
+
+    const std::filesystem::path& url() const { return url_; }
+    const std::shared_ptr<IndexLease>& lease() const { return lease_; }
+    bool isReadOnly() const { return isReadOnly_; }
+    bool isInMemory() const { return isInMemory_; }
+    bool ownsWALExclusively() const { return ownsWALExclusively_; }
+    Clock::time_point now() const { return now_ ? now_() : Clock::now(); }
+    // `now()` in seconds since 1970, as the REAL clock columns store it.
+    double nowSeconds() const;
+    std::int64_t rosterGeneration() const;
+    // Announces every committed write of this index.
+    DatabaseWatch& watch() { return watch_; }
+    int selfHealCount() const;
+
+    // Runs `body` with the open connection (nullptr when closed) while holding the index's mutex, for
+    // callers that prepare their own statements. The connection must not escape the call.
+    template <class F> decltype(auto) withConnection(F&& body) {
+        std::lock_guard guard(mutex_);
+        return body(handle_.get());
+    }
+
+    // --- statements -------------------------------------------------------------------------------
+    int exec(std::string_view sql);
+    // First column of the first row; none when there is no row (or, for text, NULL). A step that
+    // yields neither a row nor done throws stepFailed.
+    std::optional<std::int64_t> queryInt(std::string_view sql);
+    std::optional<std::string> queryString(std::string_view sql);
+    std::set<std::int64_t> queryIntSet(std::string_view sql);
+    bool tableExists(std::string_view name);
+    // Row count of a table of the schema; the name is quoted as an identifier, never spliced as SQL.
+    std::int64_t tableCount(std::string_view name);
+    std::string journalMode();
+    std::int64_t userVersion();
+    void setUserVersion(std::int64_t version);
+    std::set<std::int64_t> appliedMigrationVersions();
+    // Brings the file up to Migrations::ordered(); each migration in its own transaction.
+    void runMigrations() { runMigrations(Migrations::ordered()); }
+    void runMigrations(const std::vector<Migration>& migrations);
+    void vacuum();
+
+    // Moves one file to a new path; throws on failure. Empty: SidecarFollow::moveSafely (never replaces).
+    using SidecarMoveOperation =
+        std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
+
+    // --- sidecar build and apply ---
+    // What the hash-guarded apply did.
+    struct QuillJSONApplyResult {
+        enum class Kind { applied, rejectedHashMismatch };
+        Kind kind = Kind::applied;
+        std::optional<std::string> expected; // rejected: the hash asked for, as passed
+        std::optional<std::string> found;    // rejected: the document's media hash
+        bool didApply() const { return kind == Kind::applied; }
+        static QuillJSONApplyResult applied() { return {}; }
+        static QuillJSONApplyResult rejectedHashMismatch(std::optional<std::string> expected,
+                                                         std::optional<std::string> found) {
+            return {Kind::rejectedHashMismatch, std::move(expected), std::move(found)};
+        }
+        bool operator==(const QuillJSONApplyResult&) const = default;
+    };
+    // The clip's sidecar document from its index rows, all read under the index's lock (one snapshot,
+    // no transaction of its own); indexed_at is now(). Throws execFailed(-1, "db closed",
+    // "buildQuillJSON") when closed, noDataForRow without an `assets` row, and the error of any other
+    // failed read: there is never a partial document. Failed provenance and assertion reads are
+    // recorded in IndexReadHealth and left out.
+    sidecar::QuillJSON buildQuillJSON(const core::AssetID& assetID);
+    // Subject links, anchors and user segments of the clip as assertions; none when closed or empty.
+    // Throws when a read fails.
+    std::optional<std::vector<sidecar::Assertion>> buildAssertions(const core::AssetID& assetID);
+    // Writes the document into the clip's rows in one transaction (all or none), then sets
+    // metadata_updated_at to its indexed_at. `additive` false replaces the clip's embeddings, faces,
+    // transcript and "ai" tags as a whole. `userScalarsAuthoritative` (none: !additive) true makes the
+    // document's user data the truth (field clocks applied); false only fills gaps. Throws
+    // execFailed(-1, "db closed", "applyQuillJSON") when closed and the first error of any write.
+    void applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID, bool additive,
+                        std::optional<bool> userScalarsAuthoritative);
+    // Applies (additive, filling user gaps) only when the expected hash and the document's
+    // media.hash_xxh3 are both present, not empty and byte-equal; otherwise writes nothing.
+    QuillJSONApplyResult applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                                        const std::optional<std::string>& expectedSourceHash);
+    // The sidecar bridge's forms, under its Access: the build, the applies' writes (no transaction of
+    // their own, no metadata_updated_at stamp; the caller commits or rolls back) and the row's url.
+    sidecar::QuillJSON buildQuillJSON(Access& access, const core::AssetID& assetID);
+    void applyQuillJSON(Access& access, const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                        bool additive, std::optional<bool> userScalarsAuthoritative);
+    void applyXMP(Access& access, const sidecar::XMPDocument& document, const core::AssetID& assetID,
+                  TagSource source, bool userScalarsAuthoritative);
+    void updateAssetURL(Access& access, const core::AssetID& assetID, const std::filesystem::path& url);
+    // Connection-level forms for code that holds the index: the build, and the apply's writes (no
+    // transaction of their own, no metadata_updated_at stamp; the caller commits or rolls back).
+    sidecar::QuillJSON buildQuillJSONLocked(sqlite3* db, const core::AssetID& assetID);
+    void applyQuillJSONLocked(sqlite3* db, const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                              bool additive, bool authoritative);
+
+
+    // --- sidecar sync: XMP sidecar and compare-and-swap write-through ---
+    // The clip's XMP document from its row, tags (every source but "preset"), live markers and segments,
+    // camera slate and standard log fields; an empty document when the clip has no row. Markers,
+    // segments and log fields that cannot be read are recorded in IndexReadHealth and left out, tags
+    // that cannot be read are left out. Throws execFailed(-1, "db closed", "buildXMP") when closed, and
+    // the error of the row query's prepare or of the camera metadata read.
+    sidecar::XMPDocument buildXMP(const core::AssetID& assetID);
+    // Writes the document's title, rating, colour label, preset bundle, capture device and date, review
+    // flag (0 counts as absent) and log override, stamps applied_xmp_at with the wall clock, and sets the
+    // clip's tags of `source` to the subjects, all in one transaction. Authoritative: present values win
+    // and the subjects replace the source's tags; otherwise values fill NULL columns and subjects are added
+    // only to a clip without tags of the source. No subjects never clear tags. Throws
+    // execFailed(-1, "db closed", "applyXMP") when closed and the first error (nothing written).
+    void applyXMP(const sidecar::XMPDocument& document, const core::AssetID& assetID, TagSource source,
+                  bool userScalarsAuthoritative);
+    // Distinct tags of the listed sources, ascending; empty when closed, for no sources or on any failure.
+    std::vector<std::string> tagsRaw(const core::AssetID& assetID, const std::vector<TagSource>& sources);
+    // Every clip's distinct tags, ascending, of the listed sources (none or empty: all). Empty when
+    // closed; a failed read throws.
+    std::unordered_map<core::AssetID, std::vector<std::string>>
+    allTagsByAsset(const std::optional<std::vector<TagSource>>& sources);
+
+    // --- diagnostics ------------------------------------------------------------------------------
+    std::vector<std::string> queryPlan(std::string_view sql, const std::optional<std::string>& binding);
+    // Never throws: empty when closed or when the read fails.
+    std::set<std::string> indexNames();
+
+    // --- write-ahead-log checkpoint ---------------------------------------------------------------
+    // Why a checkpoint may not run, first that applies: closed, in memory, read-only, not the log's
+    // exclusive owner; none for an exclusive owner.
+    static std::optional<WALCheckpointRefusal> checkpointRefusal(bool isReadOnly, bool isInMemory,
+                                                                 bool ownsWALExclusively, bool isOpen);
+    // Never throws; a refusal or any SQLite failure is reported in the outcome.
+    WALCheckpointOutcome checkpointWAL(WALCheckpointMode mode);
+
+    // --- self-heal --------------------------------------------------------------------------------
+    // SQLITE_CORRUPT, SQLITE_MISUSE, SQLITE_NOTADB and their extended codes.
+    static bool isSouredResultCode(std::int32_t code);
+    // Reopens the connection when a fresh connection finds the file sound; otherwise records the
+    // damage and throws fileDamaged. One health event per call; the file itself is never touched.
+    void selfHeal(std::int32_t afterCode, std::string_view context);
+    // "ok" for a sound file, else the first line of the check or why it could not run.
+    static std::string integrityVerdictOnFreshConnection(const std::string& path);
+
+    // --- test seam --------------------------------------------------------------------------------
+    // Each step of this index's statements first takes a code from the front of this list: 0 lets the
+    // step run, any other code is reported as that step's result.
+    std::vector<std::int32_t> debugForcedStepErrorsForTesting() const;
+    void setDebugForcedStepErrorsForTesting(const std::vector<std::int32_t>& codes);
+    void queueForcedStepErrorForTesting(std::int32_t code);
+    std::optional<std::int32_t> dequeueForcedStepErrorForTesting();
+
+private:
+    // Transitional: the suggestion flows still call Locked members of groups not yet split.
+    friend class DatabaseClipSuggestion;
+    friend class DatabaseSuggestLog;
+    friend class DatabaseSuggestRequest;
+
+    struct ConnectionCloser {
+        void operator()(sqlite3* db) const;
+    };
+    using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+    static Connection openAndConfigure(const std::filesystem::path& path, bool readOnly, bool inMemory,
+                                       bool walCheckpointOnOpen);
+    // The open connection; throws execFailed(-1, "db closed", what) when closed. Mutex held.
+    sqlite3* openHandle(std::string_view what) const;
+    Statement prepare(sqlite3* db, std::string_view sql);
+    std::optional<std::int64_t> queryIntOn(sqlite3* db, std::string_view sql);
+
+    // --- sidecar read-in, renames and moves, transcript backfill ---
+    // "UPDATE assets SET url = ? WHERE id = ?"; does nothing when db is null. Throws DatabaseError.
+    void updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID, const std::filesystem::path& url);
+    // --- sidecar sync: XMP sidecar and compare-and-swap write-through ---
+    // The scene, shot and take of the clip's camera metadata row; none without a row. Throws.
+    struct CameraSlate {
+        std::optional<std::string> scene;
+        std::optional<std::string> shot;
+        std::optional<std::string> take;
+    };
+    std::optional<CameraSlate> cameraSlateLocked(sqlite3* db, const core::AssetID& assetID);
+    sidecar::XMPDocument buildXMPLocked(sqlite3* db, const core::AssetID& assetID);
+    void applyStandardLogFieldsLocked(sqlite3* db, const core::AssetID& assetID, sidecar::XMPDocument& document);
+    // Throwing forms of the tag reads.
+    std::vector<std::string> tagsRawLocked(sqlite3* db, const core::AssetID& assetID,
+                                           const std::vector<TagSource>& sources);
+    bool hasTagsLocked(sqlite3* db, const core::AssetID& assetID, TagSource source);
+    // The apply's writes inside the caller's transaction.
+    void applyXMPLocked(sqlite3* db, const sidecar::XMPDocument& document, const core::AssetID& assetID,
+                        TagSource source, bool userScalarsAuthoritative);
+
+    void setMetadataUpdatedAtLocked(sqlite3* db, double seconds, const core::AssetID& id) noexcept;
+    // --- sidecar build and apply ---
+    // Binds the value, or NULL when there is none.
+    static void bindTextOrNull(Statement& statement, int index, const std::optional<std::string>& value);
+    static void bindInt64OrNull(Statement& statement, int index, std::optional<std::int64_t> value);
+    // Readers of the build. Every failed read throws (the document decides writes).
+    std::optional<std::vector<float>> fetchEmbeddingVector(sqlite3* db, const core::AssetID& assetID,
+                                                           std::string_view kind, std::int64_t tMs);
+    std::vector<std::pair<std::int64_t, std::vector<float>>>
+    fetchSceneEmbeddings(sqlite3* db, const core::AssetID& assetID);
+    std::vector<std::string> tagsRaw(sqlite3* db, const core::AssetID& assetID, std::string_view source);
+    std::vector<sidecar::FaceObservation> fetchFaces(sqlite3* db, const core::AssetID& assetID);
+    std::optional<sidecar::Transcript> fetchTranscript(sqlite3* db, const core::AssetID& assetID);
+    std::vector<sidecar::OCRObservation> fetchOCR(sqlite3* db, const core::AssetID& assetID);
+    std::optional<sidecar::ScreenTextObservation> fetchScreenTextForSidecar(sqlite3* db,
+                                                                            const core::AssetID& assetID);
+    std::optional<sidecar::FramingObservation> fetchFraming(sqlite3* db, const core::AssetID& assetID);
+    std::vector<sidecar::NumberObservation> fetchNumbers(sqlite3* db, const core::AssetID& assetID);
+    std::optional<sidecar::AestheticsObservation> aestheticsLocked(sqlite3* db, const core::AssetID& assetID);
+    std::vector<sidecar::ReasoningEntry> sidecarReasoningEntriesLocked(sqlite3* db,
+                                                                       const core::AssetID& assetID);
+    std::vector<sidecar::DerivationEdge> fetchDerivationEdgesForSidecar(sqlite3* db,
+                                                                        const core::AssetID& assetID);
+    std::map<std::string, std::vector<sidecar::SubjectSpan>>
+    confirmedSubjectSpansForSidecarLocked(sqlite3* db, const core::AssetID& assetID, bool includeUnconfirmed);
+    std::vector<sidecar::ClipProjectRef> fetchClipProjectRefs(sqlite3* db, const core::AssetID& assetID);
+    std::optional<std::vector<sidecar::Assertion>> buildAssertionsLocked(sqlite3* db,
+                                                                         const core::AssetID& assetID);
+    // Writers of the apply, inside its transaction; each throws on failure unless it says otherwise.
+    enum class SidecarColumn; // the fixed `assets` columns the apply writes one by one
+    bool assetColumnIsNullLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID);
+    void setAssetScalarLocked(sqlite3* db, SidecarColumn column, std::int64_t value,
+                              const core::AssetID& assetID);
+    void setAssetScalarLocked(sqlite3* db, SidecarColumn column, const std::string& value,
+                              const core::AssetID& assetID);
+    void clearAssetScalarLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID);
+    void setAssetClockLocked(sqlite3* db, SidecarColumn column, double clock, const core::AssetID& assetID);
+    void applySidecarMediaLocked(sqlite3* db, const sidecar::MediaBlock& media, const core::AssetID& assetID);
+    void fillContentKeyIfIdentityMatchesLocked(sqlite3* db, const sidecar::QuillJSON& document,
+                                               const core::AssetID& assetID);
+    void upsertEmbeddingLocked(sqlite3* db, const core::AssetID& assetID, std::string_view kind,
+                               std::int64_t tMs, const std::string& model, const std::vector<float>& vector);
+    void insertTagsLocked(sqlite3* db, const core::AssetID& assetID, const std::vector<std::string>& tags,
+                          std::string_view source);
+    void insertFaceLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::FaceObservation& face);
+    void applyScreenTextLocked(sqlite3* db, const core::AssetID& assetID,
+                               const sidecar::ScreenTextObservation& screenText);
+    void insertFramingLocked(sqlite3* db, const core::AssetID& assetID,
+                             const sidecar::FramingObservation& framing, double now);
+    void fillAestheticsIfEmptyLocked(sqlite3* db, double score, bool isUtility, const core::AssetID& assetID);
+    void applyDerivationEdgesLocked(sqlite3* db, const std::vector<sidecar::DerivationEdge>& edges,
+                                    bool authoritative);
+    void seedConfirmedSubjectSpansLocked(sqlite3* db, const core::AssetID& assetID,
+                                         const std::vector<sidecar::ClipProjectRef>& projects, double now);
+    // Newest-wins per entry; a failed entry is skipped.
+    void applySidecarNativeProvenanceLocked(sqlite3* db,
+                                            const std::map<std::string, sidecar::FieldProvenance>& map,
+                                            const core::AssetID& assetID) noexcept;
+    void applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai, const core::AssetID& assetID,
+                                   bool additive);
+    void applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock& user,
+                                     const core::AssetID& assetID, bool authoritative);
+    void forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+                              const std::vector<std::string>& leading, const std::vector<std::string>& ids,
+                              std::size_t chunkSize, const std::function<void(Statement&)>& row);
+    void forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
+                              const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
+                              std::size_t chunkSize, const std::function<void(Statement&)>& row);
+
+    mutable std::mutex mutex_;
+    Connection handle_;
+    StatementCache statements_; // of handle_; purged before handle_ closes
+    const std::filesystem::path url_;
+    const std::shared_ptr<IndexLease> lease_;
+    const bool isReadOnly_;
+    const bool isInMemory_;
+    const bool ownsWALExclusively_;
+    const Now now_;
+    std::int64_t rosterGeneration_ = 0;
+    int selfHealCount_ = 0;
+    std::deque<std::int32_t> forcedStepErrors_;
+    std::optional<CachedSuggestRequest> suggestRequestCache_;
+    std::vector<DatabaseChange> pendingChanges_; // under mutex_, until the lock is released
+    DatabaseWatch watch_;
+};
+
+} // namespace quillon::index

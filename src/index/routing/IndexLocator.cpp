@@ -1,0 +1,162 @@
+#include "index/routing/IndexLocator.h"
+#include "index/db/StandardizedPath.h"
+
+#include "core/platform/AppPaths.h"
+#include "core/platform/VolumeLocator.h"
+#include "index/routing/IndexPlacementPolicy.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+namespace quillon::index {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t kSeedMinimumBytes = 4096;
+
+core::VolumeLocator& orShared(core::VolumeLocator* locator) {
+    return locator ? *locator : core::VolumeLocator::shared();
+}
+
+fs::path withSuffix(const fs::path& file, std::string_view suffix) {
+    fs::path out = file;
+    out += std::string(suffix);
+    return out;
+}
+
+void removeQuietly(const fs::path& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+}
+
+void removeCompanions(const fs::path& db) {
+    removeQuietly(withSuffix(db, "-wal"));
+    removeQuietly(withSuffix(db, "-shm"));
+}
+
+// A database file together with its companions, companions first so that a main file is never left
+// beside a stale log.
+void removeDatabaseFile(const fs::path& db) {
+    removeCompanions(db);
+    removeQuietly(db);
+}
+
+} // namespace
+
+std::string IndexLocator::hashName(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : text) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return fmt::format("{:x}", hash);
+}
+
+std::optional<fs::path> IndexLocator::volumeRoot(const fs::path& url, core::VolumeLocator* locator) {
+    const auto volume = orShared(locator).volumeFor(url);
+    if (!volume || volume->mountPoint.empty()) return std::nullopt;
+    return fs::path(standardizedPath(volume->mountPoint));
+}
+
+fs::path IndexLocator::key(const fs::path& url, core::VolumeLocator* locator) {
+    return volumeRoot(url, locator).value_or(url);
+}
+
+fs::path IndexLocator::canonicalIndexURL(const fs::path& url, core::VolumeLocator* locator) {
+    return key(url, locator) / ".quillon" / "index.db";
+}
+
+fs::path IndexLocator::cacheDBDirectory() {
+    return core::AppPaths::caches() / "vault-dbs";
+}
+
+fs::path IndexLocator::cacheURL(const fs::path& volumeRoot) {
+    return cacheDBDirectory() / (hashName(standardizedPath(volumeRoot)) + ".sqlite3");
+}
+
+fs::path IndexLocator::cacheFallbackURL(const fs::path& url, core::VolumeLocator* locator) {
+    return cacheDBDirectory() / (hashName(standardizedPath(key(url, locator))) + ".sqlite3");
+}
+
+fs::path IndexLocator::multiRootCacheURL(const std::vector<fs::path>& roots) {
+    std::vector<std::string> paths;
+    paths.reserve(roots.size());
+    for (const auto& root : roots)
+        paths.push_back(standardizedPath(root));
+    std::sort(paths.begin(), paths.end());
+    std::string joined;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) joined += '\n';
+        joined += paths[i];
+    }
+    return cacheDBDirectory() / ("multi-" + hashName(joined) + ".sqlite3");
+}
+
+fs::path IndexLocator::lockURL(const fs::path& indexDB) {
+    return indexDB.parent_path() / "index.lock";
+}
+
+bool IndexLocator::seedCacheFromCanonical(const fs::path& canonical, const fs::path& cache) {
+    std::error_code ec;
+    if (!fs::exists(canonical, ec)) return false;
+    const std::uintmax_t size = fs::file_size(canonical, ec);
+    if (ec || size <= kSeedMinimumBytes) return false;
+
+    if (fs::exists(cache, ec)) {
+        const std::uintmax_t cached = fs::file_size(cache, ec);
+        if (!ec && cached > kSeedMinimumBytes) return false;
+        removeDatabaseFile(cache);
+    }
+    fs::create_directories(cache.parent_path(), ec);
+
+    // A "-wal" left by a crashed session would be replayed into the new copy: gone before anything
+    // is copied, whether or not a main file was there.
+    removeCompanions(cache);
+    const fs::path temporary = withSuffix(cache, ".octmp");
+    fs::copy_file(canonical, temporary, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        removeQuietly(temporary);
+        removeDatabaseFile(cache);
+        return false;
+    }
+    for (const std::string_view suffix : {"-wal", "-shm"}) {
+        const fs::path source = withSuffix(canonical, suffix);
+        if (!fs::exists(source, ec)) continue;
+        const fs::path target = withSuffix(cache, suffix);
+        removeQuietly(target);
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    }
+    // The main file appears last and whole.
+    fs::rename(temporary, cache, ec);
+    if (ec) {
+        removeQuietly(temporary);
+        removeDatabaseFile(cache);
+        return false;
+    }
+    return true;
+}
+
+fs::path IndexLocator::cacheManifestURL(const fs::path& root, core::VolumeLocator* locator) {
+    return cacheDBDirectory() / (hashName(standardizedPath(key(root, locator))) + ".vault.json");
+}
+
+fs::path IndexLocator::manifestWriteURL(const fs::path& root, const std::optional<std::string>& fsTypeName,
+                                        bool overriddenToShare, core::VolumeLocator* locator) {
+    const fs::path onVolume = root / ".quillon" / "vault.json";
+    if (!IndexPlacementPolicy::prefersBootCache(fsTypeName) || overriddenToShare) return onVolume;
+    return cacheManifestURL(root, locator);
+}
+
+std::vector<fs::path> IndexLocator::manifestReadURLs(const fs::path& root,
+                                                     const std::optional<std::string>& fsTypeName,
+                                                     bool overriddenToShare, core::VolumeLocator* locator) {
+    const fs::path onVolume = root / ".quillon" / "vault.json";
+    if (!IndexPlacementPolicy::prefersBootCache(fsTypeName) || overriddenToShare) return {onVolume};
+    return {cacheManifestURL(root, locator), onVolume};
+}
+
+} // namespace quillon::index
