@@ -193,14 +193,14 @@ TEST_F(DatabaseFixture, BatchIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
 
     // A bind that fails on the third clip (its path is longer than the connection accepts).
-    db->withConnection([](sqlite3* c) { sqlite3_limit(c, SQLITE_LIMIT_LENGTH, 150); });
+    testing::withConnection(*db, [](sqlite3* c) { sqlite3_limit(c, SQLITE_LIMIT_LENGTH, 150); });
     error = caught([&] { DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now()); });
     EXPECT_EQ(error.kind(), Kind::bindFailed);
     EXPECT_EQ(error.message(), "text bind at 1");
     EXPECT_EQ(error.code(), SQLITE_TOOBIG);
     EXPECT_EQ(DatabaseAssets(*db).assetCount(), 1);
 
-    db->withConnection([](sqlite3* c) { sqlite3_limit(c, SQLITE_LIMIT_LENGTH, 1'000'000); });
+    testing::withConnection(*db, [](sqlite3* c) { sqlite3_limit(c, SQLITE_LIMIT_LENGTH, 1'000'000); });
     DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now());
     EXPECT_EQ(DatabaseAssets(*db).assetCount(), 5);
 }
@@ -237,7 +237,7 @@ TEST_F(DatabaseFixture, BulkReadsUseChunksOfFourHundred) {
     }
     DatabaseAssets(*db).upsertBatch(batch, std::chrono::system_clock::now());
     std::vector<int> parameterCounts;
-    db->withConnection([&](sqlite3* c) {
+    testing::withConnection(*db, [&](sqlite3* c) {
         sqlite3_trace_v2(
             c, SQLITE_TRACE_STMT,
             [](unsigned, void* context, void* statement, void*) {
@@ -253,7 +253,7 @@ TEST_F(DatabaseFixture, BulkReadsUseChunksOfFourHundred) {
     parameterCounts.clear();
     EXPECT_TRUE(DatabaseAssets(*db).fetchAssets(std::vector<core::AssetID>{}).empty());
     EXPECT_TRUE(parameterCounts.empty());
-    db->withConnection([](sqlite3* c) { sqlite3_trace_v2(c, 0, nullptr, nullptr); });
+    testing::withConnection(*db, [](sqlite3* c) { sqlite3_trace_v2(c, 0, nullptr, nullptr); });
 }
 
 TEST_F(DatabaseFixture, RowsUnderRootsAreAnExactPrefixRange) {

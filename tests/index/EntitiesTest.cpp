@@ -35,7 +35,7 @@ protected:
 
     // Runs fixed test SQL with text parameters.
     void run(std::string_view sql, const std::vector<std::string>& texts = {}) {
-        db->withConnection([&](sqlite3* c) {
+        testing::withConnection(*db, [&](sqlite3* c) {
             Statement statement(c, sql);
             for (std::size_t i = 0; i < texts.size(); ++i)
                 statement.bindText(static_cast<int>(i) + 1, texts[i]);
@@ -44,7 +44,7 @@ protected:
     }
     std::set<std::string> subjectTags(const AssetID& id) {
         std::set<std::string> out;
-        db->withConnection([&](sqlite3* c) {
+        testing::withConnection(*db, [&](sqlite3* c) {
             Statement statement(c, "SELECT tag FROM tags WHERE asset_id = ? AND source = 'subject'");
             statement.bindText(1, id.rawValue());
             while (statement.step())

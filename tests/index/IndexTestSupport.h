@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/media/MediaAsset.h"
+#include "index/db/Database.h"
 #include "index/db/IndexReadHealth.h"
 #include "support/TempDir.h"
 
@@ -25,6 +26,13 @@
 extern char** environ;
 
 namespace quillon::index::testing {
+
+// Runs `body` with the open connection (nullptr when closed) under the index's lock, for tests that
+// check or plant rows directly.
+template <class F> decltype(auto) withConnection(Database& database, F&& body) {
+    Database::Access access(database);
+    return body(access.isOpen() ? access.connection("test") : nullptr);
+}
 
 using quillon::test::TempDir;
 

@@ -49,7 +49,7 @@ protected:
 
     // Runs one statement with text bindings.
     void run(std::string_view sql, const std::vector<std::string>& texts = {}) {
-        db->withConnection([&](sqlite3* c) {
+        testing::withConnection(*db, [&](sqlite3* c) {
             Statement statement(c, sql);
             for (std::size_t i = 0; i < texts.size(); ++i)
                 statement.bindText(static_cast<int>(i) + 1, texts[i]);
@@ -57,7 +57,7 @@ protected:
         });
     }
     std::optional<double> real(std::string_view sql, const std::vector<std::string>& texts = {}) {
-        return db->withConnection([&](sqlite3* c) -> std::optional<double> {
+        return testing::withConnection(*db, [&](sqlite3* c) -> std::optional<double> {
             Statement statement(c, sql);
             for (std::size_t i = 0; i < texts.size(); ++i)
                 statement.bindText(static_cast<int>(i) + 1, texts[i]);
@@ -66,7 +66,7 @@ protected:
         });
     }
     std::optional<std::string> text(std::string_view sql, const std::vector<std::string>& texts = {}) {
-        return db->withConnection([&](sqlite3* c) -> std::optional<std::string> {
+        return testing::withConnection(*db, [&](sqlite3* c) -> std::optional<std::string> {
             Statement statement(c, sql);
             for (std::size_t i = 0; i < texts.size(); ++i)
                 statement.bindText(static_cast<int>(i) + 1, texts[i]);

@@ -50,7 +50,7 @@ protected:
 
     // Every row of the table in key order, as text, for "nothing changed" checks.
     std::string tableDump() {
-        return db->withConnection([](sqlite3* c) {
+        return testing::withConnection(*db, [](sqlite3* c) {
             std::string out;
             Statement s(
                 c, "SELECT asset_id, id, t_ms, name, deleted, updated_at FROM markers ORDER BY asset_id, id");
@@ -108,7 +108,7 @@ TEST_F(MarkersTest, AddStoresAsGivenAndReadsDecode) {
     EXPECT_EQ(live[1].source, LogSource::user); // "AI" is not "ai"
     EXPECT_EQ(live[1].name, std::nullopt);
     EXPECT_EQ(stamp(a), kNow);
-    EXPECT_EQ(db->withConnection([](sqlite3* c) {
+    EXPECT_EQ(testing::withConnection(*db, [](sqlite3* c) {
         Statement s(c, "SELECT id FROM markers WHERE t_ms = -40");
         s.step();
         return s.text(0);

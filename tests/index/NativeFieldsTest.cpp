@@ -18,7 +18,7 @@ using Names = std::vector<std::string>;
 class NativeFieldsTest : public testing::LogFieldFixture {
 protected:
     std::vector<std::pair<std::string, std::string>> tagRows(const core::AssetID& id) {
-        return db->withConnection([&](sqlite3* c) {
+        return testing::withConnection(*db, [&](sqlite3* c) {
             Statement s(c, "SELECT tag, source FROM tags WHERE asset_id = ? ORDER BY tag, source");
             s.bindText(1, id.rawValue());
             std::vector<std::pair<std::string, std::string>> out;
@@ -34,7 +34,7 @@ protected:
         bool operator==(const Provenance&) const = default;
     };
     std::optional<Provenance> provenance(std::string_view target) {
-        return db->withConnection([&](sqlite3* c) -> std::optional<Provenance> {
+        return testing::withConnection(*db, [&](sqlite3* c) -> std::optional<Provenance> {
             Statement s(c, "SELECT source, confirmed, updated_at FROM native_provenance WHERE asset_id = ? "
                            "AND target = ?");
             s.bindText(1, a.rawValue());

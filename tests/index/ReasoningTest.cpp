@@ -223,7 +223,7 @@ TEST_F(ReasoningFixture, BatchedReadsCoverEveryClipInBoundedStatements) {
 
     // Count the statements of each read and the ids each binds.
     std::vector<int> placeholders;
-    db->withConnection([&](sqlite3* handle) {
+    testing::withConnection(*db, [&](sqlite3* handle) {
         sqlite3_trace_v2(
             handle, SQLITE_TRACE_STMT,
             [](unsigned, void* context, void* statement, void*) {
@@ -260,7 +260,7 @@ TEST_F(ReasoningFixture, BatchedReadsCoverEveryClipInBoundedStatements) {
     EXPECT_EQ(frames.size(), 800u) << "clips without frames are left out";
     EXPECT_EQ(frames.at(ids[1199]), (DatabaseReasoning::FramesAndProvider{{{1199, "initial"}}, "prov"}));
     EXPECT_TRUE(statements([&] { stats = records().reasoningStats("p", {}); }).empty());
-    db->withConnection([](sqlite3* handle) { return sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+    testing::withConnection(*db, [](sqlite3* handle) { return sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
 
     // A read cut short by a failed step throws instead of passing for the whole answer.
     db->setDebugForcedStepErrorsForTesting({0, 0, SQLITE_IOERR});

@@ -21,7 +21,7 @@ using testing::clip;
 using Snapshot = std::map<std::string, std::vector<std::string>>;
 
 std::vector<std::string> column(Database& db, const std::string& sql) {
-    return db.withConnection([&](sqlite3* handle) {
+    return testing::withConnection(db, [&](sqlite3* handle) {
         std::vector<std::string> out;
         sqlite3_stmt* statement = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
@@ -53,8 +53,8 @@ Snapshot snapshot(Database& db) {
 // A fresh in-memory index holding the same data (faster than building it again).
 std::shared_ptr<Database> copyOf(Database& source) {
     auto out = Database::inMemory();
-    source.withConnection([&](sqlite3* from) {
-        out->withConnection([&](sqlite3* to) {
+    testing::withConnection(source, [&](sqlite3* from) {
+        testing::withConnection(*out, [&](sqlite3* to) {
             sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
             EXPECT_NE(backup, nullptr);
             EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);

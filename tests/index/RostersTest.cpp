@@ -1,4 +1,5 @@
 #include "index/db/Database.h"
+#include "index/IndexTestSupport.h"
 #include "index/tables/people/DatabaseRosters.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ protected:
     }
 
     std::string entityRow(const std::string& id) {
-        return db->withConnection([&](sqlite3* c) {
+        return testing::withConnection(*db, [&](sqlite3* c) {
             Statement s(
                 c, "SELECT name, aliases, deleted, created_at, updated_at, recognition_mode, jersey_binding "
                    "FROM entities WHERE id = ?");

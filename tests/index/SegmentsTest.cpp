@@ -62,7 +62,7 @@ protected:
 
     // Runs one statement on the connection and gives the first column of the first row as text.
     std::optional<std::string> sql(const std::string& text) {
-        return db->withConnection([&](sqlite3* c) -> std::optional<std::string> {
+        return testing::withConnection(*db, [&](sqlite3* c) -> std::optional<std::string> {
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v2(c, text.c_str(), -1, &s, nullptr) != SQLITE_OK) {
                 ADD_FAILURE() << sqlite3_errmsg(c);
@@ -245,7 +245,7 @@ TEST_F(SegmentsFixture, FieldsAreStoredAsCompactSortedJSONAndBadTextReadsAsNone)
 
     for (const std::string bad : {"not json", R"({"a":"x"})", R"({"a":[1]})", "[]", R"(["a"])"}) {
         SCOPED_TRACE(bad);
-        db->withConnection([&](sqlite3* c) {
+        testing::withConnection(*db, [&](sqlite3* c) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(c, "UPDATE segments SET fields = ? WHERE id = 'f1'", -1, &st, nullptr);
             sqlite3_bind_text(st, 1, bad.c_str(), -1, SQLITE_TRANSIENT);

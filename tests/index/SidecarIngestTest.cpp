@@ -144,7 +144,7 @@ TEST_F(SidecarIngestTest, ATakenSidecarIsOneCommitAndIsAnnounced) {
     disk.write(sidecarPath());
 
     int commits = 0;
-    db->withConnection([&](sqlite3* c) {
+    testing::withConnection(*db, [&](sqlite3* c) {
         sqlite3_commit_hook(
             c,
             [](void* count) {
@@ -171,7 +171,7 @@ TEST_F(SidecarIngestTest, ATakenSidecarIsOneCommitAndIsAnnounced) {
     EXPECT_FALSE(SidecarBridge(*db).ingestSidecarIfNewer(id, media));
     EXPECT_EQ(commits, 0);
     EXPECT_TRUE(changes.empty());
-    db->withConnection([](sqlite3* c) { sqlite3_commit_hook(c, nullptr, nullptr); });
+    testing::withConnection(*db, [](sqlite3* c) { sqlite3_commit_hook(c, nullptr, nullptr); });
 }
 
 TEST_F(SidecarIngestTest, AFutureStampCountsAsNow) {

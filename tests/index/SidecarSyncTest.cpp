@@ -53,7 +53,7 @@ protected:
 
     // Binds the clip's id as the statement's only parameter.
     void sqlForClip(const std::string& text) {
-        db->withConnection([&](sqlite3* c) {
+        testing::withConnection(*db, [&](sqlite3* c) {
             Statement s(c, text);
             s.bindText(1, id.rawValue());
             s.stepDone();
@@ -67,7 +67,7 @@ protected:
     }
     void setCameraSlate(const std::optional<std::string>& scene, const std::optional<std::string>& shot,
                         const std::optional<std::string>& take) {
-        db->withConnection([&](sqlite3* c) {
+        testing::withConnection(*db, [&](sqlite3* c) {
             Statement s(c, "INSERT OR REPLACE INTO video_exposure (asset_id, scene, shot, take, updated_at) "
                            "VALUES (?, ?, ?, ?, 0)");
             s.bindText(1, id.rawValue());

@@ -50,12 +50,12 @@ protected:
     }
 
     void sql(const std::string& text) {
-        db->withConnection([&](sqlite3* c) { execute(c, text); });
+        testing::withConnection(*db, [&](sqlite3* c) { execute(c, text); });
     }
 
     // Rows of one query as "c0|c1|...\n" text, NULL for a null column.
     std::string rows(const std::string& query) {
-        return db->withConnection([&](sqlite3* c) {
+        return testing::withConnection(*db, [&](sqlite3* c) {
             Statement s(c, query);
             std::string out;
             while (s.step()) {

@@ -79,14 +79,14 @@ protected:
 
     // Counts the index's row writes of the clip from here on.
     void countAssetWrites() {
-        db->withConnection([](sqlite3* c) {
+        testing::withConnection(*db, [](sqlite3* c) {
             execute(c, "CREATE TEMP TABLE asset_writes (n INTEGER)");
             execute(c, "CREATE TEMP TRIGGER count_asset_writes AFTER UPDATE ON main.assets "
                        "BEGIN INSERT INTO asset_writes VALUES (1); END");
         });
     }
     std::int64_t assetWrites() {
-        return db->withConnection([](sqlite3* c) {
+        return testing::withConnection(*db, [](sqlite3* c) {
             Statement s(c, "SELECT count(*) FROM asset_writes");
             s.step();
             return s.int64(0);

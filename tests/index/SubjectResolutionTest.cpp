@@ -31,7 +31,7 @@ protected:
     }
 
     void run(std::string_view sql, const Names& texts = {}) {
-        db->withConnection([&](sqlite3* c) {
+        testing::withConnection(*db, [&](sqlite3* c) {
             Statement statement(c, sql);
             for (std::size_t i = 0; i < texts.size(); ++i)
                 statement.bindText(static_cast<int>(i) + 1, texts[i]);

@@ -36,7 +36,7 @@ protected:
     void TearDown() override { SidecarWriteCAS::setRaceWindowHookForTesting({}); }
 
     void sql(const std::string& text) {
-        db->withConnection([&](sqlite3* c) { execute(c, text); });
+        testing::withConnection(*db, [&](sqlite3* c) { execute(c, text); });
     }
 
     // An indexed clip (its media file on disk unless `onDisk` is false) with a transcript by `model`.

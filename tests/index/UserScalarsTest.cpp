@@ -30,7 +30,7 @@ protected:
         return real("SELECT " + std::string(column) + " FROM assets WHERE id = ?", {id.rawValue()});
     }
     std::int64_t provenanceRows() {
-        return db->withConnection([](sqlite3* c) {
+        return testing::withConnection(*db, [](sqlite3* c) {
             Statement s(c, "SELECT COUNT(*) FROM native_provenance");
             s.step();
             return s.int64(0);

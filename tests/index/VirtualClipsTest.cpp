@@ -102,7 +102,7 @@ protected:
               "SELECT asset_id, id, deleted FROM segments ORDER BY 1, 2",
               "SELECT asset_id, key FROM log_fields ORDER BY 1, 2",
               "SELECT asset_id, framing FROM frame_analysis ORDER BY 1"}) {
-            db->withConnection([&](sqlite3* c) {
+            testing::withConnection(*db, [&](sqlite3* c) {
                 sqlite3_stmt* s = nullptr;
                 EXPECT_EQ(sqlite3_prepare_v2(c, q, -1, &s, nullptr), SQLITE_OK) << q;
                 while (sqlite3_step(s) == SQLITE_ROW) {
@@ -120,7 +120,7 @@ protected:
         return out;
     }
     std::optional<std::string> text(const std::string& q) {
-        return db->withConnection([&](sqlite3* c) -> std::optional<std::string> {
+        return testing::withConnection(*db, [&](sqlite3* c) -> std::optional<std::string> {
             sqlite3_stmt* s = nullptr;
             sqlite3_prepare_v2(c, q.c_str(), -1, &s, nullptr);
             std::optional<std::string> out;

@@ -199,12 +199,6 @@ public:
     DatabaseWatch& watch() { return watch_; }
     int selfHealCount() const;
 
-    // Runs `body` with the open connection (nullptr when closed) while holding the index's mutex, for
-    // callers that prepare their own statements. The connection must not escape the call.
-    template <class F> decltype(auto) withConnection(F&& body) {
-        std::lock_guard guard(mutex_);
-        return body(handle_.get());
-    }
 
     // --- statements -------------------------------------------------------------------------------
     int exec(std::string_view sql);
