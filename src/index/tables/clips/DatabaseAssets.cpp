@@ -146,17 +146,33 @@ DatabaseAssets::fetchAssets(const std::vector<std::filesystem::path>& underRoots
             if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
                 prefixes.push_back(std::move(prefix));
 
+    // [lower, upper) holds exactly the ids that start with `lower`: "/" sorts just before "0".
+    std::vector<std::pair<std::string, std::string>> ranges;
+    for (const auto& prefix : prefixes) {
+        std::string lower = prefix == "/" ? std::string("/") : prefix + "/";
+        std::string upper = lower.substr(0, lower.size() - 1) + "0";
+        ranges.emplace_back(std::move(lower), std::move(upper));
+    }
+    // The rows are counted on the key's index first, so the result is allocated once at its size.
+    std::int64_t expected = 0;
+    Statement count =
+        access.prepare("SELECT count(*) FROM (SELECT 1 FROM assets WHERE id >= ? AND id < ? LIMIT ?)");
+    for (const auto& [lower, upper] : ranges) {
+        count.reset();
+        count.bindText(1, lower);
+        count.bindText(2, upper);
+        count.bindInt64(3, limit);
+        if (count.step()) expected += count.int64(0);
+    }
+
     std::vector<FetchedAsset> out;
-    out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1 << 16)));
+    out.reserve(static_cast<std::size_t>(expected));
     // One prefix's rows are distinct by key; only overlapping prefixes can repeat a row.
     const bool mayRepeat = prefixes.size() > 1;
     std::unordered_set<std::string> returned;
     Statement statement =
         access.prepare(std::string(kRowColumns) + " WHERE id >= ? AND id < ? ORDER BY id LIMIT ?");
-    for (const auto& prefix : prefixes) {
-        // [lower, upper) holds exactly the ids that start with `lower`: "/" sorts just before "0".
-        const std::string lower = prefix == "/" ? std::string("/") : prefix + "/";
-        const std::string upper = lower.substr(0, lower.size() - 1) + "0";
+    for (const auto& [lower, upper] : ranges) {
         statement.reset();
         statement.bindText(1, lower);
         statement.bindText(2, upper);
