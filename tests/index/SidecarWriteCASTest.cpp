@@ -416,14 +416,14 @@ TEST_F(SidecarWriteCASTest, WriteThatLostItsDeadlineNeverLands) {
     ScopedHook hook([&](const fs::path& url, int) {
         blocker = std::thread([&, url] {
             try {
-                engine.run(sidecar::SidecarIO::Op::exists, url, [&](const sidecar::SidecarIO::Operation&) {
+                engine.run(core::IOLanes::Op::exists, url, [&](const core::IOLanes::Operation&) {
                     std::unique_lock lock(mutex);
                     started = true;
                     changed.notify_all();
                     changed.wait(lock, [&] { return release; });
                     return true;
                 });
-            } catch (const sidecar::SidecarIO::Failure&) {
+            } catch (const core::IOLanes::Failure&) {
                 // answered by its own deadline; the body runs on until released
             }
             std::lock_guard lock(mutex);
@@ -437,8 +437,8 @@ TEST_F(SidecarWriteCASTest, WriteThatLostItsDeadlineNeverLands) {
     try {
         write();
         ADD_FAILURE() << "the write went through";
-    } catch (const sidecar::SidecarIO::Failure& failure) {
-        EXPECT_EQ(failure.kind(), sidecar::SidecarIO::Failure::Kind::laneCongested);
+    } catch (const core::IOLanes::Failure& failure) {
+        EXPECT_EQ(failure.kind(), core::IOLanes::Failure::Kind::laneCongested);
     }
     testing::writeBytes(jsonPath(), "written later by someone else");
     {

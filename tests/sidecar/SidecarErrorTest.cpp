@@ -16,10 +16,10 @@ TEST(SidecarError, EverySidecarFailureIsCaughtAsOneErrorWithDomainKindAndText) {
          [] { XMPReader::parse(""); },
          {"QuillSidecar.XMP", 1, "Failed to parse XMP: no element found"}},
         {"hung volume",
-         [] { throw SidecarIO::Failure::volumeUnresponsive("/Card"); },
+         [] { throw core::IOLanes::Failure::volumeUnresponsive(SidecarIO::failureWords, "/Card"); },
          {"QuillonSidecar.IO", 0, "sidecar volume unresponsive: /Card"}},
         {"refused volume",
-         [] { throw SidecarIO::Failure::volumeUnreachable("/Card"); },
+         [] { throw core::IOLanes::Failure::volumeUnreachable(SidecarIO::failureWords, "/Card"); },
          {"QuillonSidecar.IO", 2, "sidecar volume unreachable: /Card"}},
     });
 }

@@ -1,6 +1,7 @@
 #include "core/common/detail/DecodeFields.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,32 +29,17 @@ const nlohmann::json& requireMember(const nlohmann::json& object, const char* ke
 const nlohmann::json* optionalMember(const nlohmann::json& object, const char* key) {
     if (!object.is_object())
         throw DecodingError::dataCorrupted(std::string("expected an object holding \"") + key + "\"");
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
+    return JsonFields::member(object, key);
 }
 
 std::int64_t readInt64(const nlohmann::json& value, const char* key) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned() &&
-            value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            fail(key, "is out of range");
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 &&
-            d < 9223372036854775808.0)
-            return static_cast<std::int64_t>(d);
-    }
-    fail(key, "is not an integer");
+    if (const auto n = JsonFields::asInt64(value)) return *n;
+    fail(key, value.is_number_unsigned() ? "is out of range" : "is not an integer");
 }
 
 double readDouble(const nlohmann::json& value, const char* key) {
-    if (!value.is_number()) fail(key, "is not a number");
-    const double d = value.get<double>();
-    if (!std::isfinite(d)) fail(key, "is not a finite number");
-    return d;
+    if (const auto d = JsonFields::asDouble(value)) return *d;
+    fail(key, value.is_number() ? "is not a finite number" : "is not a number");
 }
 
 float readFloat(const nlohmann::json& value, const char* key) {

@@ -4,7 +4,7 @@
 #include "core/common/Json.h"
 #include "core/common/Log.h"
 #include "core/common/Text.h"
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/subjects/ProjectFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,12 +17,12 @@ void to_json(nlohmann::json& j, const SmartCollection& collection) {
 
 void from_json(const nlohmann::json& j, SmartCollection& collection) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("saved collection: not an object");
-    const std::string id = detail::requiredText(j, "id");
+    const std::string id = ProjectFields::requiredText(j, "id");
     const auto uuid = Uuid::parse(id);
     if (!uuid) throw DecodingError::dataCorrupted("saved collection: \"id\" is not a UUID");
     collection.id = *uuid;
-    collection.name = detail::requiredText(j, "name");
-    collection.query = detail::requiredText(j, "query");
+    collection.name = ProjectFields::requiredText(j, "name");
+    collection.query = ProjectFields::requiredText(j, "query");
 }
 
 SmartCollectionStore::SmartCollectionStore(UserDefaults& defaults, std::string key)

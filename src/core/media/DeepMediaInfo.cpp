@@ -1,6 +1,7 @@
 #include "core/media/DeepMediaInfo.h"
 
 #include "core/common/Json.h"
+#include "core/common/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,10 +21,10 @@ namespace {
 
 // An optional integer key: absent or null gives none; any other non-integer fails the decode.
 bool optionalInt(const nlohmann::json& object, const char* key, std::optional<std::int64_t>& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_number_integer()) return false;
-    out = it->get<std::int64_t>();
+    const nlohmann::json* value = JsonFields::member(object, key);
+    if (!value) return true;
+    if (!value->is_number_integer()) return false;
+    out = value->get<std::int64_t>();
     return true;
 }
 

@@ -2,9 +2,10 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/Json.h"
-#include "core/projects/ProjectError.h"
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/projects/ProjectError.h"
+#include "core/subjects/ProjectFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,7 +32,7 @@ template <class T> std::vector<T> decodeEach(const nlohmann::json& list) {
 }
 
 std::optional<ClipProject::FieldClocks> readFieldClocks(const nlohmann::json& j) {
-    const nlohmann::json* v = detail::field(j, "field_clocks");
+    const nlohmann::json* v = JsonFields::member(j, "field_clocks");
     if (!v || !v->is_object()) return std::nullopt;
     ClipProject::FieldClocks clocks;
     for (auto it = v->begin(); it != v->end(); ++it) {
@@ -42,7 +43,7 @@ std::optional<ClipProject::FieldClocks> readFieldClocks(const nlohmann::json& j)
 }
 
 std::optional<LogSelectorProfile> readPalette(const nlohmann::json& j) {
-    const nlohmann::json* v = detail::field(j, "palette");
+    const nlohmann::json* v = JsonFields::member(j, "palette");
     if (!v) return std::nullopt;
     try {
         return v->get<LogSelectorProfile>();
@@ -73,15 +74,15 @@ void to_json(nlohmann::json& j, const ProjectMember& m) {
 void from_json(const nlohmann::json& j, ProjectMember& m) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("member: not an object");
     ProjectMember out;
-    out.id = text::lowercased(detail::requiredText(j, "id"));
-    out.assetContentKey = detail::strictText(j, "content_key");
-    out.pathHint = detail::strictText(j, "path_hint").value_or(std::string());
-    out.orderKey = detail::strictText(j, "order_key").value_or("i");
-    out.note = detail::strictText(j, "note");
-    out.pinKind = detail::lenientText(j, "pin_kind");
-    out.deleted = detail::strictBool(j, "deleted").value_or(false);
-    out.addedAt = detail::readUnixDate(j, "added_at");
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
+    out.id = text::lowercased(ProjectFields::requiredText(j, "id"));
+    out.assetContentKey = ProjectFields::strictText(j, "content_key");
+    out.pathHint = ProjectFields::strictText(j, "path_hint").value_or(std::string());
+    out.orderKey = ProjectFields::strictText(j, "order_key").value_or("i");
+    out.note = ProjectFields::strictText(j, "note");
+    out.pinKind = ProjectFields::lenientText(j, "pin_kind");
+    out.deleted = ProjectFields::strictBool(j, "deleted").value_or(false);
+    out.addedAt = ProjectFields::readUnixDate(j, "added_at");
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
     m = std::move(out);
 }
 
@@ -101,13 +102,13 @@ void to_json(nlohmann::json& j, const ProjectBrief& b) {
 void from_json(const nlohmann::json& j, ProjectBrief& b) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("brief: not an object");
     ProjectBrief out;
-    out.deliverableType = detail::lenientText(j, "deliverable_type");
-    out.targetDurationSeconds = detail::lenientNumber(j, "target_duration_seconds");
-    out.aspect = detail::lenientText(j, "aspect");
-    out.toneNotes = detail::lenientText(j, "tone_notes");
-    out.mustInclude = detail::lenientTextList(j, "must_include");
-    out.exclusions = detail::lenientTextList(j, "exclusions");
-    if (const auto* v = detail::field(j, "ai_digest")) {
+    out.deliverableType = ProjectFields::lenientText(j, "deliverable_type");
+    out.targetDurationSeconds = ProjectFields::lenientNumber(j, "target_duration_seconds");
+    out.aspect = ProjectFields::lenientText(j, "aspect");
+    out.toneNotes = ProjectFields::lenientText(j, "tone_notes");
+    out.mustInclude = ProjectFields::lenientTextList(j, "must_include");
+    out.exclusions = ProjectFields::lenientTextList(j, "exclusions");
+    if (const auto* v = JsonFields::member(j, "ai_digest")) {
         try {
             out.aiDigest = v->get<ProjectAIDigest>();
         } catch (const DecodingError&) {
@@ -164,36 +165,37 @@ void to_json(nlohmann::json& j, const ClipProject& p) {
 void from_json(const nlohmann::json& j, ClipProject& p) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("project: not an object");
     ClipProject out;
-    out.formatVersion = detail::lenientInteger(j, "format_version").value_or(1);
-    out.id = text::lowercased(detail::requiredText(j, "id"));
-    out.name = detail::requiredText(j, "name");
-    if (const auto* v = detail::field(j, "brief"); v && v->is_object()) out.brief = v->get<ProjectBrief>();
-    out.author = detail::strictText(j, "author");
-    out.deleted = detail::strictBool(j, "deleted").value_or(false);
-    out.createdAt = detail::readUnixDate(j, "created_at");
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
-    if (const auto* v = detail::field(j, "members"); v && v->is_array())
+    out.formatVersion = ProjectFields::lenientInteger(j, "format_version").value_or(1);
+    out.id = text::lowercased(ProjectFields::requiredText(j, "id"));
+    out.name = ProjectFields::requiredText(j, "name");
+    if (const auto* v = JsonFields::member(j, "brief"); v && v->is_object())
+        out.brief = v->get<ProjectBrief>();
+    out.author = ProjectFields::strictText(j, "author");
+    out.deleted = ProjectFields::strictBool(j, "deleted").value_or(false);
+    out.createdAt = ProjectFields::readUnixDate(j, "created_at");
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
+    if (const auto* v = JsonFields::member(j, "members"); v && v->is_array())
         out.members = decodeEach<ProjectMember>(*v);
-    if (const auto* v = detail::field(j, "sequences"); v && v->is_array())
+    if (const auto* v = JsonFields::member(j, "sequences"); v && v->is_array())
         out.sequences = decodeEach<ClipSequence>(*v);
-    out.smartQuery = detail::lenientText(j, "smart_query");
-    out.preferredEngineFamily = detail::lenientText(j, "preferred_engine_family");
-    out.smartScope = detail::lenientText(j, "smart_scope");
-    out.suggestedTierEnabled = detail::lenientBool(j, "suggested_tier_enabled");
-    out.suggestedTierThreshold = detail::lenientNumber(j, "suggested_tier_threshold");
-    if (auto parent = detail::lenientText(j, "parent_id"); parent && !parent->empty())
+    out.smartQuery = ProjectFields::lenientText(j, "smart_query");
+    out.preferredEngineFamily = ProjectFields::lenientText(j, "preferred_engine_family");
+    out.smartScope = ProjectFields::lenientText(j, "smart_scope");
+    out.suggestedTierEnabled = ProjectFields::lenientBool(j, "suggested_tier_enabled");
+    out.suggestedTierThreshold = ProjectFields::lenientNumber(j, "suggested_tier_threshold");
+    if (auto parent = ProjectFields::lenientText(j, "parent_id"); parent && !parent->empty())
         out.parentID = text::lowercased(*parent);
-    out.smartScopeWholeLibrary = detail::lenientBool(j, "smart_scope_whole_library");
+    out.smartScopeWholeLibrary = ProjectFields::lenientBool(j, "smart_scope_whole_library");
     out.fieldClocks = readFieldClocks(j);
     out.palette = readPalette(j);
-    if (const auto* v = detail::field(j, "subjects"); v && v->is_array())
+    if (const auto* v = JsonFields::member(j, "subjects"); v && v->is_array())
         out.subjects = decodeEach<ProjectSubject>(*v);
     p = std::move(out);
 }
 
 std::string ClipProject::encode(const ClipProject& project) {
     const nlohmann::json j = project;
-    if (!detail::allNumbersFinite(j))
+    if (!ProjectFields::allNumbersFinite(j))
         throw ProjectError::notEncodable("project " + project.id + " holds a number that is not finite");
     return json::encodePretty(j);
 }

@@ -1,6 +1,6 @@
 #include "core/projects/ClipProject.h"
 
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/subjects/ProjectFields.h"
 #include "core/subjects/detail/RecordMerge.h"
 
 #include <nlohmann/json.hpp>
@@ -115,8 +115,9 @@ ClipProject::FieldClocks ClipProject::stampedFieldClocks(const ClipProject& befo
 }
 
 ProjectMember ClipProject::mergedMember(const ProjectMember& a, const ProjectMember& b) {
-    return detail::recordWinner(
-        a, b, true, [](const ProjectMember& x) { return detail::projectRecordText(nlohmann::json(x)); });
+    return detail::recordWinner(a, b, true, [](const ProjectMember& x) {
+        return ProjectFields::projectRecordText(nlohmann::json(x));
+    });
 }
 
 std::vector<ProjectMember> ClipProject::mergedMembers(const std::vector<ProjectMember>& a,
@@ -140,14 +141,14 @@ std::optional<LogSelectorProfile> ClipProject::mergedPalette(const std::optional
     const bool sameTime = a->updatedAt.has_value() == b->updatedAt.has_value() &&
                           (!a->updatedAt || *a->updatedAt == *b->updatedAt);
     if (!sameTime) return a->updatedAt.value_or(0) > b->updatedAt.value_or(0) ? a : b;
-    const std::string textA = detail::projectRecordText(nlohmann::json(*a));
-    const std::string textB = detail::projectRecordText(nlohmann::json(*b));
+    const std::string textA = ProjectFields::projectRecordText(nlohmann::json(*a));
+    const std::string textB = ProjectFields::projectRecordText(nlohmann::json(*b));
     return detail::canonicalCompare(textA, textB) <= 0 ? a : b;
 }
 
 ClipProject ClipProject::merged(const ClipProject& a, const ClipProject& b) {
     const auto text = [](const ClipProject& p) {
-        return detail::projectRecordText(nlohmann::json(withoutLists(p)));
+        return ProjectFields::projectRecordText(nlohmann::json(withoutLists(p)));
     };
     const ClipProject& winner = detail::recordWinner(a, b, false, text);
 

@@ -1,8 +1,9 @@
 #include "core/projects/ClipSequence.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/subjects/ProjectFields.h"
 #include "core/subjects/detail/RecordMerge.h"
 
 #include <nlohmann/json.hpp>
@@ -48,8 +49,9 @@ std::vector<SequenceItem> ClipSequence::liveItems() const {
 // ---- merge -----------------------------------------------------------------------------------------
 
 SequenceItem ClipSequence::mergedItem(const SequenceItem& a, const SequenceItem& b) {
-    return detail::recordWinner(
-        a, b, true, [](const SequenceItem& x) { return detail::projectRecordText(nlohmann::json(x)); });
+    return detail::recordWinner(a, b, true, [](const SequenceItem& x) {
+        return ProjectFields::projectRecordText(nlohmann::json(x));
+    });
 }
 
 std::vector<SequenceItem> ClipSequence::mergedItems(const std::vector<SequenceItem>& a,
@@ -61,7 +63,7 @@ ClipSequence ClipSequence::merged(const ClipSequence& a, const ClipSequence& b) 
     const auto text = [](const ClipSequence& x) {
         ClipSequence bare = x;
         bare.items.clear();
-        return detail::projectRecordText(nlohmann::json(bare));
+        return ProjectFields::projectRecordText(nlohmann::json(bare));
     };
     ClipSequence out = detail::recordWinner(a, b, false, text);
     out.items = mergedItems(a.items, b.items);
@@ -98,17 +100,17 @@ void to_json(nlohmann::json& j, const SequenceItem& item) {
 void from_json(const nlohmann::json& j, SequenceItem& item) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("sequence item: not an object");
     SequenceItem out;
-    out.id = text::lowercased(detail::requiredText(j, "id"));
-    if (auto segment = detail::strictText(j, "segment_id")) out.segmentID = text::lowercased(*segment);
-    out.assetContentKey = detail::strictText(j, "content_key");
-    out.pathHint = detail::strictText(j, "path_hint").value_or(std::string());
-    out.tInMs = detail::lenientInteger(j, "t_in_ms");
-    out.tOutMs = detail::lenientInteger(j, "t_out_ms");
-    out.orderKey = detail::strictText(j, "order_key").value_or("i");
-    out.note = detail::strictText(j, "note");
-    out.deleted = detail::strictBool(j, "deleted").value_or(false);
-    out.addedAt = detail::readUnixDate(j, "added_at");
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
+    out.id = text::lowercased(ProjectFields::requiredText(j, "id"));
+    if (auto segment = ProjectFields::strictText(j, "segment_id")) out.segmentID = text::lowercased(*segment);
+    out.assetContentKey = ProjectFields::strictText(j, "content_key");
+    out.pathHint = ProjectFields::strictText(j, "path_hint").value_or(std::string());
+    out.tInMs = ProjectFields::lenientInteger(j, "t_in_ms");
+    out.tOutMs = ProjectFields::lenientInteger(j, "t_out_ms");
+    out.orderKey = ProjectFields::strictText(j, "order_key").value_or("i");
+    out.note = ProjectFields::strictText(j, "note");
+    out.deleted = ProjectFields::strictBool(j, "deleted").value_or(false);
+    out.addedAt = ProjectFields::readUnixDate(j, "added_at");
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
     item = std::move(out);
 }
 
@@ -130,14 +132,14 @@ void to_json(nlohmann::json& j, const ClipSequence& s) {
 void from_json(const nlohmann::json& j, ClipSequence& s) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("sequence: not an object");
     ClipSequence out;
-    out.id = text::lowercased(detail::requiredText(j, "id"));
-    out.name = detail::requiredText(j, "name");
-    out.status = detail::strictText(j, "status").value_or(std::string(ClipSequence::draftStatus));
-    out.author = detail::strictText(j, "author");
-    out.deleted = detail::strictBool(j, "deleted").value_or(false);
-    out.createdAt = detail::readUnixDate(j, "created_at");
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
-    if (const auto* v = detail::field(j, "items"); v && v->is_array()) {
+    out.id = text::lowercased(ProjectFields::requiredText(j, "id"));
+    out.name = ProjectFields::requiredText(j, "name");
+    out.status = ProjectFields::strictText(j, "status").value_or(std::string(ClipSequence::draftStatus));
+    out.author = ProjectFields::strictText(j, "author");
+    out.deleted = ProjectFields::strictBool(j, "deleted").value_or(false);
+    out.createdAt = ProjectFields::readUnixDate(j, "created_at");
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
+    if (const auto* v = JsonFields::member(j, "items"); v && v->is_array()) {
         out.items.reserve(v->size());
         for (const auto& element : *v) {
             try {

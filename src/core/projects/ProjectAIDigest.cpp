@@ -1,7 +1,8 @@
 #include "core/projects/ProjectAIDigest.h"
 
 #include "core/common/DecodingError.h"
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/common/JsonFields.h"
+#include "core/subjects/ProjectFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,7 @@ namespace quillon::core {
 namespace {
 
 const nlohmann::json* objectList(const nlohmann::json& j, const char* key) {
-    const nlohmann::json* v = detail::field(j, key);
+    const nlohmann::json* v = JsonFields::member(j, key);
     if (!v) return nullptr;
     if (!v->is_array()) throw DecodingError::dataCorrupted(std::string("\"") + key + "\" is not a list");
     for (const auto& e : *v)
@@ -54,21 +55,23 @@ void to_json(nlohmann::json& j, const ProjectAIDigest& d) {
 void from_json(const nlohmann::json& j, ProjectAIDigest& d) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("AI digest: not an object");
     ProjectAIDigest out;
-    out.overview = detail::requiredText(j, "overview");
+    out.overview = ProjectFields::requiredText(j, "overview");
     if (const auto* list = objectList(j, "chapters")) {
         for (const auto& c : *list)
-            out.chapters.push_back({detail::requiredText(c, "title"), detail::strictText(c, "from_clip"),
-                                    detail::strictText(c, "to_clip"), detail::requiredText(c, "summary")});
+            out.chapters.push_back(
+                {ProjectFields::requiredText(c, "title"), ProjectFields::strictText(c, "from_clip"),
+                 ProjectFields::strictText(c, "to_clip"), ProjectFields::requiredText(c, "summary")});
     }
     if (const auto* list = objectList(j, "entities")) {
         for (const auto& e : *list)
-            out.entities.push_back({detail::requiredText(e, "name"), detail::strictInteger(e, "clip_count"),
-                                    detail::strictText(e, "highlights")});
+            out.entities.push_back({ProjectFields::requiredText(e, "name"),
+                                    ProjectFields::strictInteger(e, "clip_count"),
+                                    ProjectFields::strictText(e, "highlights")});
     }
-    out.themes = detail::strictTextList(j, "themes").value_or(std::vector<std::string>{});
-    out.jerseyPairs = detail::strictTextList(j, "jersey_pairs").value_or(std::vector<std::string>{});
-    out.model = detail::strictText(j, "model");
-    out.generatedAt = detail::readUnixDate(j, "generated_at");
+    out.themes = ProjectFields::strictTextList(j, "themes").value_or(std::vector<std::string>{});
+    out.jerseyPairs = ProjectFields::strictTextList(j, "jersey_pairs").value_or(std::vector<std::string>{});
+    out.model = ProjectFields::strictText(j, "model");
+    out.generatedAt = ProjectFields::readUnixDate(j, "generated_at");
     d = std::move(out);
 }
 

@@ -1,8 +1,9 @@
 #include "core/projects/ProjectSubject.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/subjects/ProjectFields.h"
 #include "core/subjects/detail/RecordMerge.h"
 
 #include <nlohmann/json.hpp>
@@ -71,7 +72,7 @@ RecognitionSignals ProjectSubject::recognitionSignals() const {
 std::vector<ProjectSubjectAnchor> ProjectSubject::mergedAnchors(const std::vector<ProjectSubjectAnchor>& a,
                                                                 const std::vector<ProjectSubjectAnchor>& b) {
     const auto text = [](const ProjectSubjectAnchor& x) {
-        return detail::projectRecordText(nlohmann::json(x));
+        return ProjectFields::projectRecordText(nlohmann::json(x));
     };
     return detail::mergeByID(
         a, b,
@@ -85,7 +86,7 @@ ProjectSubject ProjectSubject::merged(const ProjectSubject& a, const ProjectSubj
     const auto text = [](const ProjectSubject& x) {
         ProjectSubject bare = x;
         bare.anchors.clear();
-        return detail::projectRecordText(nlohmann::json(bare));
+        return ProjectFields::projectRecordText(nlohmann::json(bare));
     };
     ProjectSubject out = detail::recordWinner(a, b, false, text);
     out.anchors = mergedAnchors(a.anchors, b.anchors);
@@ -121,17 +122,17 @@ void to_json(nlohmann::json& j, const ProjectSubjectAnchor& a) {
 void from_json(const nlohmann::json& j, ProjectSubjectAnchor& a) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("anchor: not an object");
     ProjectSubjectAnchor out;
-    out.id = text::lowercased(detail::requiredText(j, "id"));
-    out.contentKey = detail::strictText(j, "content_key");
-    out.tMs = detail::strictInteger(j, "t_ms").value_or(0);
-    out.bboxX = detail::strictNumber(j, "bbox_x").value_or(0);
-    out.bboxY = detail::strictNumber(j, "bbox_y").value_or(0);
-    out.bboxW = detail::strictNumber(j, "bbox_w").value_or(0);
-    out.bboxH = detail::strictNumber(j, "bbox_h").value_or(0);
-    out.polarity = detail::strictText(j, "polarity").value_or("positive");
-    out.model = detail::strictText(j, "model").value_or(std::string());
-    out.normVersion = detail::strictInteger(j, "norm_version").value_or(0);
-    if (const auto* v = detail::field(j, "vector")) {
+    out.id = text::lowercased(ProjectFields::requiredText(j, "id"));
+    out.contentKey = ProjectFields::strictText(j, "content_key");
+    out.tMs = ProjectFields::strictInteger(j, "t_ms").value_or(0);
+    out.bboxX = ProjectFields::strictNumber(j, "bbox_x").value_or(0);
+    out.bboxY = ProjectFields::strictNumber(j, "bbox_y").value_or(0);
+    out.bboxW = ProjectFields::strictNumber(j, "bbox_w").value_or(0);
+    out.bboxH = ProjectFields::strictNumber(j, "bbox_h").value_or(0);
+    out.polarity = ProjectFields::strictText(j, "polarity").value_or("positive");
+    out.model = ProjectFields::strictText(j, "model").value_or(std::string());
+    out.normVersion = ProjectFields::strictInteger(j, "norm_version").value_or(0);
+    if (const auto* v = JsonFields::member(j, "vector")) {
         if (!v->is_array()) throw DecodingError::dataCorrupted("anchor: \"vector\" is not a list");
         out.vector.reserve(v->size());
         for (const auto& e : *v) {
@@ -144,8 +145,8 @@ void from_json(const nlohmann::json& j, ProjectSubjectAnchor& a) {
             out.vector.push_back(static_cast<float>(d));
         }
     }
-    out.deleted = detail::strictBool(j, "deleted").value_or(false);
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
+    out.deleted = ProjectFields::strictBool(j, "deleted").value_or(false);
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
     a = std::move(out);
 }
 
@@ -169,14 +170,14 @@ void to_json(nlohmann::json& j, const ProjectSubject& s) {
 void from_json(const nlohmann::json& j, ProjectSubject& s) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("subject: not an object");
     ProjectSubject out;
-    out.id = text::lowercased(detail::requiredText(j, "id"));
-    out.kind = detail::strictText(j, "kind").value_or("person");
-    out.name = detail::strictText(j, "name").value_or(std::string());
-    out.recognitionMode = detail::strictText(j, "recognition_mode").value_or(std::string());
-    if (const auto* v = detail::field(j, "jersey_binding"); v && v->is_object())
+    out.id = text::lowercased(ProjectFields::requiredText(j, "id"));
+    out.kind = ProjectFields::strictText(j, "kind").value_or("person");
+    out.name = ProjectFields::strictText(j, "name").value_or(std::string());
+    out.recognitionMode = ProjectFields::strictText(j, "recognition_mode").value_or(std::string());
+    if (const auto* v = JsonFields::member(j, "jersey_binding"); v && v->is_object())
         out.jerseyBinding = v->get<JerseyBinding>();
-    out.aliases = detail::strictTextList(j, "aliases").value_or(std::vector<std::string>{});
-    if (const auto* v = detail::field(j, "anchors"); v && v->is_array()) {
+    out.aliases = ProjectFields::strictTextList(j, "aliases").value_or(std::vector<std::string>{});
+    if (const auto* v = JsonFields::member(j, "anchors"); v && v->is_array()) {
         for (const auto& element : *v) {
             try {
                 out.anchors.push_back(element.get<ProjectSubjectAnchor>());
@@ -184,9 +185,9 @@ void from_json(const nlohmann::json& j, ProjectSubject& s) {
             }
         }
     }
-    out.deleted = detail::strictBool(j, "deleted").value_or(false);
-    out.createdAt = detail::readUnixDate(j, "created_at");
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
+    out.deleted = ProjectFields::strictBool(j, "deleted").value_or(false);
+    out.createdAt = ProjectFields::readUnixDate(j, "created_at");
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
     s = std::move(out);
 }
 

@@ -1,13 +1,14 @@
 #include "core/projects/VaultManifest.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/Json.h"
+#include "core/common/JsonFields.h"
+#include "core/common/Log.h"
+#include "core/common/detail/CanonicalText.h"
 #include "core/platform/FileError.h"
 #include "core/platform/FileIO.h"
-#include "core/common/Json.h"
-#include "core/common/Log.h"
 #include "core/projects/ProjectError.h"
-#include "core/common/detail/CanonicalText.h"
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/subjects/ProjectFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +28,7 @@ namespace {
 // Elements of a list that decode; the others are dropped alone. Anything but a list reads as empty.
 template <class T> std::vector<T> lossyList(const Json& object, const char* key) {
     std::vector<T> out;
-    const Json* list = detail::field(object, key);
+    const Json* list = JsonFields::member(object, key);
     if (!list || !list->is_array()) return out;
     out.reserve(list->size());
     for (const Json& element : *list) {
@@ -79,12 +80,12 @@ void to_json(Json& j, const VaultManifest::Roster::Entry& entry) {
 
 void from_json(const Json& j, VaultManifest::Roster::Entry& entry) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("roster entry: not an object");
-    const auto number = detail::strictInteger(j, "number");
+    const auto number = ProjectFields::strictInteger(j, "number");
     if (!number) throw DecodingError::dataCorrupted("roster entry: \"number\" is missing");
     VaultManifest::Roster::Entry out;
     out.number = *number;
-    out.name = detail::requiredText(j, "name");
-    out.position = detail::strictText(j, "position");
+    out.name = ProjectFields::requiredText(j, "name");
+    out.position = ProjectFields::strictText(j, "position");
     entry = std::move(out);
 }
 
@@ -103,14 +104,14 @@ void to_json(Json& j, const VaultManifest::Roster& r) {
 void from_json(const Json& j, VaultManifest::Roster& roster) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("roster: not an object");
     VaultManifest::Roster out;
-    out.id = detail::requiredText(j, "id");
-    out.name = detail::requiredText(j, "name");
-    out.team = detail::strictText(j, "team");
-    out.sport = detail::strictText(j, "sport");
-    out.season = detail::strictText(j, "season");
-    out.side = detail::strictText(j, "side");
-    out.createdAt = detail::readUnixDate(j, "created_at");
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
+    out.id = ProjectFields::requiredText(j, "id");
+    out.name = ProjectFields::requiredText(j, "name");
+    out.team = ProjectFields::strictText(j, "team");
+    out.sport = ProjectFields::strictText(j, "sport");
+    out.season = ProjectFields::strictText(j, "season");
+    out.side = ProjectFields::strictText(j, "side");
+    out.createdAt = ProjectFields::readUnixDate(j, "created_at");
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
     // One bad player line costs only that line, never the roster's other entries.
     out.entries = lossyList<VaultManifest::Roster::Entry>(j, "entries");
     roster = std::move(out);
@@ -123,14 +124,15 @@ fs::path VaultManifest::url(const fs::path& root) {
 VaultManifest VaultManifest::decode(const Json& object) {
     if (!object.is_object()) throw DecodingError::dataCorrupted("vault manifest: not an object");
     VaultManifest m;
-    m.formatVersion = detail::lenientInteger(object, "format_version").value_or(1);
-    m.updatedAt = detail::readUnixDate(object, "updated_at");
-    m.generator = detail::lenientText(object, "generator");
+    m.formatVersion = ProjectFields::lenientInteger(object, "format_version").value_or(1);
+    m.updatedAt = ProjectFields::readUnixDate(object, "updated_at");
+    m.generator = ProjectFields::lenientText(object, "generator");
     m.profiles = lossyList<LogSelectorProfile>(object, "profiles");
     m.rosters = lossyList<Roster>(object, "rosters");
     m.entities = lossyList<Entity>(object, "entities");
     m.subjectAnchors = lossyList<SubjectAnchor>(object, "subject_anchors");
-    if (const Json* registry = detail::field(object, "model_registry"); registry && registry->is_object()) {
+    if (const Json* registry = JsonFields::member(object, "model_registry");
+        registry && registry->is_object()) {
         std::map<std::string, std::string> map;
         bool allText = true;
         for (const auto& [key, value] : registry->items()) {
@@ -174,7 +176,7 @@ std::string VaultManifest::encode(const VaultManifest& m) {
     for (const auto& [task, engine] : m.modelRegistry)
         j["model_registry"][task] = engine;
     if (m.generator) j["generator"] = *m.generator;
-    if (!detail::allNumbersFinite(j))
+    if (!ProjectFields::allNumbersFinite(j))
         throw ProjectError::notEncodable("vault manifest holds a number that is not finite");
     return json::encodePretty(j);
 }

@@ -2,10 +2,11 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/Json.h"
-#include "core/palette/LookupResolver.h"
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
 #include "core/common/detail/CanonicalText.h"
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/palette/LookupResolver.h"
+#include "core/subjects/ProjectFields.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
@@ -111,7 +112,7 @@ std::string Entity::canonicalizingJerseyComposite(std::string_view text, const s
 
 std::string Entity::encodedText(const Entity& entity) {
     const nlohmann::json j = entity;
-    if (!detail::allNumbersFinite(j)) return {};
+    if (!ProjectFields::allNumbersFinite(j)) return {};
     return json::encode(j);
 }
 
@@ -156,8 +157,8 @@ void to_json(nlohmann::json& j, const JerseyBinding& binding) {
 void from_json(const nlohmann::json& j, JerseyBinding& binding) {
     binding = JerseyBinding{};
     if (!j.is_object()) return;
-    binding.number = detail::lenientInteger(j, "number").value_or(0);
-    binding.scope = detail::lenientText(j, "scope");
+    binding.number = ProjectFields::lenientInteger(j, "number").value_or(0);
+    binding.scope = ProjectFields::lenientText(j, "scope");
 }
 
 void to_json(nlohmann::json& j, const Entity& e) {
@@ -176,16 +177,16 @@ void to_json(nlohmann::json& j, const Entity& e) {
 void from_json(const nlohmann::json& j, Entity& e) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("entity: not an object");
     Entity out;
-    out.id = text::lowercased(detail::requiredText(j, "id"));
-    if (auto kind = detail::strictText(j, "kind")) out.kind = std::move(*kind);
-    if (auto name = detail::strictText(j, "name")) out.name = std::move(*name);
-    out.aliases = detail::lenientTextList(j, "aliases").value_or(std::vector<std::string>{});
-    out.deleted = detail::strictBool(j, "deleted").value_or(false);
-    out.recognitionMode = detail::lenientText(j, "recognition_mode").value_or(std::string());
-    if (const auto* v = detail::field(j, "jersey_binding"); v && v->is_object())
+    out.id = text::lowercased(ProjectFields::requiredText(j, "id"));
+    if (auto kind = ProjectFields::strictText(j, "kind")) out.kind = std::move(*kind);
+    if (auto name = ProjectFields::strictText(j, "name")) out.name = std::move(*name);
+    out.aliases = ProjectFields::lenientTextList(j, "aliases").value_or(std::vector<std::string>{});
+    out.deleted = ProjectFields::strictBool(j, "deleted").value_or(false);
+    out.recognitionMode = ProjectFields::lenientText(j, "recognition_mode").value_or(std::string());
+    if (const auto* v = JsonFields::member(j, "jersey_binding"); v && v->is_object())
         out.jerseyBinding = v->get<JerseyBinding>();
-    out.createdAt = detail::readUnixDate(j, "created_at");
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
+    out.createdAt = ProjectFields::readUnixDate(j, "created_at");
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
     e = std::move(out);
 }
 

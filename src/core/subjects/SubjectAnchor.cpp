@@ -3,7 +3,7 @@
 #include "core/common/DecodingError.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
-#include "core/subjects/detail/ProjectFields.h"
+#include "core/subjects/ProjectFields.h"
 #include "core/subjects/detail/RecordMerge.h"
 
 #include <nlohmann/json.hpp>
@@ -24,7 +24,7 @@ SubjectAnchor::SubjectAnchor(std::string_view id_, std::string_view entityID_,
 
 std::string SubjectAnchor::encodedText(const SubjectAnchor& anchor) {
     const nlohmann::json j = anchor;
-    if (!detail::allNumbersFinite(j)) return {};
+    if (!ProjectFields::allNumbersFinite(j)) return {};
     return json::encode(j);
 }
 
@@ -61,22 +61,23 @@ void to_json(nlohmann::json& j, const SubjectAnchor& a) {
 void from_json(const nlohmann::json& j, SubjectAnchor& a) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("subject anchor: not an object");
     SubjectAnchor out;
-    out.id = text::lowercased(detail::requiredText(j, "id"));
-    out.entityID = text::lowercased(detail::requiredText(j, "entity_id"));
-    out.assetID = detail::lenientText(j, "asset_id");
-    out.tMs = detail::lenientInteger(j, "t_ms").value_or(0);
-    out.bboxX = detail::lenientNumber(j, "bbox_x").value_or(0);
-    out.bboxY = detail::lenientNumber(j, "bbox_y").value_or(0);
-    out.bboxW = detail::lenientNumber(j, "bbox_w").value_or(1);
-    out.bboxH = detail::lenientNumber(j, "bbox_h").value_or(1);
-    out.polarity = detail::lenientText(j, "polarity").value_or(std::string(SubjectAnchor::polarityPositive));
-    out.model = detail::lenientText(j, "model").value_or(std::string());
-    out.normVersion = detail::lenientInteger(j, "norm_version").value_or(0);
-    out.pending = detail::lenientBool(j, "pending").value_or(false);
-    out.source = detail::lenientText(j, "source").value_or(std::string());
-    out.deleted = detail::lenientBool(j, "deleted").value_or(false);
-    out.createdAt = detail::readUnixDate(j, "created_at");
-    out.updatedAt = detail::readUnixDate(j, "updated_at");
+    out.id = text::lowercased(ProjectFields::requiredText(j, "id"));
+    out.entityID = text::lowercased(ProjectFields::requiredText(j, "entity_id"));
+    out.assetID = ProjectFields::lenientText(j, "asset_id");
+    out.tMs = ProjectFields::lenientInteger(j, "t_ms").value_or(0);
+    out.bboxX = ProjectFields::lenientNumber(j, "bbox_x").value_or(0);
+    out.bboxY = ProjectFields::lenientNumber(j, "bbox_y").value_or(0);
+    out.bboxW = ProjectFields::lenientNumber(j, "bbox_w").value_or(1);
+    out.bboxH = ProjectFields::lenientNumber(j, "bbox_h").value_or(1);
+    out.polarity =
+        ProjectFields::lenientText(j, "polarity").value_or(std::string(SubjectAnchor::polarityPositive));
+    out.model = ProjectFields::lenientText(j, "model").value_or(std::string());
+    out.normVersion = ProjectFields::lenientInteger(j, "norm_version").value_or(0);
+    out.pending = ProjectFields::lenientBool(j, "pending").value_or(false);
+    out.source = ProjectFields::lenientText(j, "source").value_or(std::string());
+    out.deleted = ProjectFields::lenientBool(j, "deleted").value_or(false);
+    out.createdAt = ProjectFields::readUnixDate(j, "created_at");
+    out.updatedAt = ProjectFields::readUnixDate(j, "updated_at");
     a = std::move(out);
 }
 

@@ -1,6 +1,7 @@
 #include "core/suggestions/AIReplyJournalEntry.h"
 
 #include "core/common/Json.h"
+#include "core/common/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,14 +11,8 @@ namespace {
 // A key's value of the expected type; none when missing or null; throws when of another type.
 struct WrongType {};
 
-const nlohmann::json* present(const nlohmann::json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
 std::optional<std::string> text(const nlohmann::json& object, const char* key) {
-    const nlohmann::json* value = present(object, key);
+    const nlohmann::json* value = JsonFields::member(object, key);
     if (!value) return std::nullopt;
     if (!value->is_string()) throw WrongType{};
     return value->get<std::string>();
@@ -36,7 +31,7 @@ std::optional<AIReplyJournalEntry> AIReplyJournalEntry::decodeLine(std::string_v
         if (!assetID || !profileID) return std::nullopt;
         entry.assetID = std::move(*assetID);
         entry.profileID = std::move(*profileID);
-        if (const nlohmann::json* ts = present(object, "ts")) {
+        if (const nlohmann::json* ts = JsonFields::member(object, "ts")) {
             if (!ts->is_number()) throw WrongType{};
             entry.ts = unixTime(ts->get<double>());
         }
@@ -49,7 +44,7 @@ std::optional<AIReplyJournalEntry> AIReplyJournalEntry::decodeLine(std::string_v
         entry.error = text(object, "error");
         const auto status = text(object, "status");
         entry.status = status ? *status : std::string(entry.raw.empty() ? statusFailed : statusOK);
-        if (const nlohmann::json* consumed = present(object, "consumed")) {
+        if (const nlohmann::json* consumed = JsonFields::member(object, "consumed")) {
             if (!consumed->is_boolean()) throw WrongType{};
             entry.consumed = consumed->get<bool>();
         }

@@ -1,8 +1,9 @@
 #include "core/suggestions/LogFieldSpec.h"
 
 #include "core/common/DecodingError.h"
-#include "core/palette/LookupResolver.h"
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
+#include "core/palette/LookupResolver.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -88,18 +89,12 @@ std::optional<std::string> LogFieldSpec::canonical(std::string_view input) const
 
 namespace {
 
-const nlohmann::json* member(const nlohmann::json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
 [[noreturn]] void wrongType(const char* type, const char* key, const char* expected) {
     throw DecodingError::dataCorrupted(std::string(type) + ": \"" + key + "\" is not " + expected);
 }
 
 std::optional<std::string> optionalText(const nlohmann::json& j, const char* type, const char* key) {
-    const nlohmann::json* v = member(j, key);
+    const nlohmann::json* v = JsonFields::member(j, key);
     if (!v) return std::nullopt;
     if (!v->is_string()) wrongType(type, key, "text");
     return v->get<std::string>();
@@ -112,27 +107,22 @@ std::string requiredText(const nlohmann::json& j, const char* type, const char* 
 }
 
 bool flag(const nlohmann::json& j, const char* type, const char* key) {
-    const nlohmann::json* v = member(j, key);
+    const nlohmann::json* v = JsonFields::member(j, key);
     if (!v) return false;
     if (!v->is_boolean()) wrongType(type, key, "a Boolean");
     return v->get<bool>();
 }
 
 std::vector<std::string> textList(const nlohmann::json& v, const char* type, const char* key) {
-    if (!v.is_array()) wrongType(type, key, "a list of text");
-    std::vector<std::string> out;
-    out.reserve(v.size());
-    for (const auto& item : v) {
-        if (!item.is_string()) wrongType(type, key, "a list of text");
-        out.push_back(item.get<std::string>());
-    }
-    return out;
+    auto out = JsonFields::asStringList(v);
+    if (!out) wrongType(type, key, "a list of text");
+    return std::move(*out);
 }
 
 std::map<std::string, std::vector<std::string>> textListMap(const nlohmann::json& j, const char* type,
                                                             const char* key) {
     std::map<std::string, std::vector<std::string>> out;
-    const nlohmann::json* v = member(j, key);
+    const nlohmann::json* v = JsonFields::member(j, key);
     if (!v) return out;
     if (!v->is_object()) wrongType(type, key, "an object");
     for (const auto& [k, list] : v->items())
@@ -183,7 +173,7 @@ void from_json(const nlohmann::json& j, LogFieldSpec& field) {
     out.kind = optionalText(j, type, "kind").value_or("");
     out.target = optionalText(j, type, "target").value_or("");
     out.multiValue = flag(j, type, "multiValue");
-    if (const nlohmann::json* v = member(j, "options")) {
+    if (const nlohmann::json* v = JsonFields::member(j, "options")) {
         if (!v->is_array()) wrongType(type, "options", "a list");
         for (const auto& item : *v)
             out.options.push_back(item.get<LogOptionSpec>());
@@ -194,7 +184,7 @@ void from_json(const nlohmann::json& j, LogFieldSpec& field) {
     out.codeMap = textListMap(j, type, "codeMap");
     out.aiAllowNewValues = flag(j, type, "aiAllowNewValues");
     out.codeLabel = optionalText(j, type, "codeLabel");
-    if (const nlohmann::json* v = member(j, "rowDetails")) {
+    if (const nlohmann::json* v = JsonFields::member(j, "rowDetails")) {
         if (!v->is_object()) wrongType(type, "rowDetails", "an object");
         for (const auto& [k, cell] : v->items()) {
             if (!cell.is_string()) wrongType(type, "rowDetails", "a map of text");

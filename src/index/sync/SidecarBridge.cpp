@@ -69,7 +69,7 @@ std::string readRequired(const std::filesystem::path& url, const std::string& wh
 QuillJSON readSidecarDocument(const std::filesystem::path& url) {
     std::string bytes;
     {
-        sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+        core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
         bytes = readRequired(url, "read sidecar");
     }
     return QuillJSON::decode(bytes);
@@ -129,7 +129,7 @@ SidecarWriteCAS::Outcome SidecarBridge::writeSidecarsReportingCAS(const core::As
     if (writeXMP) {
         if (const auto xmpURL = sidecar::SidecarPaths::xmpURLForAssetID(assetID.rawValue(), fileURL)) {
             std::string bytes = sidecar::XMPWriter::render(database_.buildXMP(assetID));
-            sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {xmpURL->string()});
+            core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {xmpURL->string()});
             SidecarFileIO::atomicWrite(std::move(bytes), *xmpURL);
         }
     }
@@ -138,7 +138,7 @@ SidecarWriteCAS::Outcome SidecarBridge::writeSidecarsReportingCAS(const core::As
     const auto jsonURL = sidecar::SidecarPaths::quillJSONURLForAssetID(assetID.rawValue(), fileURL);
     if (!jsonURL) throw core::FileError::failed("name the sidecar of " + assetID.rawValue(), fileURL, EINVAL);
     const std::string path = jsonURL->string();
-    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {path});
+    core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {path});
 
     const std::optional<std::string> baseline = readBaseline(*jsonURL);
     SidecarWriteCAS::Outcome outcome;
@@ -183,7 +183,7 @@ bool SidecarBridge::ingestSidecarIfNewer(const core::AssetID& assetID, const std
     const std::filesystem::path url = sidecar::SidecarPaths::quillJSONURL(fileURL);
     // Held from before the read until after the apply: a write-through of this sidecar in this
     // process starts only afterwards and then merges with the updated index.
-    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+    core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
     const std::optional<std::string> bytes = SidecarFileIO::readIfPresent(url);
     if (!bytes) return false;
     return absorbSidecarBytes(*bytes, assetID);
@@ -254,7 +254,7 @@ SidecarBridge::ingestQuillJSON(const std::filesystem::path& url, const core::Ass
 
 void SidecarBridge::exportQuillJSON(const core::AssetID& assetID, const std::filesystem::path& url) {
     const QuillJSON document = database_.buildQuillJSON(assetID);
-    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+    core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
     // A target that cannot be read fails here: rewriting it would drop its foreign keys and assertions.
     const std::optional<std::string> existing = readBaseline(url);
     SidecarFileIO::atomicWrite(QuillJSON::encodePreservingUnknownKeys(document, existing), url);
@@ -264,7 +264,7 @@ void SidecarBridge::exportQuillJSON(const core::AssetID& assetID, const std::fil
 
 void SidecarBridge::exportSidecar(const core::AssetID& assetID, const std::filesystem::path& url) {
     std::string bytes = sidecar::XMPWriter::render(database_.buildXMP(assetID));
-    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
+    core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
     SidecarFileIO::atomicWrite(std::move(bytes), url);
 }
 
@@ -273,12 +273,12 @@ void SidecarBridge::ingestSidecar(const std::filesystem::path& url, const core::
     const sidecar::XMPDocument document = sidecar::XMPReader::parse(readRequired(url, "read XMP sidecar"));
     double modifiedAt = 0;
     try {
-        modifiedAt = sidecar::SidecarIO::run(sidecar::SidecarIO::Op::exists, url, [url](const auto&) {
+        modifiedAt = sidecar::SidecarIO::run(core::IOLanes::Op::exists, url, [url](const auto&) {
             struct stat st {};
             if (::lstat(url.c_str(), &st) != 0) return 0.0;
             return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
         });
-    } catch (const sidecar::SidecarIO::Failure&) {
+    } catch (const core::IOLanes::Failure&) {
         modifiedAt = 0; // an unreadable time counts as the oldest
     }
 

@@ -82,7 +82,7 @@ public:
     // Renames the clip's media file within its folder, keeping its extension: "/" and "\" are removed
     // from the base name and white space trimmed. Throws MetadataError (invalidName for an empty name
     // or one holding U+0000, nameTooLong, renameTargetExists for the media or a sidecar), the move's
-    // error (core::FileError, or SidecarIO::Failure when the volume does not answer) with nothing
+    // error (core::FileError, or core::IOLanes::Failure when the volume does not answer) with nothing
     // changed, or the index update's DatabaseError with the files already moved. Moves the media, then
     // its sidecars (one log line per sidecar that cannot follow), updates `assets.url` (the id stays)
     // and re-keys the clip's virtual clips, holding the gate of every sidecar path of both names.

@@ -27,7 +27,7 @@ using sidecar::SidecarIO;
 // Moves one file on the lane of its path under the lanes' deadline, so a volume that stops answering
 // stalls nobody for long; the lane's Failure (or the move's own error) is thrown.
 void laneMove(const std::filesystem::path& from, const std::filesystem::path& to) {
-    SidecarIO::run(SidecarIO::Op::write, from, [from, to](const SidecarIO::Operation& operation) {
+    SidecarIO::run(core::IOLanes::Op::write, from, [from, to](const core::IOLanes::Operation& operation) {
         if (!operation.lost()) SidecarFollow::moveSafely(from, to);
     });
 }
@@ -56,8 +56,8 @@ std::vector<std::string> gatePaths(const std::filesystem::path& current, const s
 std::optional<std::filesystem::path> firstCollision(const std::filesystem::path& current,
                                                     const std::filesystem::path& next) {
     return SidecarIO::run(
-        SidecarIO::Op::exists, current,
-        [current, next](const SidecarIO::Operation&) -> std::optional<std::filesystem::path> {
+        core::IOLanes::Op::exists, current,
+        [current, next](const core::IOLanes::Operation&) -> std::optional<std::filesystem::path> {
             if (SidecarFollow::realCollision(next, current)) return next;
             const auto from = SidecarFollow::wholeClipSidecars(current);
             const auto to = SidecarFollow::wholeClipSidecars(next);
@@ -80,15 +80,15 @@ sidecar::SidecarFollow::Result SidecarBridge::followSidecars(const std::filesyst
         if (move) {
             // Planning lists the folder: on the lane too, under the deadline.
             const auto plan =
-                SidecarIO::run(SidecarIO::Op::exists, from, [from, to](const SidecarIO::Operation&) {
+                SidecarIO::run(core::IOLanes::Op::exists, from, [from, to](const core::IOLanes::Operation&) {
                     return SidecarFollow::plan(from, to);
                 });
             result = SidecarFollow::perform(plan, move);
         } else {
             // The plan, its existence tests and the moves in one lane operation under the deadline; a
             // body that has lost its deadline moves nothing more.
-            result =
-                SidecarIO::run(SidecarIO::Op::write, from, [from, to](const SidecarIO::Operation& operation) {
+            result = SidecarIO::run(
+                core::IOLanes::Op::write, from, [from, to](const core::IOLanes::Operation& operation) {
                     return SidecarFollow::perform(
                         SidecarFollow::plan(from, to), [&operation](const std::filesystem::path& source,
                                                                     const std::filesystem::path& target) {
@@ -127,7 +127,7 @@ std::filesystem::path SidecarBridge::renameAssetFile(const core::AssetID& assetI
         fileURL.parent_path() / (extension.empty() ? cleaned : cleaned + "." + extension);
     if (next.native() == fileURL.native()) return fileURL;
 
-    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), gatePaths(fileURL, next));
+    core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), gatePaths(fileURL, next));
     if (const auto collision = firstCollision(fileURL, next))
         throw MetadataError::renameTargetExists(*collision);
 
@@ -146,7 +146,7 @@ std::filesystem::path SidecarBridge::renameAssetFile(const core::AssetID& assetI
 SidecarBridge::SidecarFollowOutcome SidecarBridge::followSidecarsAfterBatchMove(const std::filesystem::path& from,
                                                                       const std::filesystem::path& to,
                                                                       const SidecarMoveOperation& move) {
-    sidecar::SidecarFileGate::Hold hold(sidecar::SidecarFileGate::shared(), gatePaths(from, to));
+    core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), gatePaths(from, to));
     auto followed = followSidecars(from, to, move);
     SidecarFollowOutcome outcome{std::nullopt, std::move(followed.moved), std::move(followed.refused)};
 

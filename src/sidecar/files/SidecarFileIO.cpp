@@ -14,7 +14,7 @@ namespace quillon::sidecar {
 
 namespace {
 
-void writeBody(const SidecarIO::Operation& operation, const std::string& bytes,
+void writeBody(const core::IOLanes::Operation& operation, const std::string& bytes,
                const std::filesystem::path& url) {
     const core::Uuid uuid = core::Uuid::random();
     const std::filesystem::path companion =
@@ -65,10 +65,9 @@ void SidecarFileIO::atomicWrite(std::string bytes, const std::filesystem::path& 
     atomicWrite(SidecarIO::shared(), std::move(bytes), url);
 }
 
-void SidecarFileIO::atomicWrite(SidecarIO::Engine& engine, std::string bytes,
-                                const std::filesystem::path& url) {
-    engine.run(SidecarIO::Op::write, url,
-               [bytes = std::move(bytes), url](const SidecarIO::Operation& operation) {
+void SidecarFileIO::atomicWrite(core::IOLanes& engine, std::string bytes, const std::filesystem::path& url) {
+    engine.run(core::IOLanes::Op::write, url,
+               [bytes = std::move(bytes), url](const core::IOLanes::Operation& operation) {
                    writeBody(operation, bytes, url);
                });
 }
@@ -77,11 +76,11 @@ SidecarFileIO::ReadOutcome SidecarFileIO::read(const std::filesystem::path& url)
     return read(SidecarIO::shared(), url);
 }
 
-SidecarFileIO::ReadOutcome SidecarFileIO::read(SidecarIO::Engine& engine, const std::filesystem::path& url) {
+SidecarFileIO::ReadOutcome SidecarFileIO::read(core::IOLanes& engine, const std::filesystem::path& url) {
     try {
-        return engine.run(SidecarIO::Op::read, url,
-                          [url](const SidecarIO::Operation&) { return readBody(url); });
-    } catch (const SidecarIO::Failure& failure) {
+        return engine.run(core::IOLanes::Op::read, url,
+                          [url](const core::IOLanes::Operation&) { return readBody(url); });
+    } catch (const core::IOLanes::Failure& failure) {
         return {ReadOutcome::Kind::failed, {}, failure.what()};
     }
 }
@@ -96,13 +95,13 @@ bool SidecarFileIO::exists(const std::filesystem::path& url) {
     return exists(SidecarIO::shared(), url);
 }
 
-bool SidecarFileIO::exists(SidecarIO::Engine& engine, const std::filesystem::path& url) {
+bool SidecarFileIO::exists(core::IOLanes& engine, const std::filesystem::path& url) {
     try {
-        return engine.run(SidecarIO::Op::exists, url, [url](const SidecarIO::Operation&) {
+        return engine.run(core::IOLanes::Op::exists, url, [url](const core::IOLanes::Operation&) {
             struct stat st {};
             return ::stat(url.c_str(), &st) == 0;
         });
-    } catch (const SidecarIO::Failure&) {
+    } catch (const core::IOLanes::Failure&) {
         return false;
     }
 }

@@ -21,22 +21,22 @@ struct SidecarFileIO {
 
     // SidecarFiles::replaceAtomically on a lane: through a hidden sibling ".<name>.<UUID>.tmp", stale
     // temporaries of the target removed first. Throws core::FileError or
-    // SidecarIO::Failure; the old file stays as it was on failure. A write abandoned by its deadline never
-    // lands.
+    // core::IOLanes::Failure; the old file stays as it was on failure. A write abandoned by its deadline
+    // never lands.
     static void atomicWrite(std::string bytes, const std::filesystem::path& url);
-    static void atomicWrite(SidecarIO::Engine& engine, std::string bytes, const std::filesystem::path& url);
+    static void atomicWrite(core::IOLanes& engine, std::string bytes, const std::filesystem::path& url);
 
     // Only a regular file is read: a symbolic link, a pipe or a device counts as a failed read, and
     // nothing blocks on opening. Absent only when nothing is there.
     static ReadOutcome read(const std::filesystem::path& url);
-    static ReadOutcome read(SidecarIO::Engine& engine, const std::filesystem::path& url);
+    static ReadOutcome read(core::IOLanes& engine, const std::filesystem::path& url);
 
     // The bytes, or none for a missing, unreadable or refused file alike.
     static std::optional<std::string> readIfPresent(const std::filesystem::path& url);
 
     // False for a missing path, a failure and a refused volume alike.
     static bool exists(const std::filesystem::path& url);
-    static bool exists(SidecarIO::Engine& engine, const std::filesystem::path& url);
+    static bool exists(core::IOLanes& engine, const std::filesystem::path& url);
 };
 
 } // namespace quillon::sidecar

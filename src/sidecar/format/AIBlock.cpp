@@ -1,6 +1,7 @@
 #include "sidecar/format/AIBlock.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 #include "sidecar/format/detail/JsonRead.h"
 
 #include <nlohmann/json.hpp>
@@ -11,7 +12,7 @@ namespace {
 
 // Absent or null gives none; anything that is not an array of readable records fails the block.
 template <class T> std::optional<std::vector<T>> strictList(const nlohmann::json& j, const char* key) {
-    const nlohmann::json* v = detail::member(j, key);
+    const nlohmann::json* v = core::JsonFields::member(j, key);
     if (!v) return std::nullopt;
     if (!v->is_array()) throw core::DecodingError::dataCorrupted(std::string(key) + ": expected an array");
     std::vector<T> out;
@@ -22,13 +23,13 @@ template <class T> std::optional<std::vector<T>> strictList(const nlohmann::json
 }
 
 template <class T> std::optional<T> strictRecord(const nlohmann::json& j, const char* key) {
-    const nlohmann::json* v = detail::member(j, key);
+    const nlohmann::json* v = core::JsonFields::member(j, key);
     if (!v) return std::nullopt;
     return v->get<T>();
 }
 
 std::optional<std::map<std::string, std::string>> providerSummary(const nlohmann::json& j) {
-    const nlohmann::json* v = detail::member(j, "ai_provider_summary");
+    const nlohmann::json* v = core::JsonFields::member(j, "ai_provider_summary");
     if (!v) return std::nullopt;
     if (!v->is_object()) throw core::DecodingError::dataCorrupted("ai_provider_summary: expected an object");
     std::map<std::string, std::string> out;

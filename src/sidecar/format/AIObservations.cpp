@@ -1,5 +1,6 @@
 // JSON forms of the AI block's observation records.
 
+#include "core/common/JsonFields.h"
 #include "sidecar/format/AestheticsObservation.h"
 #include "sidecar/format/FaceObservation.h"
 #include "sidecar/format/FramingObservation.h"
@@ -19,13 +20,13 @@ namespace quillon::sidecar {
 namespace {
 
 std::vector<double> requiredNumberList(const nlohmann::json& j, const char* key) {
-    const nlohmann::json* v = detail::member(j, key);
+    const nlohmann::json* v = core::JsonFields::member(j, key);
     if (!v || !v->is_array())
         throw core::DecodingError::dataCorrupted(std::string(key) + ": expected an array of numbers");
     std::vector<double> out;
     out.reserve(v->size());
     for (const auto& element : *v) {
-        const auto n = detail::asDouble(element);
+        const auto n = core::JsonFields::asDouble(element);
         if (!n) throw core::DecodingError::dataCorrupted(std::string(key) + ": expected an array of numbers");
         out.push_back(*n);
     }
@@ -89,7 +90,7 @@ void from_json(const nlohmann::json& j, Transcript& t) {
     detail::requireObject(j, "transcript");
     t.language = detail::requiredString(j, "language");
     t.model = detail::requiredString(j, "model");
-    const nlohmann::json* segments = detail::member(j, "segments");
+    const nlohmann::json* segments = core::JsonFields::member(j, "segments");
     if (!segments || !segments->is_array())
         throw core::DecodingError::dataCorrupted("segments: expected an array");
     t.segments = segments->get<std::vector<Transcript::Segment>>();

@@ -1,6 +1,7 @@
 #include "sidecar/format/Assertion.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 #include "core/time/IsoDate.h"
 #include "sidecar/format/detail/JsonRead.h"
 
@@ -114,7 +115,7 @@ void from_json(const nlohmann::json& j, Assertion::Value& value) {
         value = Assertion::Value::string(j.get<std::string>());
     else if (j.is_boolean())
         value = Assertion::Value::boolean(j.get<bool>());
-    else if (const auto n = detail::asDouble(j))
+    else if (const auto n = core::JsonFields::asDouble(j))
         value = Assertion::Value::number(*n);
     else
         throw core::DecodingError::dataCorrupted("assertion value not string/number/bool");
@@ -134,10 +135,10 @@ void from_json(const nlohmann::json& j, Assertion& assertion) {
     Assertion a;
     a.namespaceName = detail::requiredString(j, "namespace");
     a.key = detail::requiredString(j, "key");
-    if (const nlohmann::json* v = detail::member(j, "value")) a.value = v->get<Assertion::Value>();
-    const nlohmann::json* by = detail::member(j, "asserted_by");
+    if (const nlohmann::json* v = core::JsonFields::member(j, "value")) a.value = v->get<Assertion::Value>();
+    const nlohmann::json* by = core::JsonFields::member(j, "asserted_by");
     a.assertedBy = by && by->is_string() ? by->get<std::string>() : std::string();
-    const nlohmann::json* at = detail::member(j, "asserted_at");
+    const nlohmann::json* at = core::JsonFields::member(j, "asserted_at");
     a.assertedAt = at && at->is_string() ? at->get<std::string>() : std::string();
     assertion = std::move(a);
 }

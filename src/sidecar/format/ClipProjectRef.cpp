@@ -1,5 +1,6 @@
 #include "sidecar/format/ClipProjectRef.h"
 
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
 #include "sidecar/format/detail/JsonRead.h"
 #include "sidecar/format/detail/Lenient.h"
@@ -31,9 +32,10 @@ void from_json(const nlohmann::json& j, ClipProjectRef& project) {
     p.projectName = detail::optionalString(j, "project_name").value_or("");
     p.deleted = detail::optionalBool(j, "deleted").value_or(false);
     p.updatedAt = detail::timestamp(j, "updated_at");
-    if (const nlohmann::json* subjects = detail::member(j, "subjects"); subjects && subjects->is_array())
+    if (const nlohmann::json* subjects = core::JsonFields::member(j, "subjects");
+        subjects && subjects->is_array())
         p.subjects = detail::eachOf<ClipSubjectRef>(*subjects);
-    if (const nlohmann::json* fields = detail::member(j, "fields"); fields && fields->is_object())
+    if (const nlohmann::json* fields = core::JsonFields::member(j, "fields"); fields && fields->is_object())
         p.fields = detail::eachEntryOf<LogField>(*fields);
     project = std::move(p);
 }

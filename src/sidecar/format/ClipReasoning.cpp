@@ -1,8 +1,9 @@
 #include "sidecar/format/ClipReasoning.h"
 
-#include "core/suggestions/ClipEvidence.h"
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
+#include "core/suggestions/ClipEvidence.h"
 #include "sidecar/format/detail/JsonRead.h"
 
 #include <nlohmann/json.hpp>
@@ -45,8 +46,8 @@ void to_json(nlohmann::json& j, const ClipReasoning& r) {
 void from_json(const nlohmann::json& j, ClipReasoning& reasoning) {
     detail::requireObject(j, "reasoning");
     ClipReasoning r;
-    if (const nlohmann::json* fields = detail::member(j, "fields")) {
-        auto map = detail::asStringListMap(*fields);
+    if (const nlohmann::json* fields = core::JsonFields::member(j, "fields")) {
+        auto map = core::JsonFields::asStringListMap(*fields);
         if (!map) throw core::DecodingError::dataCorrupted("fields: expected an object of string arrays");
         r.fields = std::move(*map);
     }

@@ -1,5 +1,6 @@
 #include "sidecar/format/ClipSubjectRef.h"
 
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
 #include "sidecar/format/detail/JsonRead.h"
 #include "sidecar/format/detail/Lenient.h"
@@ -32,7 +33,7 @@ void from_json(const nlohmann::json& j, ClipSubjectRef& subject) {
     s.bestTMs = detail::optionalInt64(j, "best_t_ms").value_or(0);
     s.confidence = detail::optionalDouble(j, "confidence").value_or(0.0);
     s.updatedAt = detail::timestamp(j, "updated_at");
-    if (const nlohmann::json* spans = detail::member(j, "spans"); spans && spans->is_array()) {
+    if (const nlohmann::json* spans = core::JsonFields::member(j, "spans"); spans && spans->is_array()) {
         auto list = detail::eachOf<SubjectSpan>(*spans);
         if (!list.empty()) s.spans = std::move(list);
     }

@@ -1,6 +1,7 @@
 #include "sidecar/format/DerivationEdge.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
 #include "sidecar/format/detail/JsonRead.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // A reference that does not read is the empty reference.
 DerivationEdge::Ref lenientRef(const nlohmann::json& j, std::string_view key) {
-    const nlohmann::json* v = detail::member(j, key);
+    const nlohmann::json* v = core::JsonFields::member(j, key);
     if (!v) return {};
     try {
         return v->get<DerivationEdge::Ref>();
@@ -23,7 +24,7 @@ DerivationEdge::Ref lenientRef(const nlohmann::json& j, std::string_view key) {
 
 // A mapping with any span that does not read is no mapping.
 std::optional<std::vector<DerivationEdge::TimeSpan>> lenientMapping(const nlohmann::json& j) {
-    const nlohmann::json* v = detail::member(j, "time_mapping");
+    const nlohmann::json* v = core::JsonFields::member(j, "time_mapping");
     if (!v || !v->is_array()) return std::nullopt;
     std::vector<DerivationEdge::TimeSpan> spans;
     spans.reserve(v->size());

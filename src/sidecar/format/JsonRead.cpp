@@ -2,12 +2,12 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/Json.h"
+#include "core/common/JsonFields.h"
 #include "core/time/IsoDate.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <limits>
 
 namespace quillon::sidecar::detail {
 
@@ -18,7 +18,7 @@ namespace {
 }
 
 const nlohmann::json& present(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* v = member(object, key);
+    const nlohmann::json* v = core::JsonFields::member(object, key);
     if (!v) throw core::DecodingError::dataCorrupted(std::string(key) + ": missing");
     return *v;
 }
@@ -102,60 +102,6 @@ void requireObject(const nlohmann::json& value, std::string_view what) {
     if (!value.is_object()) throw core::DecodingError::dataCorrupted(std::string(what) + ": not an object");
 }
 
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-std::optional<std::int64_t> asInt64(const nlohmann::json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        // [-2^63, 2^63): every double in it converts exactly.
-        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 ||
-            d >= 9223372036854775808.0)
-            return std::nullopt;
-        return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
-}
-
-std::optional<double> asDouble(const nlohmann::json& value) {
-    if (!value.is_number()) return std::nullopt;
-    const double d = value.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return d;
-}
-
-std::optional<std::vector<std::string>> asStringList(const nlohmann::json& value) {
-    if (!value.is_array()) return std::nullopt;
-    std::vector<std::string> out;
-    out.reserve(value.size());
-    for (const auto& element : value) {
-        if (!element.is_string()) return std::nullopt;
-        out.push_back(element.get<std::string>());
-    }
-    return out;
-}
-
-std::optional<std::map<std::string, std::vector<std::string>>> asStringListMap(const nlohmann::json& value) {
-    if (!value.is_object()) return std::nullopt;
-    std::map<std::string, std::vector<std::string>> out;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        auto list = asStringList(*it);
-        if (!list) return std::nullopt;
-        out.emplace(it.key(), std::move(*list));
-    }
-    return out;
-}
-
 std::string requiredString(const nlohmann::json& object, std::string_view key) {
     const nlohmann::json& v = present(object, key);
     if (!v.is_string()) wrongType(key, "a string");
@@ -163,13 +109,13 @@ std::string requiredString(const nlohmann::json& object, std::string_view key) {
 }
 
 std::int64_t requiredInt64(const nlohmann::json& object, std::string_view key) {
-    const auto v = asInt64(present(object, key));
+    const auto v = core::JsonFields::asInt64(present(object, key));
     if (!v) wrongType(key, "an integer");
     return *v;
 }
 
 double requiredDouble(const nlohmann::json& object, std::string_view key) {
-    const auto v = asDouble(present(object, key));
+    const auto v = core::JsonFields::asDouble(present(object, key));
     if (!v) wrongType(key, "a number");
     return *v;
 }
@@ -181,36 +127,36 @@ bool requiredBool(const nlohmann::json& object, std::string_view key) {
 }
 
 std::vector<std::string> requiredStringList(const nlohmann::json& object, std::string_view key) {
-    auto v = asStringList(present(object, key));
+    auto v = core::JsonFields::asStringList(present(object, key));
     if (!v) wrongType(key, "an array of strings");
     return std::move(*v);
 }
 
 std::optional<std::string> optionalString(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* v = member(object, key);
+    const nlohmann::json* v = core::JsonFields::member(object, key);
     if (!v) return std::nullopt;
     if (!v->is_string()) wrongType(key, "a string");
     return v->get<std::string>();
 }
 
 std::optional<std::int64_t> optionalInt64(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* v = member(object, key);
+    const nlohmann::json* v = core::JsonFields::member(object, key);
     if (!v) return std::nullopt;
-    const auto n = asInt64(*v);
+    const auto n = core::JsonFields::asInt64(*v);
     if (!n) wrongType(key, "an integer");
     return n;
 }
 
 std::optional<double> optionalDouble(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* v = member(object, key);
+    const nlohmann::json* v = core::JsonFields::member(object, key);
     if (!v) return std::nullopt;
-    const auto n = asDouble(*v);
+    const auto n = core::JsonFields::asDouble(*v);
     if (!n) wrongType(key, "a number");
     return n;
 }
 
 std::optional<bool> optionalBool(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* v = member(object, key);
+    const nlohmann::json* v = core::JsonFields::member(object, key);
     if (!v) return std::nullopt;
     if (!v->is_boolean()) wrongType(key, "a boolean");
     return v->get<bool>();
@@ -218,17 +164,17 @@ std::optional<bool> optionalBool(const nlohmann::json& object, std::string_view 
 
 std::optional<std::vector<std::string>> optionalStringList(const nlohmann::json& object,
                                                            std::string_view key) {
-    const nlohmann::json* v = member(object, key);
+    const nlohmann::json* v = core::JsonFields::member(object, key);
     if (!v) return std::nullopt;
-    auto list = asStringList(*v);
+    auto list = core::JsonFields::asStringList(*v);
     if (!list) wrongType(key, "an array of strings");
     return list;
 }
 
 core::UnixTime timestamp(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* v = member(object, key);
+    const nlohmann::json* v = core::JsonFields::member(object, key);
     if (!v) return core::unixTime(0);
-    if (const auto seconds = asDouble(*v)) return core::unixTime(*seconds);
+    if (const auto seconds = core::JsonFields::asDouble(*v)) return core::unixTime(*seconds);
     if (v->is_string()) {
         if (const auto seconds = core::parseIsoDate(v->get_ref<const std::string&>()))
             return core::unixTime(*seconds);
@@ -237,9 +183,9 @@ core::UnixTime timestamp(const nlohmann::json& object, std::string_view key) {
 }
 
 core::UnixTime wholeSecondNumber(const nlohmann::json& object, std::string_view key) {
-    const nlohmann::json* v = member(object, key);
+    const nlohmann::json* v = core::JsonFields::member(object, key);
     if (!v) return core::unixTime(0);
-    const auto seconds = asDouble(*v);
+    const auto seconds = core::JsonFields::asDouble(*v);
     return floorToSecond(core::unixTime(seconds.value_or(0.0)));
 }
 

@@ -1,6 +1,7 @@
 #include "sidecar/format/LogField.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 #include "sidecar/format/detail/JsonRead.h"
 
 #include <nlohmann/json.hpp>
@@ -20,7 +21,7 @@ void to_json(nlohmann::json& j, const LogField& field) {
 
 void from_json(const nlohmann::json& j, LogField& field) {
     detail::requireObject(j, "log field");
-    const nlohmann::json* value = detail::member(j, "value");
+    const nlohmann::json* value = core::JsonFields::member(j, "value");
     if (!value) throw core::DecodingError::dataCorrupted("LogValue is neither String nor [String]");
     LogField out;
     out.value = value->get<LogValue>();

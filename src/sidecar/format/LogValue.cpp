@@ -2,6 +2,7 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/Json.h"
+#include "core/common/JsonFields.h"
 #include "sidecar/format/detail/JsonRead.h"
 
 #include <nlohmann/json.hpp>
@@ -39,7 +40,7 @@ LogValue LogValue::fromDB(std::string_view text, bool isArray) {
     if (!isArray) return string(std::string(text));
     const auto parsed = detail::parseJSON(text, core::json::kDefaultMaxDepth);
     if (!parsed) return strings({});
-    auto list = detail::asStringList(*parsed);
+    auto list = core::JsonFields::asStringList(*parsed);
     return strings(list ? std::move(*list) : std::vector<std::string>{});
 }
 
@@ -55,7 +56,7 @@ void from_json(const nlohmann::json& j, LogValue& value) {
         value = LogValue::string(j.get<std::string>());
         return;
     }
-    if (auto list = detail::asStringList(j)) {
+    if (auto list = core::JsonFields::asStringList(j)) {
         value = LogValue::strings(std::move(*list));
         return;
     }

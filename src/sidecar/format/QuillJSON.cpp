@@ -2,6 +2,7 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/Json.h"
+#include "core/common/JsonFields.h"
 #include "core/common/QuillonVersion.h"
 #include "core/time/IsoDate.h"
 #include "sidecar/format/detail/JsonRead.h"
@@ -18,7 +19,7 @@ namespace quillon::sidecar {
 namespace {
 
 template <class T> std::optional<T> lenientBlock(const nlohmann::json& j, std::string_view key) {
-    const nlohmann::json* v = detail::member(j, key);
+    const nlohmann::json* v = core::JsonFields::member(j, key);
     T out;
     if (!v || !detail::tryRead(*v, out)) return std::nullopt;
     return out;
@@ -158,19 +159,20 @@ void to_json(nlohmann::json& j, const QuillJSON& d) {
 void from_json(const nlohmann::json& j, QuillJSON& document) {
     detail::requireObject(j, "sidecar");
     QuillJSON d;
-    const nlohmann::json* version = detail::member(j, "quill_version");
-    d.quillVersion = (version ? detail::asInt64(*version) : std::nullopt).value_or(1);
-    const nlohmann::json* schema = detail::member(j, "schema_version");
+    const nlohmann::json* version = core::JsonFields::member(j, "quill_version");
+    d.quillVersion = (version ? core::JsonFields::asInt64(*version) : std::nullopt).value_or(1);
+    const nlohmann::json* schema = core::JsonFields::member(j, "schema_version");
     d.schemaVersion = schema && schema->is_string() ? schema->get<std::string>() : "2.1";
-    if (const nlohmann::json* generator = detail::member(j, "generator"); generator && generator->is_string())
+    if (const nlohmann::json* generator = core::JsonFields::member(j, "generator");
+        generator && generator->is_string())
         d.generator = generator->get<std::string>();
-    const nlohmann::json* indexedAt = detail::member(j, "indexed_at");
+    const nlohmann::json* indexedAt = core::JsonFields::member(j, "indexed_at");
     const auto when = indexedAt && indexedAt->is_string()
                           ? QuillJSON::parseDate(indexedAt->get_ref<const std::string&>())
                           : std::nullopt;
     if (!when) throw core::DecodingError::dataCorrupted("indexed_at: missing or not an ISO 8601 date");
     d.indexedAt = *when;
-    const nlohmann::json* media = detail::member(j, "media");
+    const nlohmann::json* media = core::JsonFields::member(j, "media");
     if (!media) throw core::DecodingError::dataCorrupted("media: missing");
     d.media = media->get<MediaBlock>();
     d.ai = lenientBlock<AIBlock>(j, "ai");

@@ -21,7 +21,7 @@ namespace quillon::sidecar {
 
 // Failure policy of the sidecar module: a document that does not decode throws core::DecodingError (an
 // XMP packet that is not XML, XMPParseError); a file that cannot be read or written throws
-// core::FileError, and a volume that does not answer in time SidecarIO::Failure. A write that throws
+// core::FileError, and a volume that does not answer in time core::IOLanes::Failure. A write that throws
 // leaves the old file in place. An optional block of a document that does not read is absent rather than
 // thrown, so one bad block does not cost the rest of the document.
 

@@ -1,5 +1,6 @@
 #include "sidecar/format/ReasoningEntry.h"
 
+#include "core/common/JsonFields.h"
 #include "sidecar/format/detail/JsonRead.h"
 #include "sidecar/format/detail/Lenient.h"
 
@@ -33,7 +34,7 @@ void from_json(const nlohmann::json& j, ReasoningEntry& entry) {
     e.model = detail::optionalString(j, "model");
     e.provider = detail::optionalString(j, "provider");
     e.createdAt = detail::wholeSecondNumber(j, "created_at");
-    if (const nlohmann::json* payload = detail::member(j, "payload")) {
+    if (const nlohmann::json* payload = core::JsonFields::member(j, "payload")) {
         ClipReasoning reasoning;
         if (detail::tryRead(*payload, reasoning)) e.payload = std::move(reasoning);
     }

@@ -1,6 +1,7 @@
 #include "sidecar/format/Reframe.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/JsonFields.h"
 #include "sidecar/format/detail/JsonRead.h"
 
 #include <nlohmann/json.hpp>
@@ -31,7 +32,7 @@ void from_json(const nlohmann::json& j, Reframe& reframe) {
     Reframe r;
     r.rotationDegrees = detail::optionalDouble(j, "rotation").value_or(0.0);
     r.mirrored = detail::optionalBool(j, "mirrored").value_or(false);
-    if (const nlohmann::json* crop = detail::member(j, "crop"); crop && crop->is_object()) {
+    if (const nlohmann::json* crop = core::JsonFields::member(j, "crop"); crop && crop->is_object()) {
         try {
             r.crop = Reframe::Crop{detail::requiredDouble(*crop, "x"), detail::requiredDouble(*crop, "y"),
                                    detail::requiredDouble(*crop, "width"),
@@ -40,7 +41,8 @@ void from_json(const nlohmann::json& j, Reframe& reframe) {
             r.crop.reset();
         }
     }
-    if (const nlohmann::json* fit = detail::member(j, "fit"); fit && fit->is_string() && *fit == "original")
+    if (const nlohmann::json* fit = core::JsonFields::member(j, "fit");
+        fit && fit->is_string() && *fit == "original")
         r.fit = Reframe::Fit::original;
     r.updatedAt = core::unixTime(detail::optionalDouble(j, "updated_at").value_or(0.0));
     r.deleted = detail::optionalBool(j, "deleted").value_or(false);

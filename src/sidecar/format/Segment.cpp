@@ -1,5 +1,6 @@
 #include "sidecar/format/Segment.h"
 
+#include "core/common/JsonFields.h"
 #include "core/common/Text.h"
 #include "sidecar/format/detail/JsonRead.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 // A lenient member: a value of the wrong type reads as absent.
 std::optional<double> lenientDouble(const nlohmann::json& j, std::string_view key) {
-    const nlohmann::json* v = detail::member(j, key);
-    return v ? detail::asDouble(*v) : std::nullopt;
+    const nlohmann::json* v = core::JsonFields::member(j, key);
+    return v ? core::JsonFields::asDouble(*v) : std::nullopt;
 }
 
 } // namespace
@@ -66,7 +67,8 @@ void from_json(const nlohmann::json& j, Segment& segment) {
     s.comment = detail::optionalString(j, "comment");
     s.author = detail::optionalString(j, "author");
     s.source = detail::readSource(j);
-    if (const nlohmann::json* f = detail::member(j, "fields")) s.fields = detail::asStringListMap(*f);
+    if (const nlohmann::json* f = core::JsonFields::member(j, "fields"))
+        s.fields = core::JsonFields::asStringListMap(*f);
     s.confidence = lenientDouble(j, "confidence");
     s.boundaryConfidence = lenientDouble(j, "boundary_confidence");
     s.deleted = detail::optionalBool(j, "deleted").value_or(false);

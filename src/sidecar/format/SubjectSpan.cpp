@@ -1,5 +1,6 @@
 #include "sidecar/format/SubjectSpan.h"
 
+#include "core/common/JsonFields.h"
 #include "sidecar/format/detail/JsonRead.h"
 
 #include <nlohmann/json.hpp>
@@ -21,8 +22,8 @@ void from_json(const nlohmann::json& j, SubjectSpan& span) {
     s.fromMs = detail::requiredInt64(j, "from_ms");
     s.toMs = detail::requiredInt64(j, "to_ms");
     s.confidence = detail::optionalDouble(j, "confidence").value_or(0.0);
-    if (const nlohmann::json* sources = detail::member(j, "sources"))
-        s.sources = detail::asStringList(*sources).value_or(std::vector<std::string>{});
+    if (const nlohmann::json* sources = core::JsonFields::member(j, "sources"))
+        s.sources = core::JsonFields::asStringList(*sources).value_or(std::vector<std::string>{});
     s.updatedAt = detail::timestamp(j, "updated_at");
     span = std::move(s);
 }

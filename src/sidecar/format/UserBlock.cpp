@@ -1,5 +1,6 @@
 #include "sidecar/format/UserBlock.h"
 
+#include "core/common/JsonFields.h"
 #include "sidecar/format/detail/JsonRead.h"
 #include "sidecar/format/detail/Lenient.h"
 
@@ -14,13 +15,13 @@ namespace {
 // "field_clocks": the whole map goes when it is not an object or holds anything but numbers and nulls;
 // otherwise only finite clocks of the six scalars stay.
 std::optional<std::map<std::string, double>> readFieldClocks(const nlohmann::json& j) {
-    const nlohmann::json* v = detail::member(j, "field_clocks");
+    const nlohmann::json* v = core::JsonFields::member(j, "field_clocks");
     if (!v || !v->is_object()) return std::nullopt;
     std::map<std::string, double> clocks;
     for (auto it = v->begin(); it != v->end(); ++it) {
         if (it->is_null()) continue;
         if (!it->is_number()) return std::nullopt;
-        const auto seconds = detail::asDouble(*it);
+        const auto seconds = core::JsonFields::asDouble(*it);
         if (seconds && UserBlock::scalarFieldFromRawValue(it.key())) clocks.emplace(it.key(), *seconds);
     }
     if (clocks.empty()) return std::nullopt;
@@ -29,7 +30,7 @@ std::optional<std::map<std::string, double>> readFieldClocks(const nlohmann::jso
 
 // A map read as one: any entry that fails drops the whole map.
 std::optional<std::map<std::string, FieldProvenance>> readProvenance(const nlohmann::json& j) {
-    const nlohmann::json* v = detail::member(j, "provenance");
+    const nlohmann::json* v = core::JsonFields::member(j, "provenance");
     if (!v || !v->is_object()) return std::nullopt;
     std::map<std::string, FieldProvenance> out;
     for (auto it = v->begin(); it != v->end(); ++it) {
@@ -42,7 +43,7 @@ std::optional<std::map<std::string, FieldProvenance>> readProvenance(const nlohm
 }
 
 template <class T> std::optional<std::vector<T>> readList(const nlohmann::json& j, std::string_view key) {
-    const nlohmann::json* v = detail::member(j, key);
+    const nlohmann::json* v = core::JsonFields::member(j, key);
     if (!v || !v->is_array()) return std::nullopt;
     auto list = detail::eachOf<T>(*v);
     if (list.empty()) return std::nullopt;
@@ -50,7 +51,7 @@ template <class T> std::optional<std::vector<T>> readList(const nlohmann::json& 
 }
 
 template <class T> std::optional<T> readRecord(const nlohmann::json& j, std::string_view key) {
-    const nlohmann::json* v = detail::member(j, key);
+    const nlohmann::json* v = core::JsonFields::member(j, key);
     T out;
     if (!v || !detail::tryRead(*v, out)) return std::nullopt;
     return out;
@@ -142,7 +143,7 @@ void from_json(const nlohmann::json& j, UserBlock& user) {
     u.notes = detail::optionalString(j, "notes");
     u.logOverride = detail::optionalString(j, "log_override");
     u.fieldClocks = readFieldClocks(j);
-    if (const nlohmann::json* fields = detail::member(j, "fields"); fields && fields->is_object()) {
+    if (const nlohmann::json* fields = core::JsonFields::member(j, "fields"); fields && fields->is_object()) {
         auto map = detail::eachEntryOf<LogField>(*fields);
         if (!map.empty()) u.fields = std::move(map);
     }

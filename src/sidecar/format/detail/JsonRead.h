@@ -7,14 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Typed readers of JSON object members for the sidecar records. "Strict" readers throw DecodingError
-// naming the key when a present, non-null member has the wrong type; a missing or null member is absent.
+// Typed readers of JSON object members for the sidecar records, on core::JsonFields. "Strict" readers throw
+// DecodingError naming the key when a present, non-null member has the wrong type; a missing or null member
+// is absent.
 namespace quillon::sidecar::detail {
 
 // A complete JSON text nested at most maxDepth deep. A raw NUL byte, which JSON never holds, makes the
@@ -34,18 +34,6 @@ std::vector<MemberText> objectMemberTexts(std::string_view text);
 
 // Throws DecodingError::dataCorrupted("<what>: not an object") unless the value is a JSON object.
 void requireObject(const nlohmann::json& value, std::string_view what);
-
-// The member, or nullptr when it is missing or null.
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key);
-
-// A JSON number with an integral value inside the signed 64-bit range.
-std::optional<std::int64_t> asInt64(const nlohmann::json& value);
-// A finite JSON number.
-std::optional<double> asDouble(const nlohmann::json& value);
-// An array whose every element is a string.
-std::optional<std::vector<std::string>> asStringList(const nlohmann::json& value);
-// An object whose every value is an array of strings.
-std::optional<std::map<std::string, std::vector<std::string>>> asStringListMap(const nlohmann::json& value);
 
 std::string requiredString(const nlohmann::json& object, std::string_view key);
 std::int64_t requiredInt64(const nlohmann::json& object, std::string_view key);
