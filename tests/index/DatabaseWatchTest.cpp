@@ -129,6 +129,20 @@ TEST_F(DatabaseWatchTest, WritersOnOtherThreadsAnnounceEachCommit) {
     EXPECT_EQ(DatabaseMarkers(*db).markers(clip).size(), 40u);
 }
 
+TEST_F(DatabaseWatchTest, BatchUpsertsAnnounceEveryClipTheyWrote) {
+    EXPECT_FALSE(db->watch().hasSubscribers());
+    std::vector<DatabaseChange> seen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) { seen.push_back(change); });
+    EXPECT_TRUE(db->watch().hasSubscribers());
+    const core::AssetID b("/Volumes/A/b.mov");
+    DatabaseAssets(*db).upsertBatch({testing::clip(clip.rawValue()), testing::clip(b.rawValue())},
+                                    Database::Clock::now());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (DatabaseChange{TableGroup::clips, {clip, b}}));
+    subscription.reset();
+    EXPECT_FALSE(db->watch().hasSubscribers());
+}
+
 TEST_F(DatabaseWatchTest, ContentKeyWritesAnnounceTheClipTheyChanged) {
     const core::AssetID virtualClip("/Volumes/A/clip.mov#v=abcd1234");
     DatabaseAssets(*db).upsert(testing::clip(virtualClip.rawValue()), Database::Clock::now());

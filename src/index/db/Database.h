@@ -137,6 +137,8 @@ public:
         }
         // Raises rosterGeneration(): the entities or rosters a cached suggestion request reads changed.
         void bumpRosterGeneration() { ++database_.rosterGeneration_; }
+        // Whether anyone listens for changes: a writer may skip gathering the ids it would announce.
+        bool watched() const { return database_.watch_.hasSubscribers(); }
         // Records what a committed write changed; announced once the outermost Access lets go of the lock.
         void changed(TableGroup group, std::vector<core::AssetID> assetIDs = {}) {
             database_.pendingChanges_.push_back({group, std::move(assetIDs)});

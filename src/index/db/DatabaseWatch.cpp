@@ -59,12 +59,14 @@ DatabaseWatch::Subscription DatabaseWatch::subscribe(Subscriber subscriber) {
     entry->subscriber = std::move(subscriber);
     std::lock_guard guard(mutex_);
     entries_.push_back(entry);
+    subscriberCount_ = entries_.size();
     return Subscription(self_, std::move(entry));
 }
 
 void DatabaseWatch::remove(const std::shared_ptr<Subscription::Entry>& entry) {
     std::lock_guard guard(mutex_);
     std::erase(entries_, entry);
+    subscriberCount_ = entries_.size();
 }
 
 void DatabaseWatch::announce(const std::vector<DatabaseChange>& changes) noexcept {

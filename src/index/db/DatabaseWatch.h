@@ -2,6 +2,8 @@
 
 #include "core/common/AssetID.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +62,8 @@ public:
     DatabaseWatch& operator=(const DatabaseWatch&) = delete;
 
     [[nodiscard]] Subscription subscribe(Subscriber subscriber);
+    // False while nobody listens: writers may skip gathering what they would announce.
+    bool hasSubscribers() const { return subscriberCount_.load(std::memory_order_relaxed) > 0; }
     // Hands each change to every subscriber; never throws.
     void announce(const std::vector<DatabaseChange>& changes) noexcept;
 
@@ -69,6 +73,7 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<Subscription::Entry>> entries_;
     std::shared_ptr<DatabaseWatch*> self_; // lets a Subscription outlive its watch
+    std::atomic<std::size_t> subscriberCount_{0};
 };
 
 } // namespace quillon::index

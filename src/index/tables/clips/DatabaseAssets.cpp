@@ -81,16 +81,18 @@ void DatabaseAssets::upsertBatch(const std::vector<core::MediaAsset>& assets, Cl
     Statement statement = access.prepare(kUpsertSQL);
     Transaction transaction(db);
     const double at = core::unixSeconds(indexedAt);
+    // The ids are gathered only for a listener.
+    const bool watched = access.watched();
     std::vector<core::AssetID> ids;
-    ids.reserve(assets.size());
+    if (watched) ids.reserve(assets.size());
     for (const auto& asset : assets) {
         bindAsset(statement, asset, at);
         statement.stepDone();
         statement.reset();
-        ids.push_back(asset.id());
+        if (watched) ids.push_back(asset.id());
     }
     transaction.commit();
-    access.changed(TableGroup::clips, std::move(ids));
+    if (watched) access.changed(TableGroup::clips, std::move(ids));
 }
 
 std::optional<core::MediaAsset> DatabaseAssets::fetchAsset(const core::AssetID& id) {
