@@ -144,20 +144,6 @@ void Database::Access::forEachIdChunk(std::string_view head, std::string_view ta
     index::forEachIdChunk(*this, head, tail, leading, ids, chunkSize, row);
 }
 
-void Database::forEachIdChunkLocked(sqlite3* /*db*/, std::string_view head, std::string_view tail,
-                                    const std::vector<std::string>& leading,
-                                    const std::vector<std::string>& ids, std::size_t chunkSize,
-                                    const std::function<void(Statement&)>& row) {
-    Access(*this, Access::AlreadyHeld{}).forEachIdChunk(head, tail, leading, ids, chunkSize, row);
-}
-
-void Database::forEachIdChunkLocked(sqlite3* /*db*/, std::string_view head, std::string_view tail,
-                                    const std::vector<std::string>& leading,
-                                    const std::vector<core::AssetID>& ids, std::size_t chunkSize,
-                                    const std::function<void(Statement&)>& row) {
-    Access(*this, Access::AlreadyHeld{}).forEachIdChunk(head, tail, leading, ids, chunkSize, row);
-}
-
 int Database::exec(std::string_view sql) {
     std::lock_guard guard(mutex_);
     execute(openHandle(sql), sql);

@@ -110,6 +110,15 @@ std::optional<core::MediaAsset> DatabaseAssets::fetchAsset(Database::Access& acc
     return std::move(row->asset);
 }
 
+void DatabaseAssets::updateAssetURL(Database::Access& access, const core::AssetID& assetID,
+                                    const std::filesystem::path& url) {
+    access.connection("updateAssetURL");
+    Statement statement = access.prepare("UPDATE assets SET url = ? WHERE id = ?");
+    statement.bindText(1, url.string());
+    statement.bindText(2, assetID.rawValue());
+    statement.stepDone();
+}
+
 std::vector<DatabaseAssets::FetchedAsset>
 DatabaseAssets::fetchAssetsBulk(std::string_view column, const std::vector<std::string>& values) {
     Database::Access access(database_);
