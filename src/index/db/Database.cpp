@@ -1,5 +1,6 @@
 #include "index/db/Database.h"
 
+#include "core/time/UnixTime.h"
 #include "index/db/DatabaseHealthLog.h"
 #include "index/lease/IndexLease.h"
 #include "index/db/SqlHelpers.h"

@@ -3,6 +3,7 @@
 #include "index/db/StandardizedPath.h"
 
 #include "core/media/MediaKind.h"
+#include "core/time/UnixTime.h"
 #include "index/db/SqlHelpers.h"
 #include "index/db/Transaction.h"
 
