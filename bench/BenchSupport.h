@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/media/MediaAsset.h"
+#include "core/media/MediaKind.h"
 #include "index/db/Database.h"
 
 #include <fmt/format.h>

@@ -11,6 +11,8 @@
 #include "index/IndexTestSupport.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/clips/DatabaseContentKeys.h"
+#include "index/tables/clips/DatabaseQuillJSON.h"
+#include "index/tables/clips/DatabaseXMP.h"
 #include "index/tables/media/DatabaseMulticam.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,31 @@ TEST_F(DatabaseWatchTest, MulticamStackWritesAnnounceTheirMembers) {
     EXPECT_TRUE(DatabaseMulticam(*db).deleteMulticamStack("S"));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].group, TableGroup::media);
+}
+
+TEST_F(DatabaseWatchTest, SidecarAppliesAnnounceTheClipInEveryGroupTheyWrite) {
+    std::vector<DatabaseChange> seen;
+    auto subscription = db->watch().subscribe([&](const DatabaseChange& change) { seen.push_back(change); });
+    DatabaseQuillJSON quill(*db);
+    sidecar::QuillJSON document = quill.buildQuillJSON(clip);
+
+    // A refused hash guard writes nothing.
+    EXPECT_FALSE(quill.applyQuillJSON(document, clip, std::optional<std::string>("other")).didApply());
+    EXPECT_TRUE(seen.empty());
+
+    quill.applyQuillJSON(document, clip, true, std::nullopt);
+    EXPECT_EQ(seen, (std::vector<DatabaseChange>{{TableGroup::clips, {clip}},
+                                                 {TableGroup::logging, {clip}},
+                                                 {TableGroup::timeline, {clip}},
+                                                 {TableGroup::people, {clip}},
+                                                 {TableGroup::ai, {clip}}}));
+    seen.clear();
+
+    sidecar::XMPDocument xmp;
+    xmp.subjects = {"beach"};
+    DatabaseXMP(*db).applyXMP(xmp, clip, TagSource::xmp, true);
+    EXPECT_EQ(seen,
+              (std::vector<DatabaseChange>{{TableGroup::clips, {clip}}, {TableGroup::logging, {clip}}}));
 }
 
 TEST(TableGroupTest, NamesRoundTrip) {

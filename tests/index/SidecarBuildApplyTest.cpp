@@ -104,7 +104,7 @@ protected:
 // --- build ------------------------------------------------------------------------------------------
 
 TEST_F(SidecarBuildApplyTest, ScannedClipCarriesOnlyTheMediaBlock) {
-    const QuillJSON doc = db->buildQuillJSON(a);
+    const QuillJSON doc = quill().buildQuillJSON(a);
     EXPECT_EQ(doc.media.filename, "a.mov");
     EXPECT_EQ(doc.media.type, "video");
     EXPECT_FALSE(doc.media.sizeBytes); // no content key: the file identity does not travel
@@ -115,7 +115,7 @@ TEST_F(SidecarBuildApplyTest, ScannedClipCarriesOnlyTheMediaBlock) {
     EXPECT_EQ(core::unixSeconds(doc.indexedAt), kNow);
 
     sql("UPDATE assets SET content_key = 'ck', codec = '' WHERE id = '/v/a.mov'");
-    const QuillJSON keyed = db->buildQuillJSON(a);
+    const QuillJSON keyed = quill().buildQuillJSON(a);
     EXPECT_EQ(keyed.media.contentKey, "ck");
     EXPECT_EQ(keyed.media.sizeBytes, 100);
     EXPECT_DOUBLE_EQ(keyed.media.modifiedAt.value_or(0), kClipMTime);
@@ -124,14 +124,14 @@ TEST_F(SidecarBuildApplyTest, ScannedClipCarriesOnlyTheMediaBlock) {
 
 TEST_F(SidecarBuildApplyTest, BuildFailsForAMissingClipAndAClosedIndex) {
     try {
-        db->buildQuillJSON(core::AssetID("/v/none.mov"));
+        quill().buildQuillJSON(core::AssetID("/v/none.mov"));
         FAIL() << "built a document for a clip without a row";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), Kind::noDataForRow);
     }
     db->close();
     try {
-        db->buildQuillJSON(a);
+        quill().buildQuillJSON(a);
         FAIL() << "built on a closed index";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), Kind::execFailed);
@@ -143,7 +143,7 @@ TEST_F(SidecarBuildApplyTest, BuildFailsForAMissingClipAndAClosedIndex) {
 TEST_F(SidecarBuildApplyTest, UserBlockOmissionsAndFieldClocks) {
     sql("UPDATE assets SET rating_clock = 42, tags_clock = 1e999, title = '', notes = '', color_label = '', "
         "log_override = '' WHERE id = '/v/a.mov'");
-    const QuillJSON doc = db->buildQuillJSON(a);
+    const QuillJSON doc = quill().buildQuillJSON(a);
     ASSERT_TRUE(doc.user);
     sidecar::UserBlock expected;
     expected.fieldClocks = std::map<std::string, double>{{"rating", 42}}; // the infinite clock is left out
@@ -152,7 +152,7 @@ TEST_F(SidecarBuildApplyTest, UserBlockOmissionsAndFieldClocks) {
 
 TEST_F(SidecarBuildApplyTest, AIBlockFromTheAnalysisRows) {
     fillRich(a);
-    const QuillJSON doc = db->buildQuillJSON(a);
+    const QuillJSON doc = quill().buildQuillJSON(a);
     ASSERT_TRUE(doc.ai);
     const auto& ai = *doc.ai;
     EXPECT_EQ(ai.imageEmbeddingGlobal, sidecar::VectorMath::encodeBase64({1.0f}));
@@ -178,7 +178,7 @@ TEST_F(SidecarBuildApplyTest, ScreenTextJoinsRowsByFramesSeen) {
     sql("INSERT INTO ocr_text (asset_id, t_ms, text, confidence, frames_seen, detected_at, tier, engine) "
         "VALUES "
         "('/v/a.mov', 0, 'B', 0.9, 5, 70, 2, NULL), ('/v/a.mov', 0, 'A', 0.1, 9, 60, 3, 'cloud')");
-    const auto st = db->buildQuillJSON(a).ai.value().screenText.value();
+    const auto st = quill().buildQuillJSON(a).ai.value().screenText.value();
     EXPECT_EQ(st.text, "A\nB");
     EXPECT_EQ(st.tier, 3);
     EXPECT_EQ(st.engine, "cloud");
@@ -205,7 +205,7 @@ TEST_F(SidecarBuildApplyTest, ProjectsAndAssertionsFromSubjectRows) {
         "VALUES "
         "('S1', '/v/a.mov', 0, 10, 'user', 0, 1, 14), ('S2', '/v/a.mov', 0, 10, 'user', 1, 1, 14), "
         "('S3', '/v/a.mov', 0, 10, 'ai', 0, 1, 14)");
-    const QuillJSON doc = db->buildQuillJSON(a);
+    const QuillJSON doc = quill().buildQuillJSON(a);
 
     const auto& projects = doc.user.value().projects.value();
     ASSERT_EQ(projects.size(), 1u); // the link without a project is no project reference
@@ -232,7 +232,7 @@ TEST_F(SidecarBuildApplyTest, ProjectsAndAssertionsFromSubjectRows) {
 // without (provenance, assertions), which are recorded and left out.
 TEST_F(SidecarBuildApplyTest, AFailedStepNeverYieldsAPartialDocument) {
     fillRich(a);
-    QuillJSON clean = db->buildQuillJSON(a);
+    QuillJSON clean = quill().buildQuillJSON(a);
     int thrown = 0;
     int degraded = 0;
     for (int k = 0;; ++k) {
@@ -241,7 +241,7 @@ TEST_F(SidecarBuildApplyTest, AFailedStepNeverYieldsAPartialDocument) {
         db->setDebugForcedStepErrorsForTesting(codes);
         const auto recordsBefore = IndexReadHealth::shared().totalCount();
         try {
-            QuillJSON doc = db->buildQuillJSON(a);
+            QuillJSON doc = quill().buildQuillJSON(a);
             if (!db->debugForcedStepErrorsForTesting().empty()) break; // the build took fewer steps
             // Survived a failed step: only the two optional parts may be missing, and it was recorded.
             EXPECT_EQ(IndexReadHealth::shared().totalCount(), recordsBefore + 1) << "step " << k;
@@ -263,9 +263,9 @@ TEST_F(SidecarBuildApplyTest, AFailedStepNeverYieldsAPartialDocument) {
 
 TEST_F(SidecarBuildApplyTest, AuthoritativeApplyCarriesEveryBlockToAnotherClip) {
     fillRich(a);
-    const QuillJSON doc = db->buildQuillJSON(a);
-    db->applyQuillJSON(doc, b, false, std::nullopt);
-    const QuillJSON copy = db->buildQuillJSON(b);
+    const QuillJSON doc = quill().buildQuillJSON(a);
+    quill().applyQuillJSON(doc, b, false, std::nullopt);
+    const QuillJSON copy = quill().buildQuillJSON(b);
     EXPECT_EQ(copy.ai, doc.ai);
     EXPECT_EQ(copy.user, doc.user);
     EXPECT_EQ(copy.media.hashXXH3, "abc");
@@ -292,12 +292,12 @@ TEST_F(SidecarBuildApplyTest, UserScalarAuthority) {
     for (const auto& c : cases) {
         sql(std::string("UPDATE assets SET rating = ") + c.storedRating +
             ", rating_clock = NULL WHERE id = '/v/a.mov'");
-        QuillJSON doc = db->buildQuillJSON(a);
+        QuillJSON doc = quill().buildQuillJSON(a);
         sidecar::UserBlock user;
         user.rating = c.docRating;
         if (c.docClock) user.fieldClocks = std::map<std::string, double>{{"rating", *c.docClock}};
         doc.user = user;
-        db->applyQuillJSON(doc, a, true, c.authoritative);
+        quill().applyQuillJSON(doc, a, true, c.authoritative);
         EXPECT_EQ(rows("SELECT rating, rating_clock FROM assets WHERE id = '/v/a.mov'"), c.expected)
             << c.name;
     }
@@ -310,27 +310,27 @@ TEST_F(SidecarBuildApplyTest, AdditiveSwitchDecidesWhatAnalysisDataIsReplaced) {
         "(SELECT COUNT(*) FROM transcripts), (SELECT COUNT(*) FROM tags WHERE source = 'ai'), "
         "(SELECT COUNT(*) FROM ocr_text), (SELECT COUNT(*) FROM frame_analysis), "
         "(SELECT COUNT(*) FROM numbered_subjects), (SELECT COUNT(*) FROM ai_reasoning)";
-    QuillJSON faceOnly = db->buildQuillJSON(b); // b has no analysis at all
+    QuillJSON faceOnly = quill().buildQuillJSON(b); // b has no analysis at all
     faceOnly.ai = sidecar::AIBlock{};
     faceOnly.ai->faces = std::vector<sidecar::FaceObservation>{{"k", 1, {0.5}, 0.3}, {"k", 2, {}, 0.3}};
-    db->applyQuillJSON(faceOnly, a, true, std::nullopt);
+    quill().applyQuillJSON(faceOnly, a, true, std::nullopt);
     EXPECT_EQ(rows(counts), "3|2|2|2|1|1|1|1\n");
     EXPECT_EQ(rows("SELECT bbox_x, bbox_y, bbox_w, bbox_h FROM faces ORDER BY t_ms"),
               "0.5|0.0|0.0|0.0\n0.0|0.0|0.0|0.0\n");
 
-    const QuillJSON noAI = db->buildQuillJSON(b);
-    db->applyQuillJSON(noAI, a, false, std::nullopt);
+    const QuillJSON noAI = quill().buildQuillJSON(b);
+    quill().applyQuillJSON(noAI, a, false, std::nullopt);
     EXPECT_EQ(rows(counts), "0|0|0|0|1|1|1|1\n");
 }
 
 TEST_F(SidecarBuildApplyTest, EmptyListsAndBadEmbeddings) {
     fillRich(a);
-    QuillJSON doc = db->buildQuillJSON(b);
+    QuillJSON doc = quill().buildQuillJSON(b);
     doc.ai = sidecar::AIBlock{};
     doc.ai->ocr = std::vector<sidecar::OCRObservation>{};
     doc.ai->numbers = std::vector<sidecar::NumberObservation>{};
     doc.ai->imageEmbeddingGlobal = "not base64!";
-    db->applyQuillJSON(doc, a, true, std::nullopt);
+    quill().applyQuillJSON(doc, a, true, std::nullopt);
     EXPECT_EQ(
         rows("SELECT (SELECT COUNT(*) FROM ocr_text), (SELECT COUNT(*) FROM numbered_subjects), "
              "(SELECT COUNT(*) FROM embeddings WHERE kind = 'global'), (SELECT COUNT(*) FROM embeddings)"),
@@ -361,11 +361,11 @@ TEST_F(SidecarBuildApplyTest, ScreenTextBands) {
                     "INSERT INTO ocr_text (asset_id, text, confidence, detected_at, tier) SELECT '/v/a.mov', "
                     "column1, 1, column3, column2 FROM (VALUES ") +
                 c.stored + ")");
-        QuillJSON doc = db->buildQuillJSON(b);
+        QuillJSON doc = quill().buildQuillJSON(b);
         doc.ai = sidecar::AIBlock{};
         doc.ai->screenText = sidecar::ScreenTextObservation("Word\n\n word \r\nOther", c.tier, "e",
                                                             core::unixTime(c.updatedAt));
-        db->applyQuillJSON(doc, a, true, std::nullopt);
+        quill().applyQuillJSON(doc, a, true, std::nullopt);
         EXPECT_EQ(rows("SELECT text, tier FROM ocr_text ORDER BY id"), c.expected) << c.name;
     }
 }
@@ -391,11 +391,11 @@ TEST_F(SidecarBuildApplyTest, ContentKeyAdoptedOnlyForTheSameFile) {
         DatabaseAssets(*db).upsert(testing::clip(c.id), Database::Clock::now());
         sql("DELETE FROM content_key_cache");
         sql(std::string("UPDATE assets SET content_key = ") + c.storedKey + " WHERE id = '" + c.id + "'");
-        QuillJSON doc = db->buildQuillJSON(b);
+        QuillJSON doc = quill().buildQuillJSON(b);
         doc.media.contentKey = "K";
         doc.media.sizeBytes = 100;
         doc.media.modifiedAt = kClipMTime + c.mtimeOffset;
-        db->applyQuillJSON(doc, id, true, true);
+        quill().applyQuillJSON(doc, id, true, true);
         EXPECT_EQ(rows(std::string("SELECT content_key FROM assets WHERE id = '") + c.id + "'"),
                   std::string(c.expectedKey) + "\n")
             << c.name;
@@ -405,16 +405,16 @@ TEST_F(SidecarBuildApplyTest, ContentKeyAdoptedOnlyForTheSameFile) {
 
 TEST_F(SidecarBuildApplyTest, StampFollowsTheDocumentEvenBackwards) {
     sql("UPDATE assets SET metadata_updated_at = 5000 WHERE id = '/v/a.mov'");
-    QuillJSON doc = db->buildQuillJSON(a);
+    QuillJSON doc = quill().buildQuillJSON(a);
     doc.indexedAt = core::unixTime(1000);
-    db->applyQuillJSON(doc, a, true, true);
+    quill().applyQuillJSON(doc, a, true, true);
     EXPECT_EQ(stamp(a), 1000);
 }
 
 // A failing step anywhere in the apply leaves every row exactly as it was.
 TEST_F(SidecarBuildApplyTest, AFailedApplyWritesNothing) {
     fillRich(a);
-    QuillJSON doc = db->buildQuillJSON(a);
+    QuillJSON doc = quill().buildQuillJSON(a);
     doc.indexedAt = core::unixTime(kNow + 10);
     doc.media.contentKey = "K";
     doc.media.sizeBytes = 100;
@@ -434,7 +434,7 @@ TEST_F(SidecarBuildApplyTest, AFailedApplyWritesNothing) {
         codes.push_back(SQLITE_IOERR);
         db->setDebugForcedStepErrorsForTesting(codes);
         try {
-            db->applyQuillJSON(doc, b, false, std::nullopt);
+            quill().applyQuillJSON(doc, b, false, std::nullopt);
         } catch (const DatabaseError&) {
             EXPECT_EQ(dump(), before) << "step " << k;
             ++thrown;
@@ -463,15 +463,15 @@ TEST_F(SidecarBuildApplyTest, HashGuardedApply) {
                           {"abc", std::nullopt, false}};
     for (const auto& c : cases) {
         sql("UPDATE assets SET rating = 2 WHERE id = '/v/a.mov'");
-        QuillJSON doc = db->buildQuillJSON(a);
+        QuillJSON doc = quill().buildQuillJSON(a);
         doc.media.hashXXH3 = c.docHash;
         doc.user = sidecar::UserBlock{};
         doc.user->title = "farm";
         doc.user->rating = 5;
-        const auto result = db->applyQuillJSON(doc, a, c.expected);
+        const auto result = quill().applyQuillJSON(doc, a, c.expected);
         EXPECT_EQ(result, c.applies
-                              ? Database::QuillJSONApplyResult::applied()
-                              : Database::QuillJSONApplyResult::rejectedHashMismatch(c.expected, c.docHash));
+                              ? DatabaseQuillJSON::QuillJSONApplyResult::applied()
+                              : DatabaseQuillJSON::QuillJSONApplyResult::rejectedHashMismatch(c.expected, c.docHash));
         // Applied farm data only fills gaps.
         EXPECT_EQ(rows("SELECT rating, title FROM assets WHERE id = '/v/a.mov'"),
                   c.applies ? "2|farm\n" : "2|NULL\n");
@@ -484,7 +484,7 @@ TEST_F(SidecarBuildApplyTest, HashGuardedApply) {
 TEST_F(SidecarBuildApplyTest, IngestTakesAFutureStampAsNow) {
     testing::TempDir dir;
     sql("UPDATE assets SET rating = 3, rating_clock = 10, metadata_updated_at = 10 WHERE id = '/v/a.mov'");
-    QuillJSON disk = db->buildQuillJSON(a);
+    QuillJSON disk = quill().buildQuillJSON(a);
     disk.indexedAt = core::unixTime(kNow + 365 * 86400.0);
     disk.user->rating = 5;
     disk.user->fieldClocks.reset();
@@ -498,7 +498,7 @@ TEST_F(SidecarBuildApplyTest, IngestWritesNothingWhenTheIndexIsNewerAndTheMergeA
     testing::TempDir dir;
     fillRich(a);
     sql("UPDATE assets SET metadata_updated_at = 1000 WHERE id = '/v/a.mov'");
-    QuillJSON disk = db->buildQuillJSON(a);
+    QuillJSON disk = quill().buildQuillJSON(a);
     disk.indexedAt = core::unixTime(500);
     disk.write(dir / "a.json");
     const std::string before = dump();
@@ -508,7 +508,7 @@ TEST_F(SidecarBuildApplyTest, IngestWritesNothingWhenTheIndexIsNewerAndTheMergeA
 
 TEST_F(SidecarBuildApplyTest, IngestOfAnUnreadableFileThrowsAndWritesNothing) {
     testing::TempDir dir;
-    QuillJSON disk = db->buildQuillJSON(a);
+    QuillJSON disk = quill().buildQuillJSON(a);
     disk.user = sidecar::UserBlock{};
     disk.user->rating = 5;
     disk.write(dir / "real.json");
@@ -524,7 +524,7 @@ TEST_F(SidecarBuildApplyTest, IngestOfAnUnreadableFileThrowsAndWritesNothing) {
 
 TEST_F(SidecarBuildApplyTest, IngestStopsWhenTheIndexSideCannotBeBuilt) {
     testing::TempDir dir;
-    QuillJSON disk = db->buildQuillJSON(a);
+    QuillJSON disk = quill().buildQuillJSON(a);
     disk.indexedAt = core::unixTime(kNow);
     disk.user = sidecar::UserBlock{};
     disk.user->rating = 5;

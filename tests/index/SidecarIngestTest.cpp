@@ -43,7 +43,7 @@ protected:
 
     // The index's own document, stamped `indexedAt`.
     QuillJSON ownDocument(double indexedAt) {
-        QuillJSON doc = db->buildQuillJSON(id);
+        QuillJSON doc = quill().buildQuillJSON(id);
         doc.indexedAt = core::unixTime(indexedAt);
         return doc;
     }

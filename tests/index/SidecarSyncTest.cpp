@@ -99,7 +99,7 @@ TEST_F(SidecarSyncTest, BuildTakesTheRowsColumns) {
                "preset_bundle = 'Doc', capture_device = 'Cam', capture_date = 1700000000, log_override = '' "
                "WHERE id = ?");
 
-    const XMPDocument doc = db->buildXMP(id);
+    const XMPDocument doc = xmp().buildXMP(id);
 
     EXPECT_EQ(doc.title, "T");
     EXPECT_EQ(doc.description, "N");
@@ -111,7 +111,7 @@ TEST_F(SidecarSyncTest, BuildTakesTheRowsColumns) {
     EXPECT_EQ(doc.logOverride, std::nullopt);
     EXPECT_TRUE(doc.markers.empty());
     EXPECT_EQ(doc.markerTimebase, std::nullopt);
-    EXPECT_EQ(db->buildXMP(core::AssetID("/no/such/clip.mov")), XMPDocument{});
+    EXPECT_EQ(xmp().buildXMP(core::AssetID("/no/such/clip.mov")), XMPDocument{});
 }
 
 TEST_F(SidecarSyncTest, ReviewFlagGivesFlagAndGood) {
@@ -125,7 +125,7 @@ TEST_F(SidecarSyncTest, ReviewFlagGivesFlagAndGood) {
         SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "NULL");
         sqlForClip("UPDATE assets SET review_flag = " + (c.stored ? std::to_string(*c.stored) : "NULL") +
                    " WHERE id = ?");
-        const XMPDocument doc = db->buildXMP(id);
+        const XMPDocument doc = xmp().buildXMP(id);
         EXPECT_EQ(doc.reviewFlag, c.reviewFlag);
         EXPECT_EQ(doc.good, c.good);
     }
@@ -138,7 +138,7 @@ TEST_F(SidecarSyncTest, MarkersAndSegmentsSortByTimeThenID) {
     DatabaseMarkers(*db).addMarker(marker("gone", 50, true), id);
     DatabaseSegments(*db).addSegment(segment("a", 5000), id);
 
-    const XMPDocument doc = db->buildXMP(id);
+    const XMPDocument doc = xmp().buildXMP(id);
 
     std::vector<std::string> order;
     for (const auto& m : doc.markers)
@@ -152,13 +152,13 @@ TEST_F(SidecarSyncTest, SubjectsJoinEverySourceButPresetAndSubjectLogFields) {
     DatabaseNativeFields(*db).appendTags({"a"}, id, TagSource::ai);
     DatabaseNativeFields(*db).appendTags({"a"}, id, TagSource::xmp);
     DatabaseNativeFields(*db).appendTags({"c"}, id, TagSource::preset);
-    EXPECT_EQ(db->buildXMP(id).subjects, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(xmp().buildXMP(id).subjects, (std::vector<std::string>{"a", "b"}));
 
     const auto key = keyFor(core::StandardProperty::subject);
     ASSERT_TRUE(key);
     DatabaseLogFields(*db).setLogFieldList(*key, {"  x ", "", "a"}, sidecar::LogSource::user, std::nullopt,
                                            true, std::nullopt, id);
-    EXPECT_EQ(db->buildXMP(id).subjects, (std::vector<std::string>{"a", "b", "x"}));
+    EXPECT_EQ(xmp().buildXMP(id).subjects, (std::vector<std::string>{"a", "b", "x"}));
 }
 
 TEST_F(SidecarSyncTest, CameraTakeIsReadOnlyAsABaseTenInteger) {
@@ -171,7 +171,7 @@ TEST_F(SidecarSyncTest, CameraTakeIsReadOnlyAsABaseTenInteger) {
                           Case{"99999999999999999999", std::nullopt}}) {
         SCOPED_TRACE(c.take);
         setCameraSlate("", "Shot 4", c.take);
-        const XMPDocument doc = db->buildXMP(id);
+        const XMPDocument doc = xmp().buildXMP(id);
         EXPECT_EQ(doc.takeNumber, c.expected);
         EXPECT_EQ(doc.scene, std::nullopt);
         EXPECT_EQ(doc.shotName, "Shot 4");
@@ -192,7 +192,7 @@ TEST_F(SidecarSyncTest, StandardLogFieldsOverrideTheCameraSlate) {
         DatabaseLogFields(*db).setLogField(*takeKey, "7", sidecar::LogSource::user, std::nullopt, true,
                                            std::nullopt, id);
 
-    const XMPDocument doc = db->buildXMP(id);
+    const XMPDocument doc = xmp().buildXMP(id);
 
     EXPECT_EQ(doc.scene, "Logged scene");
     EXPECT_EQ(doc.cameraMove, "pan+tilt");
@@ -214,7 +214,7 @@ TEST_F(SidecarSyncTest, FailedReadsDegradeExceptTheCameraMetadata) {
         IndexReadHealth::shared().resetForTesting();
         sql("ALTER TABLE " + table + " RENAME TO hidden_" + table);
 
-        const XMPDocument doc = db->buildXMP(id);
+        const XMPDocument doc = xmp().buildXMP(id);
 
         EXPECT_EQ(doc.subjects, std::vector<std::string>{"kept"});
         EXPECT_EQ(doc.markers.empty(), table == "markers");
@@ -225,7 +225,7 @@ TEST_F(SidecarSyncTest, FailedReadsDegradeExceptTheCameraMetadata) {
     }
 
     sql("ALTER TABLE video_exposure RENAME TO hidden_video_exposure");
-    EXPECT_THROW(db->buildXMP(id), DatabaseError);
+    EXPECT_THROW(xmp().buildXMP(id), DatabaseError);
 }
 
 TEST_F(SidecarSyncTest, ClosedIndexRefusesBuildAndApplyAndReadsNothing) {
@@ -233,8 +233,8 @@ TEST_F(SidecarSyncTest, ClosedIndexRefusesBuildAndApplyAndReadsNothing) {
     db->close();
 
     for (const auto& [what, call] : std::vector<std::pair<std::string, std::function<void()>>>{
-             {"buildXMP", [&] { db->buildXMP(id); }},
-             {"applyXMP", [&] { db->applyXMP(XMPDocument{}, id, TagSource::xmp, true); }}}) {
+             {"buildXMP", [&] { xmp().buildXMP(id); }},
+             {"applyXMP", [&] { xmp().applyXMP(XMPDocument{}, id, TagSource::xmp, true); }}}) {
         try {
             call();
             ADD_FAILURE() << what << " did not throw";
@@ -245,8 +245,8 @@ TEST_F(SidecarSyncTest, ClosedIndexRefusesBuildAndApplyAndReadsNothing) {
             EXPECT_EQ(error.sql(), what);
         }
     }
-    EXPECT_TRUE(db->tagsRaw(id, {TagSource::user}).empty());
-    EXPECT_TRUE(db->allTagsByAsset(std::nullopt).empty());
+    EXPECT_TRUE(xmp().tagsRaw(id, {TagSource::user}).empty());
+    EXPECT_TRUE(xmp().allTagsByAsset(std::nullopt).empty());
 }
 
 TEST_F(SidecarSyncTest, TagReadsBySource) {
@@ -256,13 +256,13 @@ TEST_F(SidecarSyncTest, TagReadsBySource) {
     DatabaseNativeFields(*db).appendTags({"a", "z"}, id, TagSource::ai);
     DatabaseNativeFields(*db).appendTags({"q"}, other, TagSource::preset);
 
-    EXPECT_EQ(db->tagsRaw(id, {TagSource::ai, TagSource::user}), (std::vector<std::string>{"a", "b", "z"}));
-    EXPECT_EQ(db->tagsRaw(id, {TagSource::preset}), std::vector<std::string>{});
+    EXPECT_EQ(xmp().tagsRaw(id, {TagSource::ai, TagSource::user}), (std::vector<std::string>{"a", "b", "z"}));
+    EXPECT_EQ(xmp().tagsRaw(id, {TagSource::preset}), std::vector<std::string>{});
     using Map = std::unordered_map<core::AssetID, std::vector<std::string>>;
     const Map everything{{id, {"a", "b", "z"}}, {other, {"q"}}};
-    EXPECT_EQ(db->allTagsByAsset(std::nullopt), everything);
-    EXPECT_EQ(db->allTagsByAsset(std::vector<TagSource>{}), everything);
-    EXPECT_EQ(db->allTagsByAsset(std::vector<TagSource>{TagSource::ai}), (Map{{id, {"a", "z"}}}));
+    EXPECT_EQ(xmp().allTagsByAsset(std::nullopt), everything);
+    EXPECT_EQ(xmp().allTagsByAsset(std::vector<TagSource>{}), everything);
+    EXPECT_EQ(xmp().allTagsByAsset(std::vector<TagSource>{TagSource::ai}), (Map{{id, {"a", "z"}}}));
 }
 
 // --- applying ---------------------------------------------------------------------------------------
@@ -300,7 +300,7 @@ TEST_F(SidecarSyncTest, ApplyAuthoritativeWinsFillingOnlyFillsGaps) {
                    "applied_xmp_at = NULL, " +
                    c.row + " WHERE id = ?");
 
-        db->applyXMP(c.doc, id, TagSource::xmp, c.authoritative);
+        xmp().applyXMP(c.doc, id, TagSource::xmp, c.authoritative);
 
         EXPECT_EQ(rows("SELECT title, rating, color_label, review_flag, log_override FROM assets"),
                   c.expected + "\n");
@@ -331,7 +331,7 @@ TEST_F(SidecarSyncTest, ApplySubjectsReplaceOnlyWhenWinningAndNeverClear) {
         XMPDocument doc;
         doc.subjects = c.subjects;
 
-        db->applyXMP(doc, id, TagSource::xmp, c.authoritative);
+        xmp().applyXMP(doc, id, TagSource::xmp, c.authoritative);
 
         EXPECT_EQ(tagsOf(TagSource::xmp), c.expected);
         EXPECT_EQ(tagsOf(TagSource::user), "mine;");
@@ -346,7 +346,7 @@ TEST_F(SidecarSyncTest, ApplyIsAllOrNothing) {
     // The row update, the tag probe and the first insert run; the second insert fails.
     db->setDebugForcedStepErrorsForTesting({0, 0, 0, SQLITE_FULL});
 
-    EXPECT_THROW(db->applyXMP(doc, id, TagSource::xmp, true), DatabaseError);
+    EXPECT_THROW(xmp().applyXMP(doc, id, TagSource::xmp, true), DatabaseError);
 
     db->setDebugForcedStepErrorsForTesting({});
     EXPECT_EQ(rows("SELECT title, applied_xmp_at FROM assets"), "T|NULL\n");

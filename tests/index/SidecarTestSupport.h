@@ -3,6 +3,8 @@
 #include "index/db/Database.h"
 #include "index/IndexTestSupport.h"
 #include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseQuillJSON.h"
+#include "index/tables/clips/DatabaseXMP.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -52,6 +54,9 @@ protected:
     void sql(const std::string& text) {
         testing::withConnection(*db, [&](sqlite3* c) { execute(c, text); });
     }
+
+    DatabaseQuillJSON quill() { return DatabaseQuillJSON(*db); }
+    DatabaseXMP xmp() { return DatabaseXMP(*db); }
 
     // Rows of one query as "c0|c1|...\n" text, NULL for a null column.
     std::string rows(const std::string& query) {

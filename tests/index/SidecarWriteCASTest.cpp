@@ -319,7 +319,7 @@ TEST_F(SidecarWriteCASTest, NewerSidecarIsAppliedToTheIndexBeforeTheWrite) {
 TEST_F(SidecarWriteCASTest, EqualTimesAndEqualContentApplyNothingButStillWrite) {
     const double stamp = 1'700'000'000;
     DatabaseMetadata(*db).setMetadataUpdatedAt(stamp, id);
-    QuillJSON own = db->buildQuillJSON(id);
+    QuillJSON own = quill().buildQuillJSON(id);
     own.indexedAt = core::unixTime(stamp);
     testing::writeBytes(jsonPath(), own.encoded());
     const auto before = fs::last_write_time(jsonPath());

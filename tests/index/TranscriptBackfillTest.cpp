@@ -4,6 +4,7 @@
 #include "index/IndexTestSupport.h"
 #include "index/sync/SidecarWriteCAS.h"
 #include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseQuillJSON.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -58,7 +59,7 @@ protected:
     // The clip's own document with `transcriptText` (none: no AI block) stamped `indexedAt`, on disk.
     void writeSidecar(const fs::path& media, const std::optional<std::string>& transcriptText,
                       double indexedAt) {
-        QuillJSON doc = db->buildQuillJSON(core::AssetID(media.string()));
+        QuillJSON doc = DatabaseQuillJSON(*db).buildQuillJSON(core::AssetID(media.string()));
         doc.indexedAt = core::unixTime(indexedAt);
         if (transcriptText)
             doc.ai->transcript->segments.at(0).text = *transcriptText;

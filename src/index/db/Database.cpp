@@ -1,5 +1,6 @@
 #include "index/db/Database.h"
 
+#include "core/time/UnixTime.h"
 #include "index/db/DatabaseHealthLog.h"
 #include "index/lease/IndexLease.h"
 #include "index/db/SqlHelpers.h"
@@ -142,20 +143,6 @@ void Database::Access::forEachIdChunk(std::string_view head, std::string_view ta
                                       const std::function<void(Statement&)>& row) {
     connection(head);
     index::forEachIdChunk(*this, head, tail, leading, ids, chunkSize, row);
-}
-
-void Database::forEachIdChunkLocked(sqlite3* /*db*/, std::string_view head, std::string_view tail,
-                                    const std::vector<std::string>& leading,
-                                    const std::vector<std::string>& ids, std::size_t chunkSize,
-                                    const std::function<void(Statement&)>& row) {
-    Access(*this, Access::AlreadyHeld{}).forEachIdChunk(head, tail, leading, ids, chunkSize, row);
-}
-
-void Database::forEachIdChunkLocked(sqlite3* /*db*/, std::string_view head, std::string_view tail,
-                                    const std::vector<std::string>& leading,
-                                    const std::vector<core::AssetID>& ids, std::size_t chunkSize,
-                                    const std::function<void(Statement&)>& row) {
-    Access(*this, Access::AlreadyHeld{}).forEachIdChunk(head, tail, leading, ids, chunkSize, row);
 }
 
 int Database::exec(std::string_view sql) {

@@ -1,66 +1,27 @@
 #pragma once
 
 #include "core/common/AssetID.h"
-#include "core/recyclebin/BinFileOutcome.h"
-#include "core/recyclebin/BinItem.h"
-#include "core/recyclebin/BinReferenceReport.h"
-#include "core/projects/ClipProject.h"
-#include "core/subjects/Entity.h"
 #include "core/palette/LogSelectorProfile.h"
 #include "core/suggestions/LogSuggestRequest.h"
-#include "core/palette/LookupTable.h"
-#include "core/media/MediaAsset.h"
-#include "core/multicam/MulticamGrouping.h"
-#include "core/multicam/MulticamStack.h"
-#include "core/timeline/ProposedSegment.h"
-#include "core/timeline/SegmentRejectionLedger.h"
-#include "core/timeline/SegmentReviewDecision.h"
-#include "core/timeline/SegmentReviewItem.h"
-#include "core/subjects/SubjectProminence.h"
-#include "core/time/UnixTime.h"
-#include "core/projects/VaultManifest.h"
-#include "index/tables/people/AssetSubjectAppearance.h"
 #include "index/db/DatabaseError.h"
 #include "index/db/DatabaseWatch.h"
-#include "index/tables/logging/FieldValue.h"
-#include "index/tables/logging/FieldWrite.h"
 #include "index/db/Migrations.h"
-#include "index/tables/people/NumberedSubjectRow.h"
-#include "index/tables/ai/OCRLineRow.h"
-#include "index/sync/SidecarWriteCAS.h"
 #include "index/db/Statement.h"
 #include "index/db/StatementCache.h"
 #include "index/db/Transaction.h"
-#include "index/tables/people/SubjectAutoLinkSink.h"
-#include "index/tables/people/SubjectLink.h"
-#include "index/tables/logging/TagSource.h"
-#include "index/tables/ai/TranscriptSegmentRow.h"
-#include "index/tables/timeline/VirtualClipRow.h"
 #include "index/db/WALCheckpointOutcome.h"
-#include "sidecar/format/BinState.h"
-#include "sidecar/format/FieldProvenance.h"
-#include "sidecar/format/LogField.h"
-#include "sidecar/format/Marker.h"
-#include "sidecar/format/QuillJSON.h"
-#include "sidecar/format/ReasoningEntry.h"
-#include "sidecar/format/Reframe.h"
-#include "sidecar/format/Segment.h"
-#include "sidecar/xmp/XMPDocument.h"
-#include "sidecar/files/SidecarFollow.h"
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -162,13 +123,6 @@ public:
         std::optional<CachedSuggestRequest>& suggestRequestCache() { return database_.suggestRequestCache_; }
 
     private:
-        friend class Database;
-        // For code that already holds the mutex (a Database member inside its own operation, or the older
-        // convention of a lock guard and a bare connection): neither takes nor releases the lock.
-        struct AlreadyHeld {};
-        Access(Database& database, AlreadyHeld)
-            : database_(database), lock_(database.mutex_, std::defer_lock) {}
-
         Database& database_;
         std::unique_lock<std::mutex> lock_;
     };
@@ -225,79 +179,6 @@ public:
     using SidecarMoveOperation =
         std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
 
-
-    // --- sidecar build and apply ---
-    // What the hash-guarded apply did.
-    struct QuillJSONApplyResult {
-        enum class Kind { applied, rejectedHashMismatch };
-        Kind kind = Kind::applied;
-        std::optional<std::string> expected; // rejected: the hash asked for, as passed
-        std::optional<std::string> found;    // rejected: the document's media hash
-        bool didApply() const { return kind == Kind::applied; }
-        static QuillJSONApplyResult applied() { return {}; }
-        static QuillJSONApplyResult rejectedHashMismatch(std::optional<std::string> expected,
-                                                         std::optional<std::string> found) {
-            return {Kind::rejectedHashMismatch, std::move(expected), std::move(found)};
-        }
-        bool operator==(const QuillJSONApplyResult&) const = default;
-    };
-    // The clip's sidecar document from its index rows, all read under the index's lock (one snapshot,
-    // no transaction of its own); indexed_at is now(). Throws execFailed(-1, "db closed",
-    // "buildQuillJSON") when closed, noDataForRow without an `assets` row, and the error of any other
-    // failed read: there is never a partial document. Failed provenance and assertion reads are
-    // recorded in IndexReadHealth and left out.
-    sidecar::QuillJSON buildQuillJSON(const core::AssetID& assetID);
-    // Subject links, anchors and user segments of the clip as assertions; none when closed or empty.
-    // Throws when a read fails.
-    std::optional<std::vector<sidecar::Assertion>> buildAssertions(const core::AssetID& assetID);
-    // Writes the document into the clip's rows in one transaction (all or none), then sets
-    // metadata_updated_at to its indexed_at. `additive` false replaces the clip's embeddings, faces,
-    // transcript and "ai" tags as a whole. `userScalarsAuthoritative` (none: !additive) true makes the
-    // document's user data the truth (field clocks applied); false only fills gaps. Throws
-    // execFailed(-1, "db closed", "applyQuillJSON") when closed and the first error of any write.
-    void applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID, bool additive,
-                        std::optional<bool> userScalarsAuthoritative);
-    // Applies (additive, filling user gaps) only when the expected hash and the document's
-    // media.hash_xxh3 are both present, not empty and byte-equal; otherwise writes nothing.
-    QuillJSONApplyResult applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID,
-                                        const std::optional<std::string>& expectedSourceHash);
-    // The sidecar bridge's forms, under its Access: the build, the applies' writes (no transaction of
-    // their own, no metadata_updated_at stamp; the caller commits or rolls back) and the row's url.
-    sidecar::QuillJSON buildQuillJSON(Access& access, const core::AssetID& assetID);
-    void applyQuillJSON(Access& access, const sidecar::QuillJSON& document, const core::AssetID& assetID,
-                        bool additive, std::optional<bool> userScalarsAuthoritative);
-    void applyXMP(Access& access, const sidecar::XMPDocument& document, const core::AssetID& assetID,
-                  TagSource source, bool userScalarsAuthoritative);
-    void updateAssetURL(Access& access, const core::AssetID& assetID, const std::filesystem::path& url);
-    // Connection-level forms for code that holds the index: the build, and the apply's writes (no
-    // transaction of their own, no metadata_updated_at stamp; the caller commits or rolls back).
-    sidecar::QuillJSON buildQuillJSONLocked(sqlite3* db, const core::AssetID& assetID);
-    void applyQuillJSONLocked(sqlite3* db, const sidecar::QuillJSON& document, const core::AssetID& assetID,
-                              bool additive, bool authoritative);
-
-
-    // --- sidecar sync: XMP sidecar and compare-and-swap write-through ---
-    // The clip's XMP document from its row, tags (every source but "preset"), live markers and segments,
-    // camera slate and standard log fields; an empty document when the clip has no row. Markers,
-    // segments and log fields that cannot be read are recorded in IndexReadHealth and left out, tags
-    // that cannot be read are left out. Throws execFailed(-1, "db closed", "buildXMP") when closed, and
-    // the error of the row query's prepare or of the camera metadata read.
-    sidecar::XMPDocument buildXMP(const core::AssetID& assetID);
-    // Writes the document's title, rating, colour label, preset bundle, capture device and date, review
-    // flag (0 counts as absent) and log override, stamps applied_xmp_at with the wall clock, and sets the
-    // clip's tags of `source` to the subjects, all in one transaction. Authoritative: present values win
-    // and the subjects replace the source's tags; otherwise values fill NULL columns and subjects are added
-    // only to a clip without tags of the source. No subjects never clear tags. Throws
-    // execFailed(-1, "db closed", "applyXMP") when closed and the first error (nothing written).
-    void applyXMP(const sidecar::XMPDocument& document, const core::AssetID& assetID, TagSource source,
-                  bool userScalarsAuthoritative);
-    // Distinct tags of the listed sources, ascending; empty when closed, for no sources or on any failure.
-    std::vector<std::string> tagsRaw(const core::AssetID& assetID, const std::vector<TagSource>& sources);
-    // Every clip's distinct tags, ascending, of the listed sources (none or empty: all). Empty when
-    // closed; a failed read throws.
-    std::unordered_map<core::AssetID, std::vector<std::string>>
-    allTagsByAsset(const std::optional<std::vector<TagSource>>& sources);
-
     // --- diagnostics ------------------------------------------------------------------------------
     std::vector<std::string> queryPlan(std::string_view sql, const std::optional<std::string>& binding);
     // Never throws: empty when closed or when the read fails.
@@ -329,11 +210,6 @@ public:
     std::optional<std::int32_t> dequeueForcedStepErrorForTesting();
 
 private:
-    // Transitional: the suggestion flows still call Locked members of groups not yet split.
-    friend class DatabaseClipSuggestion;
-    friend class DatabaseSuggestLog;
-    friend class DatabaseSuggestRequest;
-
     struct ConnectionCloser {
         void operator()(sqlite3* db) const;
     };
@@ -346,95 +222,7 @@ private:
     Statement prepare(sqlite3* db, std::string_view sql);
     std::optional<std::int64_t> queryIntOn(sqlite3* db, std::string_view sql);
 
-    // --- sidecar read-in, renames and moves, transcript backfill ---
-    // "UPDATE assets SET url = ? WHERE id = ?"; does nothing when db is null. Throws DatabaseError.
-    void updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID, const std::filesystem::path& url);
-    // --- sidecar sync: XMP sidecar and compare-and-swap write-through ---
-    // The scene, shot and take of the clip's camera metadata row; none without a row. Throws.
-    struct CameraSlate {
-        std::optional<std::string> scene;
-        std::optional<std::string> shot;
-        std::optional<std::string> take;
-    };
-    std::optional<CameraSlate> cameraSlateLocked(sqlite3* db, const core::AssetID& assetID);
-    sidecar::XMPDocument buildXMPLocked(sqlite3* db, const core::AssetID& assetID);
-    void applyStandardLogFieldsLocked(sqlite3* db, const core::AssetID& assetID, sidecar::XMPDocument& document);
-    // Throwing forms of the tag reads.
-    std::vector<std::string> tagsRawLocked(sqlite3* db, const core::AssetID& assetID,
-                                           const std::vector<TagSource>& sources);
-    bool hasTagsLocked(sqlite3* db, const core::AssetID& assetID, TagSource source);
-    // The apply's writes inside the caller's transaction.
-    void applyXMPLocked(sqlite3* db, const sidecar::XMPDocument& document, const core::AssetID& assetID,
-                        TagSource source, bool userScalarsAuthoritative);
-
     void setMetadataUpdatedAtLocked(sqlite3* db, double seconds, const core::AssetID& id) noexcept;
-    // --- sidecar build and apply ---
-    // Binds the value, or NULL when there is none.
-    static void bindTextOrNull(Statement& statement, int index, const std::optional<std::string>& value);
-    static void bindInt64OrNull(Statement& statement, int index, std::optional<std::int64_t> value);
-    // Readers of the build. Every failed read throws (the document decides writes).
-    std::optional<std::vector<float>> fetchEmbeddingVector(sqlite3* db, const core::AssetID& assetID,
-                                                           std::string_view kind, std::int64_t tMs);
-    std::vector<std::pair<std::int64_t, std::vector<float>>>
-    fetchSceneEmbeddings(sqlite3* db, const core::AssetID& assetID);
-    std::vector<std::string> tagsRaw(sqlite3* db, const core::AssetID& assetID, std::string_view source);
-    std::vector<sidecar::FaceObservation> fetchFaces(sqlite3* db, const core::AssetID& assetID);
-    std::optional<sidecar::Transcript> fetchTranscript(sqlite3* db, const core::AssetID& assetID);
-    std::vector<sidecar::OCRObservation> fetchOCR(sqlite3* db, const core::AssetID& assetID);
-    std::optional<sidecar::ScreenTextObservation> fetchScreenTextForSidecar(sqlite3* db,
-                                                                            const core::AssetID& assetID);
-    std::optional<sidecar::FramingObservation> fetchFraming(sqlite3* db, const core::AssetID& assetID);
-    std::vector<sidecar::NumberObservation> fetchNumbers(sqlite3* db, const core::AssetID& assetID);
-    std::optional<sidecar::AestheticsObservation> aestheticsLocked(sqlite3* db, const core::AssetID& assetID);
-    std::vector<sidecar::ReasoningEntry> sidecarReasoningEntriesLocked(sqlite3* db,
-                                                                       const core::AssetID& assetID);
-    std::vector<sidecar::DerivationEdge> fetchDerivationEdgesForSidecar(sqlite3* db,
-                                                                        const core::AssetID& assetID);
-    std::map<std::string, std::vector<sidecar::SubjectSpan>>
-    confirmedSubjectSpansForSidecarLocked(sqlite3* db, const core::AssetID& assetID, bool includeUnconfirmed);
-    std::vector<sidecar::ClipProjectRef> fetchClipProjectRefs(sqlite3* db, const core::AssetID& assetID);
-    std::optional<std::vector<sidecar::Assertion>> buildAssertionsLocked(sqlite3* db,
-                                                                         const core::AssetID& assetID);
-    // Writers of the apply, inside its transaction; each throws on failure unless it says otherwise.
-    enum class SidecarColumn; // the fixed `assets` columns the apply writes one by one
-    bool assetColumnIsNullLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID);
-    void setAssetScalarLocked(sqlite3* db, SidecarColumn column, std::int64_t value,
-                              const core::AssetID& assetID);
-    void setAssetScalarLocked(sqlite3* db, SidecarColumn column, const std::string& value,
-                              const core::AssetID& assetID);
-    void clearAssetScalarLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID);
-    void setAssetClockLocked(sqlite3* db, SidecarColumn column, double clock, const core::AssetID& assetID);
-    void applySidecarMediaLocked(sqlite3* db, const sidecar::MediaBlock& media, const core::AssetID& assetID);
-    void fillContentKeyIfIdentityMatchesLocked(sqlite3* db, const sidecar::QuillJSON& document,
-                                               const core::AssetID& assetID);
-    void upsertEmbeddingLocked(sqlite3* db, const core::AssetID& assetID, std::string_view kind,
-                               std::int64_t tMs, const std::string& model, const std::vector<float>& vector);
-    void insertTagsLocked(sqlite3* db, const core::AssetID& assetID, const std::vector<std::string>& tags,
-                          std::string_view source);
-    void insertFaceLocked(sqlite3* db, const core::AssetID& assetID, const sidecar::FaceObservation& face);
-    void applyScreenTextLocked(sqlite3* db, const core::AssetID& assetID,
-                               const sidecar::ScreenTextObservation& screenText);
-    void insertFramingLocked(sqlite3* db, const core::AssetID& assetID,
-                             const sidecar::FramingObservation& framing, double now);
-    void fillAestheticsIfEmptyLocked(sqlite3* db, double score, bool isUtility, const core::AssetID& assetID);
-    void applyDerivationEdgesLocked(sqlite3* db, const std::vector<sidecar::DerivationEdge>& edges,
-                                    bool authoritative);
-    void seedConfirmedSubjectSpansLocked(sqlite3* db, const core::AssetID& assetID,
-                                         const std::vector<sidecar::ClipProjectRef>& projects, double now);
-    // Newest-wins per entry; a failed entry is skipped.
-    void applySidecarNativeProvenanceLocked(sqlite3* db,
-                                            const std::map<std::string, sidecar::FieldProvenance>& map,
-                                            const core::AssetID& assetID) noexcept;
-    void applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai, const core::AssetID& assetID,
-                                   bool additive);
-    void applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock& user,
-                                     const core::AssetID& assetID, bool authoritative);
-    void forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
-                              const std::vector<std::string>& leading, const std::vector<std::string>& ids,
-                              std::size_t chunkSize, const std::function<void(Statement&)>& row);
-    void forEachIdChunkLocked(sqlite3* db, std::string_view head, std::string_view tail,
-                              const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
-                              std::size_t chunkSize, const std::function<void(Statement&)>& row);
 
     mutable std::mutex mutex_;
     Connection handle_;

@@ -81,6 +81,20 @@ void Statement::bindOptionalDouble(int index, std::optional<double> value) {
         bindNull(index);
 }
 
+void Statement::bindOptionalInt64(int index, std::optional<std::int64_t> value) {
+    if (value)
+        bindInt64(index, *value);
+    else
+        bindNull(index);
+}
+
+void Statement::bindOptionalText(int index, const std::optional<std::string>& value) {
+    if (value)
+        bindText(index, *value);
+    else
+        bindNull(index);
+}
+
 void Statement::throwStep(int code) const {
     // A forced code has no message on the connection; SQLite's text for the code stands in.
     throw DatabaseError::stepFailed(code, code == sqlite3_errcode(db_) ? errorMessage(db_)

@@ -36,7 +36,10 @@ public:
     void bindInt64(int index, std::int64_t value);
     void bindDouble(int index, double value);
     void bindNull(int index);
+    // The value, or NULL when there is none.
     void bindOptionalDouble(int index, std::optional<double> value);
+    void bindOptionalInt64(int index, std::optional<std::int64_t> value);
+    void bindOptionalText(int index, const std::optional<std::string>& value);
 
     // True for a row, false when done; anything else throws stepFailed.
     bool step();

@@ -5,6 +5,7 @@
 #include "identity/DecodingError.h"
 #include "index/db/IndexReadHealth.h"
 #include "index/sync/SidecarCASError.h"
+#include "index/tables/clips/DatabaseXMP.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "sidecar/files/SidecarFileGate.h"
 #include "sidecar/files/SidecarFileIO.h"
@@ -83,7 +84,7 @@ SidecarBridge::Reconcile SidecarBridge::Reconcile::decide(Database::Access& acce
                                                           const QuillJSON& disk) {
     Database& database = access.database();
     Reconcile out;
-    out.own = database.buildQuillJSON(access, assetID);
+    out.own = DatabaseQuillJSON::buildQuillJSON(access, assetID);
     // The decision to write rests on this stamp: a failed read throws.
     const double indexTime = DatabaseUserScalars::metadataUpdatedAt(access, assetID);
     // A sidecar stamped in the future (a wrong clock elsewhere, a hand edit) counts as written now, so
@@ -95,7 +96,7 @@ SidecarBridge::Reconcile SidecarBridge::Reconcile::decide(Database::Access& acce
 }
 
 void SidecarBridge::Reconcile::apply(Database::Access& access, const core::AssetID& assetID) const {
-    access.database().applyQuillJSON(access, merged, assetID, true, true);
+    DatabaseQuillJSON::applyQuillJSON(access, merged, assetID, true, true);
     access.setMetadataUpdatedAt(core::unixSeconds(merged.indexedAt), assetID);
 }
 
@@ -114,7 +115,9 @@ std::string SidecarBridge::reconcileAndEncodeForWrite(const core::AssetID& asset
     // Build, decide, apply and stamp in one transaction under one hold of the lock, so no edit slips
     // between the build and the apply.
     Database::Access access(database_);
-    if (!disk) return QuillJSON::encodePreservingUnknownKeys(database_.buildQuillJSON(access, assetID), existing);
+    if (!disk)
+        return QuillJSON::encodePreservingUnknownKeys(DatabaseQuillJSON::buildQuillJSON(access, assetID),
+                                                      existing);
     Transaction transaction = access.begin("reconcileSidecar");
     const Reconcile reconcile = Reconcile::decide(access, assetID, *disk);
     if (reconcile.needsApply) reconcile.apply(access, assetID);
@@ -128,7 +131,7 @@ SidecarWriteCAS::Outcome SidecarBridge::writeSidecarsReportingCAS(const core::As
                                                                   bool writeXMP, bool writeJSON) {
     if (writeXMP) {
         if (const auto xmpURL = sidecar::SidecarPaths::xmpURLForAssetID(assetID.rawValue(), fileURL)) {
-            std::string bytes = sidecar::XMPWriter::render(database_.buildXMP(assetID));
+            std::string bytes = sidecar::XMPWriter::render(DatabaseXMP(database_).buildXMP(assetID));
             core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {xmpURL->string()});
             SidecarFileIO::atomicWrite(std::move(bytes), *xmpURL);
         }
@@ -243,17 +246,17 @@ void SidecarBridge::ingestQuillJSON(const std::filesystem::path& url, const core
             announceSidecarApply(access, assetID);
         }
     }
-    if (unknownClip) database_.applyQuillJSON(disk, assetID, false, std::nullopt);
+    if (unknownClip) DatabaseQuillJSON(database_).applyQuillJSON(disk, assetID, false, std::nullopt);
 }
 
-Database::QuillJSONApplyResult
+DatabaseQuillJSON::QuillJSONApplyResult
 SidecarBridge::ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID,
                                const std::optional<std::string>& expectedSourceHash) {
-    return database_.applyQuillJSON(readSidecarDocument(url), assetID, expectedSourceHash);
+    return DatabaseQuillJSON(database_).applyQuillJSON(readSidecarDocument(url), assetID, expectedSourceHash);
 }
 
 void SidecarBridge::exportQuillJSON(const core::AssetID& assetID, const std::filesystem::path& url) {
-    const QuillJSON document = database_.buildQuillJSON(assetID);
+    const QuillJSON document = DatabaseQuillJSON(database_).buildQuillJSON(assetID);
     core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
     // A target that cannot be read fails here: rewriting it would drop its foreign keys and assertions.
     const std::optional<std::string> existing = readBaseline(url);
@@ -263,7 +266,7 @@ void SidecarBridge::exportQuillJSON(const core::AssetID& assetID, const std::fil
 // --- XMP ---------------------------------------------------------------------------------------------
 
 void SidecarBridge::exportSidecar(const core::AssetID& assetID, const std::filesystem::path& url) {
-    std::string bytes = sidecar::XMPWriter::render(database_.buildXMP(assetID));
+    std::string bytes = sidecar::XMPWriter::render(DatabaseXMP(database_).buildXMP(assetID));
     core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
     SidecarFileIO::atomicWrite(std::move(bytes), url);
 }
@@ -286,7 +289,7 @@ void SidecarBridge::ingestSidecar(const std::filesystem::path& url, const core::
     access.connection("applyXMP");
     Transaction transaction = access.begin("applyXMP");
     const double indexTime = DatabaseUserScalars::metadataUpdatedAt(access, assetID);
-    database_.applyXMP(access, document, assetID, TagSource::xmp, indexTime < modifiedAt);
+    DatabaseXMP::applyXMP(access, document, assetID, TagSource::xmp, indexTime < modifiedAt);
     transaction.commit();
     access.changed(TableGroup::clips, {assetID});
     access.changed(TableGroup::logging, {assetID});

@@ -2,6 +2,7 @@
 
 #include "core/common/AssetID.h"
 #include "index/db/Database.h"
+#include "index/tables/clips/DatabaseQuillJSON.h"
 #include "index/sync/SidecarWriteCAS.h"
 #include "sidecar/files/SidecarFollow.h"
 #include "sidecar/format/QuillJSON.h"
@@ -52,7 +53,7 @@ public:
     // know gets the document unmerged; any other failed build read throws.
     void ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID);
     // Reads as above, then the hash-guarded apply.
-    Database::QuillJSONApplyResult ingestQuillJSON(const std::filesystem::path& url,
+    DatabaseQuillJSON::QuillJSONApplyResult ingestQuillJSON(const std::filesystem::path& url,
                                                    const core::AssetID& assetID,
                                                    const std::optional<std::string>& expectedSourceHash);
     // Builds the document, then under the target's gate rewrites the file keeping its foreign keys and

@@ -57,7 +57,7 @@ SidecarBridge::backfillTranscriptSidecars(bool dryRun, const std::optional<std::
         }
         std::optional<sidecar::Transcript> indexTranscript;
         try {
-            const sidecar::QuillJSON own = database_.buildQuillJSON(clip.id);
+            const sidecar::QuillJSON own = DatabaseQuillJSON(database_).buildQuillJSON(clip.id);
             if (own.ai) indexTranscript = own.ai->transcript;
         } catch (const std::exception&) {
         }

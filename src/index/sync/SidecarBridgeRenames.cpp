@@ -136,7 +136,7 @@ std::filesystem::path SidecarBridge::renameAssetFile(const core::AssetID& assetI
     followSidecars(fileURL, next, move);
     {
         Database::Access access(database_);
-        database_.updateAssetURL(access, assetID, next);
+        DatabaseAssets::updateAssetURL(access, assetID, next);
         access.changed(TableGroup::clips, {assetID});
     }
     DatabaseVirtualClips(database_).followVirtualClipsAfterParentMove(assetID, fileURL, next, mover);
@@ -160,7 +160,7 @@ SidecarBridge::SidecarFollowOutcome SidecarBridge::followSidecarsAfterBatchMove(
     if (!asset) return outcome;
     try {
         Database::Access access(database_);
-        database_.updateAssetURL(access, oldID, to);
+        DatabaseAssets::updateAssetURL(access, oldID, to);
         access.changed(TableGroup::clips, {oldID});
     } catch (const std::exception& error) {
         core::log::warning("[move] the index row of {} still points at its old path: {}", from.string(),

@@ -3,6 +3,7 @@
 #include "index/db/StandardizedPath.h"
 
 #include "core/media/MediaKind.h"
+#include "core/time/UnixTime.h"
 #include "index/db/SqlHelpers.h"
 #include "index/db/Transaction.h"
 
@@ -110,6 +111,15 @@ std::optional<core::MediaAsset> DatabaseAssets::fetchAsset(Database::Access& acc
     auto row = assetRow(statement, false);
     if (!row) return std::nullopt;
     return std::move(row->asset);
+}
+
+void DatabaseAssets::updateAssetURL(Database::Access& access, const core::AssetID& assetID,
+                                    const std::filesystem::path& url) {
+    access.connection("updateAssetURL");
+    Statement statement = access.prepare("UPDATE assets SET url = ? WHERE id = ?");
+    statement.bindText(1, url.string());
+    statement.bindText(2, assetID.rawValue());
+    statement.stepDone();
 }
 
 std::vector<DatabaseAssets::FetchedAsset>

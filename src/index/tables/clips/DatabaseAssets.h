@@ -45,6 +45,10 @@ public:
     // The clip's row for code that holds the index inside its own operation; none without a row.
     // Throws on a failed read.
     static std::optional<core::MediaAsset> fetchAsset(Database::Access& access, const core::AssetID& id);
+    // Points the clip's row at `url` (the id stays). Throws execFailed(-1, "db closed", "updateAssetURL")
+    // when closed and the update's DatabaseError.
+    static void updateAssetURL(Database::Access& access, const core::AssetID& assetID,
+                               const std::filesystem::path& url);
 
 private:
     std::vector<FetchedAsset> fetchAssetsBulk(std::string_view column,

@@ -2,6 +2,7 @@
 #include "index/tables/timeline/DatabaseVirtualClips.h"
 
 #include "core/common/Log.h"
+#include "core/media/MediaAsset.h"
 #include "core/media/MediaKind.h"
 #include "core/time/UnixTime.h"
 #include "identity/VirtualClipID.h"

@@ -1,29 +1,18 @@
 // The clip's XMP sidecar built from the index and applied back to it; tag reads by source.
-#include "index/db/Database.h"
-#include "core/time/UnixTime.h"
+#include "index/tables/clips/DatabaseXMP.h"
 
-#include "core/palette/DefaultLogSelectorProfiles.h"
-#include "core/platform/FileError.h"
-#include "core/palette/StandardProperty.h"
 #include "core/common/Text.h"
+#include "core/palette/DefaultLogSelectorProfiles.h"
+#include "core/palette/StandardProperty.h"
+#include "core/time/UnixTime.h"
 #include "index/db/IndexReadHealth.h"
 #include "index/db/Transaction.h"
+#include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
-#include "index/tables/logging/DatabaseLogFields.h"
-#include "sidecar/files/SidecarFileGate.h"
-#include "sidecar/files/SidecarFileIO.h"
-#include "sidecar/files/SidecarIO.h"
-#include "sidecar/xmp/XMPReader.h"
-#include "sidecar/xmp/XMPWriter.h"
-
-#include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <utility>
 
 namespace quillon::index {
@@ -32,7 +21,6 @@ namespace {
 
 namespace SP = core::StandardProperty;
 using sidecar::XMPDocument;
-
 
 // A base-10 integer: an optional sign, then only digits, within the 64-bit range; spaces and tabs
 // around it are ignored.
@@ -97,16 +85,16 @@ constexpr std::string_view kApplyFillingSQL = "UPDATE assets SET\n"
 
 // --- building the document --------------------------------------------------------------------------
 
-std::optional<Database::CameraSlate> Database::cameraSlateLocked(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT scene, shot, take FROM video_exposure WHERE asset_id = ?");
+std::optional<DatabaseXMP::CameraSlate> DatabaseXMP::cameraSlate(Database::Access& access,
+                                                                 const core::AssetID& assetID) {
+    Statement statement = access.prepare("SELECT scene, shot, take FROM video_exposure WHERE asset_id = ?");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step()) return std::nullopt;
     return CameraSlate{statement.optionalText(0), statement.optionalText(1), statement.optionalText(2)};
 }
 
-void Database::applyStandardLogFieldsLocked(sqlite3* /*db: the held connection*/,
-                                            const core::AssetID& assetID, XMPDocument& document) {
-    Access access(*this, Access::AlreadyHeld{});
+void DatabaseXMP::applyStandardLogFields(Database::Access& access, const core::AssetID& assetID,
+                                         XMPDocument& document) {
     const auto fields = degradedRead("sidecarSync.logFields",
                                      [&] { return DatabaseLogFields::fetchLogFields(access, assetID); });
     const auto& properties = core::DefaultLogSelectorProfiles::standardPropertyByFieldKey();
@@ -155,13 +143,13 @@ void Database::applyStandardLogFieldsLocked(sqlite3* /*db: the held connection*/
     sortUnique(document.subjects);
 }
 
-XMPDocument Database::buildXMPLocked(sqlite3* db, const core::AssetID& assetID) {
+XMPDocument DatabaseXMP::buildXMP(Database::Access& access, const core::AssetID& assetID) {
     XMPDocument document;
     std::optional<double> fps;
     {
         Statement row =
-            prepare(db, "SELECT title, notes, rating, color_label, preset_bundle, capture_device, "
-                        "capture_date, review_flag, fps, log_override FROM assets WHERE id = ?");
+            access.prepare("SELECT title, notes, rating, color_label, preset_bundle, capture_device, "
+                           "capture_date, review_flag, fps, log_override FROM assets WHERE id = ?");
         row.bindText(1, assetID.rawValue());
         if (!row.step()) return document;
         document.title = row.optionalText(0);
@@ -180,11 +168,10 @@ XMPDocument Database::buildXMPLocked(sqlite3* db, const core::AssetID& assetID) 
             document.logOverride = std::move(logOverride);
     }
 
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
     const auto markers =
-        degradedRead("sidecarSync.markers", [&] { return DatabaseMarkers::fetchMarkers(held, assetID); });
-    const auto segments =
-        degradedRead("sidecarSync.segments", [&] { return DatabaseSegments::fetchSegments(held, assetID); });
+        degradedRead("sidecarSync.markers", [&] { return DatabaseMarkers::fetchMarkers(access, assetID); });
+    const auto segments = degradedRead("sidecarSync.segments",
+                                       [&] { return DatabaseSegments::fetchSegments(access, assetID); });
     for (const auto& marker : markers)
         if (!marker.deleted) document.markers.push_back(marker.exportMarker());
     for (const auto& segment : segments)
@@ -198,66 +185,69 @@ XMPDocument Database::buildXMPLocked(sqlite3* db, const core::AssetID& assetID) 
 
     // Tags that cannot be read are left out without a record.
     try {
-        document.subjects = tagsRawLocked(
-            db, assetID,
-            {TagSource::xmp, TagSource::user, TagSource::ai, TagSource::log, TagSource::subject});
+        document.subjects =
+            tagsRaw(access, assetID,
+                    {TagSource::xmp, TagSource::user, TagSource::ai, TagSource::log, TagSource::subject});
     } catch (const DatabaseError&) {
         document.subjects.clear();
     }
     sortUnique(document.subjects);
 
-    if (const auto slate = cameraSlateLocked(db, assetID)) {
+    if (const auto slate = cameraSlate(access, assetID)) {
         if (slate->scene && !slate->scene->empty()) document.scene = slate->scene;
         if (slate->shot && !slate->shot->empty()) document.shotName = slate->shot;
         if (slate->take) document.takeNumber = parseTake(*slate->take);
     }
-    applyStandardLogFieldsLocked(db, assetID, document);
+    applyStandardLogFields(access, assetID, document);
     return document;
 }
 
-XMPDocument Database::buildXMP(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    return buildXMPLocked(openHandle("buildXMP"), assetID);
+XMPDocument DatabaseXMP::buildXMP(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    access.connection("buildXMP");
+    return buildXMP(access, assetID);
 }
 
 // --- applying a document ----------------------------------------------------------------------------
 
-bool Database::hasTagsLocked(sqlite3* db, const core::AssetID& assetID, TagSource source) {
-    Statement statement = prepare(db, "SELECT 1 FROM tags WHERE asset_id = ? AND source = ? LIMIT 1");
+bool DatabaseXMP::hasTags(Database::Access& access, const core::AssetID& assetID, TagSource source) {
+    Statement statement = access.prepare("SELECT 1 FROM tags WHERE asset_id = ? AND source = ? LIMIT 1");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, toString(source));
     return statement.step();
 }
 
-void Database::applyXMPLocked(sqlite3* db, const XMPDocument& document, const core::AssetID& assetID,
-                              TagSource source, bool userScalarsAuthoritative) {
+void DatabaseXMP::applyXMP(Database::Access& access, const XMPDocument& document,
+                           const core::AssetID& assetID, TagSource source, bool userScalarsAuthoritative) {
+    access.connection("applyXMP");
     {
-        Statement update = prepare(db, userScalarsAuthoritative ? kApplyAuthoritativeSQL : kApplyFillingSQL);
-        bindTextOrNull(update, 1, document.title);
-        bindInt64OrNull(update, 2, document.rating);
-        bindTextOrNull(update, 3, document.colorLabel);
-        bindTextOrNull(update, 4, document.presetBundle);
-        bindTextOrNull(update, 5, document.captureDevice);
+        Statement update =
+            access.prepare(userScalarsAuthoritative ? kApplyAuthoritativeSQL : kApplyFillingSQL);
+        update.bindOptionalText(1, document.title);
+        update.bindOptionalInt64(2, document.rating);
+        update.bindOptionalText(3, document.colorLabel);
+        update.bindOptionalText(4, document.presetBundle);
+        update.bindOptionalText(5, document.captureDevice);
         update.bindOptionalDouble(
             6, document.captureDate ? std::optional(core::unixSeconds(*document.captureDate)) : std::nullopt);
         update.bindDouble(7, core::unixSeconds());
-        bindInt64OrNull(
-            update, 8, document.reviewFlag && *document.reviewFlag != 0 ? document.reviewFlag : std::nullopt);
-        bindTextOrNull(update, 9, document.logOverride);
+        update.bindOptionalInt64(8, document.reviewFlag && *document.reviewFlag != 0 ? document.reviewFlag
+                                                                                     : std::nullopt);
+        update.bindOptionalText(9, document.logOverride);
         update.bindText(10, assetID.rawValue());
         update.stepDone();
     }
-    const bool hasTags = hasTagsLocked(db, assetID, source);
+    const bool sourceHasTags = hasTags(access, assetID, source);
     // An empty list never clears keywords; a document that does not win only seeds a clip without any.
-    if (document.subjects.empty() || (!userScalarsAuthoritative && hasTags)) return;
-    if (hasTags) {
-        Statement remove = prepare(db, "DELETE FROM tags WHERE asset_id = ? AND source = ?");
+    if (document.subjects.empty() || (!userScalarsAuthoritative && sourceHasTags)) return;
+    if (sourceHasTags) {
+        Statement remove = access.prepare("DELETE FROM tags WHERE asset_id = ? AND source = ?");
         remove.bindText(1, assetID.rawValue());
         remove.bindText(2, toString(source));
         remove.stepDone();
     }
     Statement insert =
-        prepare(db, "INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
+        access.prepare("INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
     const double appliedAt = core::unixSeconds();
     for (const auto& subject : document.subjects) {
         insert.reset();
@@ -269,27 +259,23 @@ void Database::applyXMPLocked(sqlite3* db, const XMPDocument& document, const co
     }
 }
 
-void Database::applyXMP(Access& access, const XMPDocument& document, const core::AssetID& assetID,
-                        TagSource source, bool userScalarsAuthoritative) {
-    applyXMPLocked(access.connection("applyXMP"), document, assetID, source, userScalarsAuthoritative);
-}
-
-void Database::applyXMP(const XMPDocument& document, const core::AssetID& assetID, TagSource source,
-                        bool userScalarsAuthoritative) {
-    std::lock_guard guard(mutex_);
-    sqlite3* db = openHandle("applyXMP");
-    Transaction transaction(db);
-    applyXMPLocked(db, document, assetID, source, userScalarsAuthoritative);
+void DatabaseXMP::applyXMP(const XMPDocument& document, const core::AssetID& assetID, TagSource source,
+                           bool userScalarsAuthoritative) {
+    Database::Access access(database_);
+    Transaction transaction = access.begin("applyXMP");
+    applyXMP(access, document, assetID, source, userScalarsAuthoritative);
     transaction.commit();
+    access.changed(TableGroup::clips, {assetID});
+    access.changed(TableGroup::logging, {assetID});
 }
 
 // --- tag reads --------------------------------------------------------------------------------------
 
-std::vector<std::string> Database::tagsRawLocked(sqlite3* db, const core::AssetID& assetID,
-                                                 const std::vector<TagSource>& sources) {
+std::vector<std::string> DatabaseXMP::tagsRaw(Database::Access& access, const core::AssetID& assetID,
+                                              const std::vector<TagSource>& sources) {
     if (sources.empty()) return {};
-    Statement statement = prepare(db, "SELECT DISTINCT tag FROM tags WHERE asset_id = ? AND source IN (" +
-                                          placeholders(sources.size()) + ") ORDER BY tag");
+    Statement statement = access.prepare("SELECT DISTINCT tag FROM tags WHERE asset_id = ? AND source IN (" +
+                                         placeholders(sources.size()) + ") ORDER BY tag");
     statement.bindText(1, assetID.rawValue());
     for (std::size_t i = 0; i < sources.size(); ++i)
         statement.bindText(static_cast<int>(i) + 2, toString(sources[i]));
@@ -299,26 +285,26 @@ std::vector<std::string> Database::tagsRawLocked(sqlite3* db, const core::AssetI
     return out;
 }
 
-std::vector<std::string> Database::tagsRaw(const core::AssetID& assetID,
-                                           const std::vector<TagSource>& sources) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
+std::vector<std::string> DatabaseXMP::tagsRaw(const core::AssetID& assetID,
+                                              const std::vector<TagSource>& sources) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     try {
-        return tagsRawLocked(handle_.get(), assetID, sources);
+        return tagsRaw(access, assetID, sources);
     } catch (const DatabaseError&) {
         return {};
     }
 }
 
 std::unordered_map<core::AssetID, std::vector<std::string>>
-Database::allTagsByAsset(const std::optional<std::vector<TagSource>>& sources) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return {};
+DatabaseXMP::allTagsByAsset(const std::optional<std::vector<TagSource>>& sources) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
     const bool filtered = sources && !sources->empty();
     std::string sql = "SELECT DISTINCT asset_id, tag FROM tags";
     if (filtered) sql += " WHERE source IN (" + placeholders(sources->size()) + ")";
     sql += " ORDER BY asset_id, tag";
-    Statement statement = prepare(handle_.get(), sql);
+    Statement statement = access.prepare(sql);
     if (filtered)
         for (std::size_t i = 0; i < sources->size(); ++i)
             statement.bindText(static_cast<int>(i) + 1, toString((*sources)[i]));

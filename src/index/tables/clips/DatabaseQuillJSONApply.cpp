@@ -1,21 +1,16 @@
-// A JSON sidecar document written into the clip's index rows; ingest and export of sidecar files.
-#include "index/db/Database.h"
+// A JSON sidecar document written into the clip's index rows.
+#include "index/tables/clips/DatabaseQuillJSON.h"
 
-#include "core/platform/FileError.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
 #include "identity/VirtualClipID.h"
-#include "index/db/IndexReadHealth.h"
 #include "index/db/Transaction.h"
-#include "index/db/WholeSeconds.h"
-#include "index/tables/library/DatabaseBinItems.h"
 #include "index/tables/ai/DatabaseReasoning.h"
+#include "index/tables/library/DatabaseBinItems.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseNativeProvenance.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
-#include "index/tables/logging/DatabaseLogFields.h"
-#include "sidecar/files/SidecarFileGate.h"
-#include "sidecar/files/SidecarFileIO.h"
-#include "sidecar/merge/SidecarMerge.h"
 #include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -32,7 +26,7 @@ namespace quillon::index {
 
 // The `assets` columns the apply writes one at a time. Each maps to constant statements below: no
 // column name is ever built from run-time text.
-enum class Database::SidecarColumn {
+enum class DatabaseQuillJSON::SidecarColumn {
     rating,
     colorLabel,
     reviewFlag,
@@ -137,53 +131,41 @@ std::pair<std::string, std::string> splitSpanTokens(const std::vector<std::strin
 
 // --- column helpers ---------------------------------------------------------------------------------
 
-void Database::bindTextOrNull(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
-void Database::bindInt64OrNull(Statement& statement, int index, std::optional<std::int64_t> value) {
-    if (value)
-        statement.bindInt64(index, *value);
-    else
-        statement.bindNull(index);
-}
-
-bool Database::assetColumnIsNullLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID) {
+bool DatabaseQuillJSON::assetColumnIsNull(Database::Access& access, SidecarColumn column,
+                                          const core::AssetID& assetID) {
     // The answer decides a write: a failed read throws (the apply rolls back).
-    Statement statement = prepare(db, columnSQL(static_cast<std::size_t>(column)).isNull);
+    Statement statement = access.prepare(columnSQL(static_cast<std::size_t>(column)).isNull);
     statement.bindText(1, assetID.rawValue());
     return !statement.step() || statement.isNull(0);
 }
 
-void Database::setAssetScalarLocked(sqlite3* db, SidecarColumn column, std::int64_t value,
-                                    const core::AssetID& assetID) {
-    Statement statement = prepare(db, columnSQL(static_cast<std::size_t>(column)).set);
+void DatabaseQuillJSON::setAssetScalar(Database::Access& access, SidecarColumn column, std::int64_t value,
+                                       const core::AssetID& assetID) {
+    Statement statement = access.prepare(columnSQL(static_cast<std::size_t>(column)).set);
     statement.bindInt64(1, value);
     statement.bindText(2, assetID.rawValue());
     statement.stepDone();
 }
 
-void Database::setAssetScalarLocked(sqlite3* db, SidecarColumn column, const std::string& value,
-                                    const core::AssetID& assetID) {
-    Statement statement = prepare(db, columnSQL(static_cast<std::size_t>(column)).set);
+void DatabaseQuillJSON::setAssetScalar(Database::Access& access, SidecarColumn column,
+                                       const std::string& value, const core::AssetID& assetID) {
+    Statement statement = access.prepare(columnSQL(static_cast<std::size_t>(column)).set);
     statement.bindText(1, value);
     statement.bindText(2, assetID.rawValue());
     statement.stepDone();
 }
 
-void Database::clearAssetScalarLocked(sqlite3* db, SidecarColumn column, const core::AssetID& assetID) {
-    Statement statement = prepare(db, columnSQL(static_cast<std::size_t>(column)).set);
+void DatabaseQuillJSON::clearAssetScalar(Database::Access& access, SidecarColumn column,
+                                         const core::AssetID& assetID) {
+    Statement statement = access.prepare(columnSQL(static_cast<std::size_t>(column)).set);
     statement.bindNull(1);
     statement.bindText(2, assetID.rawValue());
     statement.stepDone();
 }
 
-void Database::setAssetClockLocked(sqlite3* db, SidecarColumn column, double clock,
-                                   const core::AssetID& assetID) {
-    Statement statement = prepare(db, columnSQL(static_cast<std::size_t>(column)).set);
+void DatabaseQuillJSON::setAssetClock(Database::Access& access, SidecarColumn column, double clock,
+                                      const core::AssetID& assetID) {
+    Statement statement = access.prepare(columnSQL(static_cast<std::size_t>(column)).set);
     statement.bindDouble(1, clock);
     statement.bindText(2, assetID.rawValue());
     statement.stepDone();
@@ -191,27 +173,28 @@ void Database::setAssetClockLocked(sqlite3* db, SidecarColumn column, double clo
 
 // --- media block and content key --------------------------------------------------------------------
 
-void Database::applySidecarMediaLocked(sqlite3* db, const sidecar::MediaBlock& media,
-                                       const core::AssetID& assetID) {
-    Statement statement = prepare(
-        db, "UPDATE assets SET width = COALESCE(?1, width), height = COALESCE(?2, height), "
-            "duration_ms = COALESCE(?3, duration_ms), fps = COALESCE(?4, fps), codec = COALESCE(?5, codec), "
-            "color_space = COALESCE(?6, color_space), log_format = COALESCE(?7, log_format), "
-            "hash_xxh3 = COALESCE(?8, hash_xxh3) WHERE id = ?9");
-    bindInt64OrNull(statement, 1, media.width);
-    bindInt64OrNull(statement, 2, media.height);
-    bindInt64OrNull(statement, 3, media.durationMs);
+void DatabaseQuillJSON::applySidecarMedia(Database::Access& access, const sidecar::MediaBlock& media,
+                                          const core::AssetID& assetID) {
+    Statement statement = access.prepare(
+        "UPDATE assets SET width = COALESCE(?1, width), height = COALESCE(?2, height), "
+        "duration_ms = COALESCE(?3, duration_ms), fps = COALESCE(?4, fps), codec = COALESCE(?5, codec), "
+        "color_space = COALESCE(?6, color_space), log_format = COALESCE(?7, log_format), "
+        "hash_xxh3 = COALESCE(?8, hash_xxh3) WHERE id = ?9");
+    statement.bindOptionalInt64(1, media.width);
+    statement.bindOptionalInt64(2, media.height);
+    statement.bindOptionalInt64(3, media.durationMs);
     statement.bindOptionalDouble(4, media.fps);
-    bindTextOrNull(statement, 5, media.codec);
-    bindTextOrNull(statement, 6, media.colorSpace);
-    bindTextOrNull(statement, 7, media.logFormat);
-    bindTextOrNull(statement, 8, media.hashXXH3);
+    statement.bindOptionalText(5, media.codec);
+    statement.bindOptionalText(6, media.colorSpace);
+    statement.bindOptionalText(7, media.logFormat);
+    statement.bindOptionalText(8, media.hashXXH3);
     statement.bindText(9, assetID.rawValue());
     statement.stepDone();
 }
 
-void Database::fillContentKeyIfIdentityMatchesLocked(sqlite3* db, const sidecar::QuillJSON& document,
-                                                     const core::AssetID& assetID) {
+void DatabaseQuillJSON::fillContentKeyIfIdentityMatches(Database::Access& access,
+                                                        const sidecar::QuillJSON& document,
+                                                        const core::AssetID& assetID) {
     const sidecar::MediaBlock& media = document.media;
     if (identity::VirtualClipID::isVirtual(assetID.rawValue())) return;
     if (!media.contentKey || media.contentKey->empty() || !media.sizeBytes || !media.modifiedAt) return;
@@ -224,7 +207,7 @@ void Database::fillContentKeyIfIdentityMatchesLocked(sqlite3* db, const sidecar:
         std::optional<Statement> statement;
         try {
             statement.emplace(
-                prepare(db, "SELECT url, size, modified_at, content_key FROM assets WHERE id = ?"));
+                access.prepare("SELECT url, size, modified_at, content_key FROM assets WHERE id = ?"));
         } catch (const DatabaseError&) {
             return; // cannot be verified: the key is not adopted
         }
@@ -240,15 +223,15 @@ void Database::fillContentKeyIfIdentityMatchesLocked(sqlite3* db, const sidecar:
         if (*stored != *media.contentKey) return;
     } else {
         Statement update =
-            prepare(db, "UPDATE assets SET content_key = ? WHERE id = ? AND content_key IS NULL");
+            access.prepare("UPDATE assets SET content_key = ? WHERE id = ? AND content_key IS NULL");
         update.bindText(1, *media.contentKey);
         update.bindText(2, assetID.rawValue());
         update.stepDone();
     }
     try {
         Statement cache =
-            prepare(db, "INSERT OR REPLACE INTO content_key_cache (path, size, mtime, content_key) "
-                        "VALUES (?, ?, ?, ?)");
+            access.prepare("INSERT OR REPLACE INTO content_key_cache (path, size, mtime, content_key) "
+                           "VALUES (?, ?, ?, ?)");
         cache.bindText(1, url);
         cache.bindInt64(2, size);
         cache.bindDouble(3, mtime);
@@ -261,14 +244,14 @@ void Database::fillContentKeyIfIdentityMatchesLocked(sqlite3* db, const sidecar:
 
 // --- AI rows ----------------------------------------------------------------------------------------
 
-void Database::upsertEmbeddingLocked(sqlite3* db, const core::AssetID& assetID, std::string_view kind,
-                                     std::int64_t tMs, const std::string& model,
-                                     const std::vector<float>& vector) {
+void DatabaseQuillJSON::upsertEmbedding(Database::Access& access, const core::AssetID& assetID,
+                                        std::string_view kind, std::int64_t tMs, const std::string& model,
+                                        const std::vector<float>& vector) {
     const std::vector<std::uint8_t> blob = sidecar::VectorMath::encode(vector);
-    Statement statement = prepare(
-        db, "INSERT INTO embeddings (asset_id, kind, t_ms, model, dim, vector) VALUES (?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT(asset_id, kind, t_ms) DO UPDATE SET model = excluded.model, dim = excluded.dim, "
-            "vector = excluded.vector");
+    Statement statement = access.prepare(
+        "INSERT INTO embeddings (asset_id, kind, t_ms, model, dim, vector) VALUES (?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT(asset_id, kind, t_ms) DO UPDATE SET model = excluded.model, dim = excluded.dim, "
+        "vector = excluded.vector");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, kind);
     statement.bindInt64(3, tMs);
@@ -280,11 +263,11 @@ void Database::upsertEmbeddingLocked(sqlite3* db, const core::AssetID& assetID, 
     statement.stepDone();
 }
 
-void Database::insertTagsLocked(sqlite3* db, const core::AssetID& assetID,
-                                const std::vector<std::string>& tags, std::string_view source) {
+void DatabaseQuillJSON::insertTags(Database::Access& access, const core::AssetID& assetID,
+                                   const std::vector<std::string>& tags, std::string_view source) {
     Statement statement =
-        prepare(db, "INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
-    const double appliedAt = nowSeconds();
+        access.prepare("INSERT OR IGNORE INTO tags (asset_id, tag, source, applied_at) VALUES (?, ?, ?, ?)");
+    const double appliedAt = access.database().nowSeconds();
     for (const auto& tag : tags) {
         statement.reset();
         statement.bindText(1, assetID.rawValue());
@@ -295,14 +278,14 @@ void Database::insertTagsLocked(sqlite3* db, const core::AssetID& assetID,
     }
 }
 
-void Database::insertFaceLocked(sqlite3* db, const core::AssetID& assetID,
-                                const sidecar::FaceObservation& face) {
+void DatabaseQuillJSON::insertFace(Database::Access& access, const core::AssetID& assetID,
+                                   const sidecar::FaceObservation& face) {
     std::array<double, 4> box{};
     for (std::size_t i = 0; i < box.size() && i < face.bbox.size(); ++i)
         box[i] = face.bbox[i];
     Statement statement =
-        prepare(db, "INSERT INTO faces (asset_id, cluster_id, t_ms, bbox_x, bbox_y, bbox_w, bbox_h, "
-                    "confidence) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        access.prepare("INSERT INTO faces (asset_id, cluster_id, t_ms, bbox_x, bbox_y, bbox_w, bbox_h, "
+                       "confidence) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, face.clusterId);
     statement.bindInt64(3, face.tMs);
@@ -312,16 +295,16 @@ void Database::insertFaceLocked(sqlite3* db, const core::AssetID& assetID,
     statement.stepDone();
 }
 
-void Database::applyScreenTextLocked(sqlite3* db, const core::AssetID& assetID,
-                                     const sidecar::ScreenTextObservation& screenText) {
+void DatabaseQuillJSON::applyScreenText(Database::Access& access, const core::AssetID& assetID,
+                                        const sidecar::ScreenTextObservation& screenText) {
     const std::vector<std::string> lines = screenTextLines(screenText.text);
     if (lines.empty()) return;
     const std::int64_t tier = std::clamp<std::int64_t>(screenText.tier, 0, 2);
     const std::int64_t floor = tier == 2 ? 2 : 0;
     const double updatedAt = core::unixSeconds(screenText.updatedAt);
     {
-        Statement newest =
-            prepare(db, "SELECT MAX(detected_at), MAX(tier) FROM ocr_text WHERE asset_id = ? AND tier >= ?");
+        Statement newest = access.prepare(
+            "SELECT MAX(detected_at), MAX(tier) FROM ocr_text WHERE asset_id = ? AND tier >= ?");
         newest.bindText(1, assetID.rawValue());
         newest.bindInt64(2, floor);
         if (newest.step()) {
@@ -329,15 +312,15 @@ void Database::applyScreenTextLocked(sqlite3* db, const core::AssetID& assetID,
             if (!newest.isNull(0) && newest.real(0) >= updatedAt) return;
         }
     }
-    Statement remove = prepare(db, "DELETE FROM ocr_text WHERE asset_id = ? AND tier >= ? AND tier <= ?");
+    Statement remove = access.prepare("DELETE FROM ocr_text WHERE asset_id = ? AND tier >= ? AND tier <= ?");
     remove.bindText(1, assetID.rawValue());
     remove.bindInt64(2, floor);
     remove.bindInt64(3, tier);
     remove.stepDone();
 
     Statement insert =
-        prepare(db, "INSERT INTO ocr_text (asset_id, t_ms, text, confidence, frames_seen, detected_at, "
-                    "tier, engine) VALUES (?, 0, ?, 1.0, 1, ?, ?, ?)");
+        access.prepare("INSERT INTO ocr_text (asset_id, t_ms, text, confidence, frames_seen, detected_at, "
+                       "tier, engine) VALUES (?, 0, ?, 1.0, 1, ?, ?, ?)");
     std::set<std::string> seen;
     for (const auto& line : lines) {
         if (!seen.insert(core::text::lowercased(line)).second) continue;
@@ -346,16 +329,16 @@ void Database::applyScreenTextLocked(sqlite3* db, const core::AssetID& assetID,
         insert.bindText(2, line);
         insert.bindDouble(3, updatedAt);
         insert.bindInt64(4, tier);
-        bindTextOrNull(insert, 5, screenText.engine);
+        insert.bindOptionalText(5, screenText.engine);
         insert.stepDone();
     }
 }
 
-void Database::insertFramingLocked(sqlite3* db, const core::AssetID& assetID,
-                                   const sidecar::FramingObservation& framing, double now) {
+void DatabaseQuillJSON::insertFraming(Database::Access& access, const core::AssetID& assetID,
+                                      const sidecar::FramingObservation& framing, double now) {
     Statement statement =
-        prepare(db, "INSERT OR REPLACE INTO frame_analysis (asset_id, framing, in_motion, body_count, "
-                    "median_body_area, detected_at) VALUES (?, ?, ?, ?, ?, ?)");
+        access.prepare("INSERT OR REPLACE INTO frame_analysis (asset_id, framing, in_motion, body_count, "
+                       "median_body_area, detected_at) VALUES (?, ?, ?, ?, ?, ?)");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, framing.framing);
     statement.bindInt64(3, framing.inMotion ? 1 : 0);
@@ -365,21 +348,21 @@ void Database::insertFramingLocked(sqlite3* db, const core::AssetID& assetID,
     statement.stepDone();
 }
 
-void Database::fillAestheticsIfEmptyLocked(sqlite3* db, double score, bool isUtility,
-                                           const core::AssetID& assetID) {
-    Statement statement = prepare(db, "UPDATE assets SET aesthetic_score = ?, aesthetic_is_utility = ? "
-                                      "WHERE id = ? AND aesthetic_score IS NULL");
+void DatabaseQuillJSON::fillAestheticsIfEmpty(Database::Access& access, double score, bool isUtility,
+                                              const core::AssetID& assetID) {
+    Statement statement = access.prepare("UPDATE assets SET aesthetic_score = ?, aesthetic_is_utility = ? "
+                                         "WHERE id = ? AND aesthetic_score IS NULL");
     statement.bindDouble(1, score);
     statement.bindInt64(2, isUtility ? 1 : 0);
     statement.bindText(3, assetID.rawValue());
     statement.stepDone();
 }
 
-void Database::applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai,
-                                         const core::AssetID& assetID, bool additive) {
+void DatabaseQuillJSON::applySidecarAIBlock(Database::Access& access, const sidecar::AIBlock& ai,
+                                            const core::AssetID& assetID, bool additive) {
     const std::string& id = assetID.rawValue();
     auto run = [&](std::string_view sql) {
-        Statement statement = prepare(db, sql);
+        Statement statement = access.prepare(sql);
         statement.bindText(1, id);
         statement.stepDone();
     };
@@ -387,12 +370,12 @@ void Database::applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai
     if (ai.aiProviderSummary)
         if (const auto found = ai.aiProviderSummary->find("embeddings"); found != ai.aiProviderSummary->end())
             model = found->second;
-    const double now = nowSeconds();
+    const double now = access.database().nowSeconds();
 
     if (ai.imageEmbeddingGlobal) {
         if (additive) run("DELETE FROM embeddings WHERE asset_id = ? AND kind = 'global'");
         if (const auto vector = sidecar::VectorMath::decodeBase64(*ai.imageEmbeddingGlobal); !vector.empty())
-            upsertEmbeddingLocked(db, assetID, "global", 0, model, vector);
+            upsertEmbedding(access, assetID, "global", 0, model, vector);
     }
     if (ai.sceneEmbeddings) {
         if (additive) {
@@ -402,25 +385,25 @@ void Database::applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai
         std::set<std::string> tags; // byte order
         for (const auto& scene : *ai.sceneEmbeddings) {
             if (const auto vector = sidecar::VectorMath::decodeBase64(scene.embedding); !vector.empty())
-                upsertEmbeddingLocked(db, assetID, "scene", scene.tMs, model, vector);
+                upsertEmbedding(access, assetID, "scene", scene.tMs, model, vector);
             if (scene.autoTags) tags.insert(scene.autoTags->begin(), scene.autoTags->end());
         }
-        if (!tags.empty()) insertTagsLocked(db, assetID, {tags.begin(), tags.end()}, "ai");
+        if (!tags.empty()) insertTags(access, assetID, {tags.begin(), tags.end()}, "ai");
     }
     if (ai.autoTags) {
         if (additive) run("DELETE FROM tags WHERE asset_id = ? AND source = 'ai'");
-        if (!ai.autoTags->empty()) insertTagsLocked(db, assetID, *ai.autoTags, "ai");
+        if (!ai.autoTags->empty()) insertTags(access, assetID, *ai.autoTags, "ai");
     }
     if (ai.faces) {
         if (additive) run("DELETE FROM faces WHERE asset_id = ?");
         for (const auto& face : *ai.faces)
-            insertFaceLocked(db, assetID, face);
+            insertFace(access, assetID, face);
     }
     if (ai.transcript) {
         if (additive) run("DELETE FROM transcripts WHERE asset_id = ?");
         Statement insert =
-            prepare(db, "INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) "
-                        "VALUES (?, ?, ?, ?, ?, ?)");
+            access.prepare("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) "
+                           "VALUES (?, ?, ?, ?, ?, ?)");
         for (const auto& segment : ai.transcript->segments) {
             insert.reset();
             insert.bindText(1, id);
@@ -434,9 +417,9 @@ void Database::applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai
     }
     if (ai.ocr) {
         run("DELETE FROM ocr_text WHERE asset_id = ? AND tier <= 1");
-        Statement insert =
-            prepare(db, "INSERT INTO ocr_text (asset_id, t_ms, text, confidence, frames_seen, detected_at) "
-                        "VALUES (?, ?, ?, ?, 1, ?)");
+        Statement insert = access.prepare(
+            "INSERT INTO ocr_text (asset_id, t_ms, text, confidence, frames_seen, detected_at) "
+            "VALUES (?, ?, ?, ?, 1, ?)");
         for (const auto& line : *ai.ocr) {
             insert.reset();
             insert.bindText(1, id);
@@ -447,13 +430,13 @@ void Database::applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai
             insert.stepDone();
         }
     }
-    if (ai.screenText) applyScreenTextLocked(db, assetID, *ai.screenText);
-    if (ai.framing) insertFramingLocked(db, assetID, *ai.framing, now);
+    if (ai.screenText) applyScreenText(access, assetID, *ai.screenText);
+    if (ai.framing) insertFraming(access, assetID, *ai.framing, now);
     if (ai.numbers) {
         run("DELETE FROM numbered_subjects WHERE asset_id = ?");
         Statement insert =
-            prepare(db, "INSERT OR REPLACE INTO numbered_subjects (asset_id, number, confidence, "
-                        "frames_seen, detected_at) VALUES (?, ?, ?, 1, ?)");
+            access.prepare("INSERT OR REPLACE INTO numbered_subjects (asset_id, number, confidence, "
+                           "frames_seen, detected_at) VALUES (?, ?, ?, 1, ?)");
         for (const auto& number : *ai.numbers) {
             insert.reset();
             insert.bindText(1, id);
@@ -463,47 +446,44 @@ void Database::applySidecarAIBlockLocked(sqlite3* db, const sidecar::AIBlock& ai
             insert.stepDone();
         }
     }
-    if (ai.aesthetics)
-        fillAestheticsIfEmptyLocked(db, ai.aesthetics->score, ai.aesthetics->isUtility, assetID);
-    if (ai.reasoning) {
-        Access access(*this, Access::AlreadyHeld{}); // this operation holds the mutex
-        DatabaseReasoning::fillReasoningIfEmptyOrOlder(access, *ai.reasoning, assetID);
-    }
+    if (ai.aesthetics) fillAestheticsIfEmpty(access, ai.aesthetics->score, ai.aesthetics->isUtility, assetID);
+    if (ai.reasoning) DatabaseReasoning::fillReasoningIfEmptyOrOlder(access, *ai.reasoning, assetID);
 }
 
 // --- user rows --------------------------------------------------------------------------------------
 
-void Database::applyDerivationEdgesLocked(sqlite3* db, const std::vector<sidecar::DerivationEdge>& edges,
-                                          bool authoritative) {
+void DatabaseQuillJSON::applyDerivationEdges(Database::Access& access,
+                                             const std::vector<sidecar::DerivationEdge>& edges,
+                                             bool authoritative) {
     for (const auto& edge : edges) {
         // The stored clock decides the write, so a failed lookup throws rather than guessing.
         std::optional<double> stored;
         {
-            Statement lookup = prepare(db, "SELECT updated_at FROM derivation_edges WHERE id = ?");
+            Statement lookup = access.prepare("SELECT updated_at FROM derivation_edges WHERE id = ?");
             lookup.bindText(1, edge.id);
             if (lookup.step()) stored = lookup.real(0);
         }
         if (stored && (!authoritative || *stored > core::unixSeconds(edge.updatedAt))) continue;
         std::optional<std::string> mapping;
         if (edge.timeMapping) mapping = core::json::encode(nlohmann::json(*edge.timeMapping));
-        Statement upsert = prepare(
-            db, "INSERT INTO derivation_edges (id, parent_content_key, parent_path, child_content_key, "
-                "child_path, "
-                "transform_kind, time_mapping, tool, traveling, deleted, created_at, updated_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
-                "parent_content_key = excluded.parent_content_key, parent_path = excluded.parent_path, "
-                "child_content_key = excluded.child_content_key, child_path = excluded.child_path, "
-                "transform_kind = excluded.transform_kind, time_mapping = excluded.time_mapping, "
-                "tool = excluded.tool, traveling = 1, deleted = excluded.deleted, "
-                "created_at = excluded.created_at, updated_at = excluded.updated_at");
+        Statement upsert = access.prepare(
+            "INSERT INTO derivation_edges (id, parent_content_key, parent_path, child_content_key, "
+            "child_path, "
+            "transform_kind, time_mapping, tool, traveling, deleted, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+            "parent_content_key = excluded.parent_content_key, parent_path = excluded.parent_path, "
+            "child_content_key = excluded.child_content_key, child_path = excluded.child_path, "
+            "transform_kind = excluded.transform_kind, time_mapping = excluded.time_mapping, "
+            "tool = excluded.tool, traveling = 1, deleted = excluded.deleted, "
+            "created_at = excluded.created_at, updated_at = excluded.updated_at");
         upsert.bindText(1, edge.id);
-        bindTextOrNull(upsert, 2, edge.parent.contentKey);
+        upsert.bindOptionalText(2, edge.parent.contentKey);
         upsert.bindText(3, edge.parent.pathHint);
-        bindTextOrNull(upsert, 4, edge.child.contentKey);
+        upsert.bindOptionalText(4, edge.child.contentKey);
         upsert.bindText(5, edge.child.pathHint);
         upsert.bindText(6, edge.transformKind);
-        bindTextOrNull(upsert, 7, mapping);
-        bindTextOrNull(upsert, 8, edge.tool);
+        upsert.bindOptionalText(7, mapping);
+        upsert.bindOptionalText(8, edge.tool);
         upsert.bindInt64(9, edge.deleted ? 1 : 0);
         upsert.bindDouble(10, core::unixSeconds(edge.createdAt));
         upsert.bindDouble(11, core::unixSeconds(edge.updatedAt));
@@ -511,9 +491,9 @@ void Database::applyDerivationEdgesLocked(sqlite3* db, const std::vector<sidecar
     }
 }
 
-void Database::seedConfirmedSubjectSpansLocked(sqlite3* db, const core::AssetID& assetID,
-                                               const std::vector<sidecar::ClipProjectRef>& projects,
-                                               double now) {
+void DatabaseQuillJSON::seedConfirmedSubjectSpans(Database::Access& access, const core::AssetID& assetID,
+                                                  const std::vector<sidecar::ClipProjectRef>& projects,
+                                                  double now) {
     for (const auto& project : projects) {
         if (project.deleted) continue;
         for (const auto& subject : project.subjects) {
@@ -523,9 +503,9 @@ void Database::seedConfirmedSubjectSpansLocked(sqlite3* db, const core::AssetID&
                 const double spanTime = core::unixSeconds(span.updatedAt);
                 std::optional<std::int64_t> rowID;
                 {
-                    Statement lookup =
-                        prepare(db, "SELECT id, confirmed, updated_at FROM subject_spans WHERE entity_id = ? "
-                                    "AND asset_id = ? AND from_ms = ? AND to_ms = ? LIMIT 1");
+                    Statement lookup = access.prepare(
+                        "SELECT id, confirmed, updated_at FROM subject_spans WHERE entity_id = ? "
+                        "AND asset_id = ? AND from_ms = ? AND to_ms = ? LIMIT 1");
                     lookup.bindText(1, entityID);
                     lookup.bindText(2, assetID.rawValue());
                     lookup.bindInt64(3, span.fromMs);
@@ -538,8 +518,8 @@ void Database::seedConfirmedSubjectSpansLocked(sqlite3* db, const core::AssetID&
                 const auto [sources, established] = splitSpanTokens(span.sources);
                 if (rowID) {
                     Statement update =
-                        prepare(db, "UPDATE subject_spans SET confirmed = 1, confidence = ?, sources = ?, "
-                                    "updated_at = ?, established = ? WHERE id = ?");
+                        access.prepare("UPDATE subject_spans SET confirmed = 1, confidence = ?, sources = ?, "
+                                       "updated_at = ?, established = ? WHERE id = ?");
                     update.bindDouble(1, span.confidence);
                     update.bindText(2, sources);
                     update.bindDouble(3, spanTime);
@@ -547,10 +527,11 @@ void Database::seedConfirmedSubjectSpansLocked(sqlite3* db, const core::AssetID&
                     update.bindInt64(5, *rowID);
                     update.stepDone();
                 } else {
-                    Statement insert = prepare(db, "INSERT INTO subject_spans (entity_id, asset_id, from_ms, "
-                                                   "to_ms, confidence, sources, "
-                                                   "confirmed, created_at, updated_at, established) VALUES "
-                                                   "(?, ?, ?, ?, ?, ?, 1, ?, ?, ?)");
+                    Statement insert =
+                        access.prepare("INSERT INTO subject_spans (entity_id, asset_id, from_ms, "
+                                       "to_ms, confidence, sources, "
+                                       "confirmed, created_at, updated_at, established) VALUES "
+                                       "(?, ?, ?, ?, ?, ?, 1, ?, ?, ?)");
                     insert.bindText(1, entityID);
                     insert.bindText(2, assetID.rawValue());
                     insert.bindInt64(3, span.fromMs);
@@ -567,34 +548,8 @@ void Database::seedConfirmedSubjectSpansLocked(sqlite3* db, const core::AssetID&
     }
 }
 
-void Database::applySidecarNativeProvenanceLocked(sqlite3* db,
-                                                  const std::map<std::string, sidecar::FieldProvenance>& map,
-                                                  const core::AssetID& assetID) noexcept {
-    static constexpr std::array<std::string_view, 5> kTargets{"review_flag", "rating", "color_label", "notes",
-                                                              "tags"};
-    for (const auto& [target, provenance] : map) {
-        if (std::find(kTargets.begin(), kTargets.end(), target) == kTargets.end()) continue;
-        try {
-            Statement statement = prepare(
-                db,
-                "INSERT INTO native_provenance (asset_id, target, source, confirmed, updated_at) "
-                "VALUES (?, ?, ?, ?, ?) ON CONFLICT(asset_id, target) DO UPDATE SET "
-                "source = excluded.source, confirmed = excluded.confirmed, updated_at = excluded.updated_at "
-                "WHERE excluded.updated_at >= native_provenance.updated_at");
-            statement.bindText(1, assetID.rawValue());
-            statement.bindText(2, target);
-            statement.bindText(3, provenance.source == sidecar::LogSource::ai ? "ai" : "user");
-            statement.bindInt64(4, provenance.confirmed ? 1 : 0);
-            statement.bindDouble(5, core::unixSeconds(provenance.updatedAt));
-            statement.stepDone();
-        } catch (const std::exception&) {
-            // Bookkeeping: a failed entry leaves the others and the apply alone.
-        }
-    }
-}
-
-void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock& user,
-                                           const core::AssetID& assetID, bool authoritative) {
+void DatabaseQuillJSON::applySidecarUserBlock(Database::Access& access, const sidecar::UserBlock& user,
+                                              const core::AssetID& assetID, bool authoritative) {
     using Column = SidecarColumn;
     using F = sidecar::UserBlock::ScalarField;
     // The scalar field's value column (none for tags) and its clock column.
@@ -634,23 +589,23 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
     };
     auto writeInt = [&](Column column, const std::optional<std::int64_t>& value) {
         if (!value) return;
-        if (authoritative || assetColumnIsNullLocked(db, column, assetID))
-            setAssetScalarLocked(db, column, *value, assetID);
+        if (authoritative || assetColumnIsNull(access, column, assetID))
+            setAssetScalar(access, column, *value, assetID);
     };
     auto writeText = [&](Column column, const std::optional<std::string>& value) {
         if (!value) return;
-        if (authoritative || assetColumnIsNullLocked(db, column, assetID))
-            setAssetScalarLocked(db, column, *value, assetID);
+        if (authoritative || assetColumnIsNull(access, column, assetID))
+            setAssetScalar(access, column, *value, assetID);
     };
     auto deleteUserTags = [&] {
-        Statement statement = prepare(db, "DELETE FROM tags WHERE asset_id = ? AND source = 'user'");
+        Statement statement = access.prepare("DELETE FROM tags WHERE asset_id = ? AND source = 'user'");
         statement.bindText(1, assetID.rawValue());
         statement.stepDone();
     };
 
     if (user.tags) {
         if (authoritative) deleteUserTags();
-        insertTagsLocked(db, assetID, *user.tags, "user");
+        insertTags(access, assetID, *user.tags, "user");
     }
     writeInt(Column::rating, user.rating);
     writeText(Column::colorLabel, user.colorLabel);
@@ -666,11 +621,11 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
             if (!clock) continue;
             if (!user.hasValue(field)) {
                 if (const auto column = valueColumn(field))
-                    clearAssetScalarLocked(db, *column, assetID);
+                    clearAssetScalar(access, *column, assetID);
                 else
                     deleteUserTags();
             }
-            setAssetClockLocked(db, clockColumn(field), *clock, assetID);
+            setAssetClock(access, clockColumn(field), *clock, assetID);
         }
     }
 
@@ -683,42 +638,42 @@ void Database::applySidecarUserBlockLocked(sqlite3* db, const sidecar::UserBlock
         }
         writeText(Column::reframe, text);
     }
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
-    if (user.fields) DatabaseLogFields::applyLogFields(held, assetID, *user.fields, authoritative);
-    if (user.markers) DatabaseMarkers::applyMarkers(held, assetID, *user.markers, authoritative);
-    if (user.segments) DatabaseSegments::applySegments(held, assetID, *user.segments, authoritative);
-    if (user.derivations) applyDerivationEdgesLocked(db, *user.derivations, authoritative);
-    if (user.provenance) applySidecarNativeProvenanceLocked(db, *user.provenance, assetID);
-    if (user.projects) seedConfirmedSubjectSpansLocked(db, assetID, *user.projects, nowSeconds());
-    if (user.bin) {
-        Access access(*this, Access::AlreadyHeld{});
-        DatabaseBinItems::applyBinState(access, assetID, *user.bin);
-    }
+    if (user.fields) DatabaseLogFields::applyLogFields(access, assetID, *user.fields, authoritative);
+    if (user.markers) DatabaseMarkers::applyMarkers(access, assetID, *user.markers, authoritative);
+    if (user.segments) DatabaseSegments::applySegments(access, assetID, *user.segments, authoritative);
+    if (user.derivations) applyDerivationEdges(access, *user.derivations, authoritative);
+    if (user.provenance) DatabaseNativeProvenance::applyNativeProvenance(access, *user.provenance, assetID);
+    if (user.projects)
+        seedConfirmedSubjectSpans(access, assetID, *user.projects, access.database().nowSeconds());
+    if (user.bin) DatabaseBinItems::applyBinState(access, assetID, *user.bin);
 }
 
 // --- the apply --------------------------------------------------------------------------------------
 
-void Database::applyQuillJSONLocked(sqlite3* db, const sidecar::QuillJSON& document,
-                                    const core::AssetID& assetID, bool additive, bool authoritative) {
-    applySidecarMediaLocked(db, document.media, assetID);
-    fillContentKeyIfIdentityMatchesLocked(db, document, assetID);
+void DatabaseQuillJSON::applyQuillJSON(Database::Access& access, const sidecar::QuillJSON& document,
+                                       const core::AssetID& assetID, bool additive,
+                                       std::optional<bool> userScalarsAuthoritative) {
+    access.connection("applyQuillJSON");
+    const bool authoritative = userScalarsAuthoritative.value_or(!additive);
+    applySidecarMedia(access, document.media, assetID);
+    fillContentKeyIfIdentityMatches(access, document, assetID);
     if (!additive) {
         for (const std::string_view sql :
              {"DELETE FROM embeddings WHERE asset_id = ?", "DELETE FROM faces WHERE asset_id = ?",
               "DELETE FROM transcripts WHERE asset_id = ?",
               "DELETE FROM tags WHERE asset_id = ? AND source = 'ai'"}) {
-            Statement statement = prepare(db, sql);
+            Statement statement = access.prepare(sql);
             statement.bindText(1, assetID.rawValue());
             statement.stepDone();
         }
     }
-    if (document.ai) applySidecarAIBlockLocked(db, *document.ai, assetID, additive);
-    if (document.user) applySidecarUserBlockLocked(db, *document.user, assetID, authoritative);
+    if (document.ai) applySidecarAIBlock(access, *document.ai, assetID, additive);
+    if (document.user) applySidecarUserBlock(access, *document.user, assetID, authoritative);
 }
 
-void Database::applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID, bool additive,
-                              std::optional<bool> userScalarsAuthoritative) {
-    Access access(*this);
+void DatabaseQuillJSON::applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                                       bool additive, std::optional<bool> userScalarsAuthoritative) {
+    Database::Access access(database_);
     Transaction transaction = access.begin("applyQuillJSON");
     applyQuillJSON(access, document, assetID, additive, userScalarsAuthoritative);
     access.setMetadataUpdatedAt(core::unixSeconds(document.indexedAt), assetID);
@@ -728,28 +683,9 @@ void Database::applyQuillJSON(const sidecar::QuillJSON& document, const core::As
         access.changed(group, {assetID});
 }
 
-void Database::applyQuillJSON(Access& access, const sidecar::QuillJSON& document, const core::AssetID& assetID,
-                              bool additive, std::optional<bool> userScalarsAuthoritative) {
-    applyQuillJSONLocked(access.connection("applyQuillJSON"), document, assetID, additive,
-                         userScalarsAuthoritative.value_or(!additive));
-}
-
-void Database::updateAssetURLLocked(sqlite3* db, const core::AssetID& assetID,
-                                    const std::filesystem::path& url) {
-    if (!db) return;
-    Statement statement = prepare(db, "UPDATE assets SET url = ? WHERE id = ?");
-    statement.bindText(1, url.string());
-    statement.bindText(2, assetID.rawValue());
-    statement.stepDone();
-}
-
-void Database::updateAssetURL(Access& access, const core::AssetID& assetID, const std::filesystem::path& url) {
-    updateAssetURLLocked(access.connection("updateAssetURL"), assetID, url);
-}
-
-Database::QuillJSONApplyResult
-Database::applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID,
-                         const std::optional<std::string>& expectedSourceHash) {
+DatabaseQuillJSON::QuillJSONApplyResult
+DatabaseQuillJSON::applyQuillJSON(const sidecar::QuillJSON& document, const core::AssetID& assetID,
+                                  const std::optional<std::string>& expectedSourceHash) {
     const auto& found = document.media.hashXXH3;
     if (!expectedSourceHash || expectedSourceHash->empty() || !found || found->empty() ||
         *expectedSourceHash != *found)

@@ -1,14 +1,14 @@
 // The clip's JSON sidecar document, built from its index rows.
-#include "index/db/Database.h"
+#include "index/tables/clips/DatabaseQuillJSON.h"
 
-#include "core/suggestions/ReasoningBatch.h"
 #include "core/common/Text.h"
+#include "core/suggestions/ReasoningBatch.h"
 #include "index/db/IndexReadHealth.h"
 #include "index/tables/library/DatabaseBinItems.h"
-#include "index/tables/timeline/DatabaseMarkers.h"
-#include "index/tables/timeline/DatabaseSegments.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseNativeProvenance.h"
+#include "index/tables/timeline/DatabaseMarkers.h"
+#include "index/tables/timeline/DatabaseSegments.h"
 #include "sidecar/format/VectorMath.h"
 
 #include <nlohmann/json.hpp>
@@ -85,10 +85,12 @@ std::vector<std::string> spanTokens(const std::string& sources, const std::strin
 
 // --- readers ----------------------------------------------------------------------------------------
 
-std::optional<std::vector<float>> Database::fetchEmbeddingVector(sqlite3* db, const core::AssetID& assetID,
-                                                                 std::string_view kind, std::int64_t tMs) {
+std::optional<std::vector<float>> DatabaseQuillJSON::fetchEmbeddingVector(Database::Access& access,
+                                                                          const core::AssetID& assetID,
+                                                                          std::string_view kind,
+                                                                          std::int64_t tMs) {
     Statement statement =
-        prepare(db, "SELECT vector FROM embeddings WHERE asset_id = ? AND kind = ? AND t_ms = ?");
+        access.prepare("SELECT vector FROM embeddings WHERE asset_id = ? AND kind = ? AND t_ms = ?");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, kind);
     statement.bindInt64(3, tMs);
@@ -97,9 +99,9 @@ std::optional<std::vector<float>> Database::fetchEmbeddingVector(sqlite3* db, co
 }
 
 std::vector<std::pair<std::int64_t, std::vector<float>>>
-Database::fetchSceneEmbeddings(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(
-        db, "SELECT t_ms, vector FROM embeddings WHERE asset_id = ? AND kind = 'scene' ORDER BY t_ms");
+DatabaseQuillJSON::fetchSceneEmbeddings(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement = access.prepare(
+        "SELECT t_ms, vector FROM embeddings WHERE asset_id = ? AND kind = 'scene' ORDER BY t_ms");
     statement.bindText(1, assetID.rawValue());
     std::vector<std::pair<std::int64_t, std::vector<float>>> out;
     while (statement.step()) {
@@ -109,9 +111,10 @@ Database::fetchSceneEmbeddings(sqlite3* db, const core::AssetID& assetID) {
     return out;
 }
 
-std::vector<std::string> Database::tagsRaw(sqlite3* db, const core::AssetID& assetID,
-                                           std::string_view source) {
-    Statement statement = prepare(db, "SELECT tag FROM tags WHERE asset_id = ? AND source = ? ORDER BY tag");
+std::vector<std::string> DatabaseQuillJSON::tagsRaw(Database::Access& access, const core::AssetID& assetID,
+                                                    std::string_view source) {
+    Statement statement =
+        access.prepare("SELECT tag FROM tags WHERE asset_id = ? AND source = ? ORDER BY tag");
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, source);
     std::vector<std::string> out;
@@ -120,9 +123,11 @@ std::vector<std::string> Database::tagsRaw(sqlite3* db, const core::AssetID& ass
     return out;
 }
 
-std::vector<sidecar::FaceObservation> Database::fetchFaces(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT cluster_id, t_ms, bbox_x, bbox_y, bbox_w, bbox_h, confidence "
-                                      "FROM faces WHERE asset_id = ? ORDER BY t_ms, id");
+std::vector<sidecar::FaceObservation> DatabaseQuillJSON::fetchFaces(Database::Access& access,
+                                                                    const core::AssetID& assetID) {
+    Statement statement =
+        access.prepare("SELECT cluster_id, t_ms, bbox_x, bbox_y, bbox_w, bbox_h, confidence "
+                       "FROM faces WHERE asset_id = ? ORDER BY t_ms, id");
     statement.bindText(1, assetID.rawValue());
     std::vector<sidecar::FaceObservation> out;
     while (statement.step())
@@ -133,9 +138,10 @@ std::vector<sidecar::FaceObservation> Database::fetchFaces(sqlite3* db, const co
     return out;
 }
 
-std::optional<sidecar::Transcript> Database::fetchTranscript(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement = prepare(db, "SELECT language, model, start_ms, end_ms, text FROM transcripts "
-                                      "WHERE asset_id = ? ORDER BY start_ms");
+std::optional<sidecar::Transcript> DatabaseQuillJSON::fetchTranscript(Database::Access& access,
+                                                                      const core::AssetID& assetID) {
+    Statement statement = access.prepare("SELECT language, model, start_ms, end_ms, text FROM transcripts "
+                                         "WHERE asset_id = ? ORDER BY start_ms");
     statement.bindText(1, assetID.rawValue());
     std::optional<sidecar::Transcript> out;
     while (statement.step()) {
@@ -145,10 +151,11 @@ std::optional<sidecar::Transcript> Database::fetchTranscript(sqlite3* db, const 
     return out;
 }
 
-std::vector<sidecar::OCRObservation> Database::fetchOCR(sqlite3* db, const core::AssetID& assetID) {
+std::vector<sidecar::OCRObservation> DatabaseQuillJSON::fetchOCR(Database::Access& access,
+                                                                 const core::AssetID& assetID) {
     Statement statement =
-        prepare(db, "SELECT t_ms, text, confidence FROM ocr_text WHERE asset_id = ? AND tier <= 1 "
-                    "ORDER BY t_ms, id");
+        access.prepare("SELECT t_ms, text, confidence FROM ocr_text WHERE asset_id = ? AND tier <= 1 "
+                       "ORDER BY t_ms, id");
     statement.bindText(1, assetID.rawValue());
     std::vector<sidecar::OCRObservation> out;
     while (statement.step())
@@ -157,10 +164,10 @@ std::vector<sidecar::OCRObservation> Database::fetchOCR(sqlite3* db, const core:
 }
 
 std::optional<sidecar::ScreenTextObservation>
-Database::fetchScreenTextForSidecar(sqlite3* db, const core::AssetID& assetID) {
-    Statement statement =
-        prepare(db, "SELECT text, tier, engine, detected_at FROM ocr_text WHERE asset_id = ? AND tier >= 2 "
-                    "ORDER BY frames_seen DESC, confidence DESC, text ASC");
+DatabaseQuillJSON::fetchScreenTextForSidecar(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement = access.prepare(
+        "SELECT text, tier, engine, detected_at FROM ocr_text WHERE asset_id = ? AND tier >= 2 "
+        "ORDER BY frames_seen DESC, confidence DESC, text ASC");
     statement.bindText(1, assetID.rawValue());
     std::vector<std::string> lines;
     std::int64_t tier = 2;
@@ -182,19 +189,21 @@ Database::fetchScreenTextForSidecar(sqlite3* db, const core::AssetID& assetID) {
     return sidecar::ScreenTextObservation(std::move(text), tier, std::move(engine), core::unixTime(newest));
 }
 
-std::optional<sidecar::FramingObservation> Database::fetchFraming(sqlite3* db, const core::AssetID& assetID) {
+std::optional<sidecar::FramingObservation> DatabaseQuillJSON::fetchFraming(Database::Access& access,
+                                                                           const core::AssetID& assetID) {
     Statement statement =
-        prepare(db, "SELECT framing, in_motion, body_count, median_body_area FROM frame_analysis "
-                    "WHERE asset_id = ?");
+        access.prepare("SELECT framing, in_motion, body_count, median_body_area FROM frame_analysis "
+                       "WHERE asset_id = ?");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step()) return std::nullopt;
     return sidecar::FramingObservation{statement.text(0), statement.int64(1) != 0, statement.int64(2),
                                        statement.real(3)};
 }
 
-std::vector<sidecar::NumberObservation> Database::fetchNumbers(sqlite3* db, const core::AssetID& assetID) {
+std::vector<sidecar::NumberObservation> DatabaseQuillJSON::fetchNumbers(Database::Access& access,
+                                                                        const core::AssetID& assetID) {
     Statement statement =
-        prepare(db, "SELECT number, confidence FROM numbered_subjects WHERE asset_id = ? ORDER BY number");
+        access.prepare("SELECT number, confidence FROM numbered_subjects WHERE asset_id = ? ORDER BY number");
     statement.bindText(1, assetID.rawValue());
     std::vector<sidecar::NumberObservation> out;
     while (statement.step())
@@ -202,21 +211,21 @@ std::vector<sidecar::NumberObservation> Database::fetchNumbers(sqlite3* db, cons
     return out;
 }
 
-std::optional<sidecar::AestheticsObservation> Database::aestheticsLocked(sqlite3* db,
-                                                                         const core::AssetID& assetID) {
+std::optional<sidecar::AestheticsObservation> DatabaseQuillJSON::aesthetics(Database::Access& access,
+                                                                            const core::AssetID& assetID) {
     Statement statement =
-        prepare(db, "SELECT aesthetic_score, aesthetic_is_utility FROM assets WHERE id = ?");
+        access.prepare("SELECT aesthetic_score, aesthetic_is_utility FROM assets WHERE id = ?");
     statement.bindText(1, assetID.rawValue());
     if (!statement.step() || statement.isNull(0)) return std::nullopt;
     return sidecar::AestheticsObservation{statement.real(0), !statement.isNull(1) && statement.int64(1) != 0};
 }
 
-std::vector<sidecar::ReasoningEntry> Database::sidecarReasoningEntriesLocked(sqlite3* db,
-                                                                             const core::AssetID& assetID) {
+std::vector<sidecar::ReasoningEntry>
+DatabaseQuillJSON::sidecarReasoningEntries(Database::Access& access, const core::AssetID& assetID) {
     // The rows that travel: decodable "ok" records and permanent failures, by profile id.
     Statement statement =
-        prepare(db, "SELECT profile_id, status, payload, error, model, created_at, provider "
-                    "FROM ai_reasoning WHERE asset_id = ? ORDER BY profile_id ASC");
+        access.prepare("SELECT profile_id, status, payload, error, model, created_at, provider "
+                       "FROM ai_reasoning WHERE asset_id = ? ORDER BY profile_id ASC");
     statement.bindText(1, assetID.rawValue());
     std::vector<sidecar::ReasoningEntry> out;
     while (statement.step()) {
@@ -249,10 +258,9 @@ std::vector<sidecar::ReasoningEntry> Database::sidecarReasoningEntriesLocked(sql
     return out;
 }
 
-std::vector<sidecar::DerivationEdge> Database::fetchDerivationEdgesForSidecar(sqlite3* db,
-                                                                              const core::AssetID& assetID) {
-    Statement statement = prepare(
-        db,
+std::vector<sidecar::DerivationEdge>
+DatabaseQuillJSON::fetchDerivationEdgesForSidecar(Database::Access& access, const core::AssetID& assetID) {
+    Statement statement = access.prepare(
         "SELECT id, parent_content_key, parent_path, child_content_key, child_path, transform_kind, "
         "time_mapping, tool, deleted, created_at, updated_at FROM derivation_edges WHERE traveling = 1 AND "
         "(child_path = ?1 OR (child_content_key IS NOT NULL AND child_content_key = "
@@ -280,14 +288,14 @@ std::vector<sidecar::DerivationEdge> Database::fetchDerivationEdgesForSidecar(sq
 }
 
 std::map<std::string, std::vector<sidecar::SubjectSpan>>
-Database::confirmedSubjectSpansForSidecarLocked(sqlite3* db, const core::AssetID& assetID,
-                                                bool includeUnconfirmed) {
-    Statement statement = prepare(
-        db, includeUnconfirmed
-                ? "SELECT entity_id, from_ms, to_ms, confidence, sources, updated_at, established FROM "
-                  "subject_spans WHERE asset_id = ? AND confirmed >= 0 ORDER BY entity_id, from_ms, id"
-                : "SELECT entity_id, from_ms, to_ms, confidence, sources, updated_at, established FROM "
-                  "subject_spans WHERE asset_id = ? AND confirmed = 1 ORDER BY entity_id, from_ms, id");
+DatabaseQuillJSON::confirmedSubjectSpansForSidecar(Database::Access& access, const core::AssetID& assetID,
+                                                   bool includeUnconfirmed) {
+    Statement statement = access.prepare(
+        includeUnconfirmed
+            ? "SELECT entity_id, from_ms, to_ms, confidence, sources, updated_at, established FROM "
+              "subject_spans WHERE asset_id = ? AND confirmed >= 0 ORDER BY entity_id, from_ms, id"
+            : "SELECT entity_id, from_ms, to_ms, confidence, sources, updated_at, established FROM "
+              "subject_spans WHERE asset_id = ? AND confirmed = 1 ORDER BY entity_id, from_ms, id");
     statement.bindText(1, assetID.rawValue());
     std::map<std::string, std::vector<sidecar::SubjectSpan>> out;
     while (statement.step()) {
@@ -299,11 +307,10 @@ Database::confirmedSubjectSpansForSidecarLocked(sqlite3* db, const core::AssetID
     return out;
 }
 
-std::vector<sidecar::ClipProjectRef> Database::fetchClipProjectRefs(sqlite3* db,
-                                                                    const core::AssetID& assetID) {
-    const auto spans = confirmedSubjectSpansForSidecarLocked(db, assetID, false);
-    Statement statement = prepare(
-        db,
+std::vector<sidecar::ClipProjectRef> DatabaseQuillJSON::fetchClipProjectRefs(Database::Access& access,
+                                                                             const core::AssetID& assetID) {
+    const auto spans = confirmedSubjectSpansForSidecar(access, assetID, false);
+    Statement statement = access.prepare(
         "SELECT project_id, entity_id, confirmed, confidence, best_t_ms, updated_at FROM subject_links "
         "WHERE asset_id = ? AND project_id IS NOT NULL AND confirmed != 0 ORDER BY project_id, entity_id");
     statement.bindText(1, assetID.rawValue());
@@ -344,8 +351,8 @@ std::vector<sidecar::ClipProjectRef> Database::fetchClipProjectRefs(sqlite3* db,
     return out;
 }
 
-std::optional<std::vector<sidecar::Assertion>> Database::buildAssertionsLocked(sqlite3* db,
-                                                                               const core::AssetID& assetID) {
+std::optional<std::vector<sidecar::Assertion>>
+DatabaseQuillJSON::buildAssertions(Database::Access& access, const core::AssetID& assetID) {
     const std::string& author = sidecar::Assertion::localAuthorIdentity();
     std::vector<sidecar::Assertion> out;
     auto add = [&](std::string_view ns, std::string key, sidecar::Assertion::Value value, double at) {
@@ -354,9 +361,9 @@ std::optional<std::vector<sidecar::Assertion>> Database::buildAssertionsLocked(s
     };
     {
         Statement statement =
-            prepare(db, "SELECT l.project_id, l.entity_id, e.name, l.updated_at FROM subject_links l "
-                        "LEFT JOIN entities e ON e.id = l.entity_id "
-                        "WHERE l.asset_id = ? AND l.confirmed = 1 ORDER BY l.project_id, l.entity_id");
+            access.prepare("SELECT l.project_id, l.entity_id, e.name, l.updated_at FROM subject_links l "
+                           "LEFT JOIN entities e ON e.id = l.entity_id "
+                           "WHERE l.asset_id = ? AND l.confirmed = 1 ORDER BY l.project_id, l.entity_id");
         statement.bindText(1, assetID.rawValue());
         while (statement.step()) {
             if (statement.isNull(1)) continue;
@@ -366,8 +373,9 @@ std::optional<std::vector<sidecar::Assertion>> Database::buildAssertionsLocked(s
         }
     }
     {
-        Statement statement = prepare(db, "SELECT id, entity_id, updated_at FROM subject_anchors "
-                                          "WHERE asset_id = ? AND pending = 0 AND deleted = 0 ORDER BY id");
+        Statement statement =
+            access.prepare("SELECT id, entity_id, updated_at FROM subject_anchors "
+                           "WHERE asset_id = ? AND pending = 0 AND deleted = 0 ORDER BY id");
         statement.bindText(1, assetID.rawValue());
         while (statement.step()) {
             if (statement.isNull(0) || statement.isNull(1)) continue;
@@ -378,8 +386,8 @@ std::optional<std::vector<sidecar::Assertion>> Database::buildAssertionsLocked(s
     }
     {
         Statement statement =
-            prepare(db, "SELECT id, updated_at FROM segments "
-                        "WHERE asset_id = ? AND source = 'user' AND deleted = 0 ORDER BY id");
+            access.prepare("SELECT id, updated_at FROM segments "
+                           "WHERE asset_id = ? AND source = 'user' AND deleted = 0 ORDER BY id");
         statement.bindText(1, assetID.rawValue());
         while (statement.step()) {
             if (statement.isNull(0)) continue;
@@ -390,30 +398,28 @@ std::optional<std::vector<sidecar::Assertion>> Database::buildAssertionsLocked(s
     return unlessEmpty(std::move(out));
 }
 
-std::optional<std::vector<sidecar::Assertion>> Database::buildAssertions(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    if (!handle_) return std::nullopt;
-    return buildAssertionsLocked(handle_.get(), assetID);
+std::optional<std::vector<sidecar::Assertion>>
+DatabaseQuillJSON::buildAssertions(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    return buildAssertions(access, assetID);
 }
 
 // --- the build --------------------------------------------------------------------------------------
 
-sidecar::QuillJSON Database::buildQuillJSON(const core::AssetID& assetID) {
-    std::lock_guard guard(mutex_);
-    return buildQuillJSONLocked(openHandle("buildQuillJSON"), assetID);
+sidecar::QuillJSON DatabaseQuillJSON::buildQuillJSON(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    return buildQuillJSON(access, assetID);
 }
 
-sidecar::QuillJSON Database::buildQuillJSON(Access& access, const core::AssetID& assetID) {
-    return buildQuillJSONLocked(access.connection("buildQuillJSON"), assetID);
-}
-
-sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::AssetID& assetID) {
+sidecar::QuillJSON DatabaseQuillJSON::buildQuillJSON(Database::Access& access, const core::AssetID& assetID) {
+    access.connection("buildQuillJSON");
     const std::string& id = assetID.rawValue();
     QuillJSON document;
     sidecar::UserBlock user;
     std::map<std::string, double> clocks;
     {
-        Statement row = prepare(db, kAssetRowSQL);
+        Statement row = access.prepare(kAssetRowSQL);
         row.bindText(1, id);
         if (!row.step()) throw DatabaseError::noDataForRow();
 
@@ -459,18 +465,18 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
 
     // The AI block, in reading order.
     sidecar::AIBlock ai;
-    if (const auto global = fetchEmbeddingVector(db, assetID, "global", 0))
+    if (const auto global = fetchEmbeddingVector(access, assetID, "global", 0))
         ai.imageEmbeddingGlobal = sidecar::VectorMath::encodeBase64(*global);
-    const auto scenes = fetchSceneEmbeddings(db, assetID);
-    const auto aiTags = tagsRaw(db, assetID, "ai");
-    ai.faces = unlessEmpty(fetchFaces(db, assetID));
-    ai.transcript = fetchTranscript(db, assetID);
-    ai.ocr = unlessEmpty(fetchOCR(db, assetID));
-    ai.screenText = fetchScreenTextForSidecar(db, assetID);
-    ai.framing = fetchFraming(db, assetID);
-    ai.numbers = unlessEmpty(fetchNumbers(db, assetID));
-    ai.aesthetics = aestheticsLocked(db, assetID);
-    ai.reasoning = unlessEmpty(sidecarReasoningEntriesLocked(db, assetID));
+    const auto scenes = fetchSceneEmbeddings(access, assetID);
+    const auto aiTags = tagsRaw(access, assetID, "ai");
+    ai.faces = unlessEmpty(fetchFaces(access, assetID));
+    ai.transcript = fetchTranscript(access, assetID);
+    ai.ocr = unlessEmpty(fetchOCR(access, assetID));
+    ai.screenText = fetchScreenTextForSidecar(access, assetID);
+    ai.framing = fetchFraming(access, assetID);
+    ai.numbers = unlessEmpty(fetchNumbers(access, assetID));
+    ai.aesthetics = aesthetics(access, assetID);
+    ai.reasoning = unlessEmpty(sidecarReasoningEntries(access, assetID));
     if (!scenes.empty()) {
         std::vector<sidecar::SceneEmbedding> entries;
         for (const auto& [tMs, vector] : scenes)
@@ -481,30 +487,26 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
     if (ai != sidecar::AIBlock{}) document.ai = std::move(ai);
 
     // The user block, in reading order.
-    user.tags = unlessEmpty(tagsRaw(db, assetID, "user"));
-    Access held(*this, Access::AlreadyHeld{}); // this operation holds the mutex
-    user.fields = unlessEmpty(DatabaseLogFields::fetchLogFields(held, assetID));
-    user.markers = unlessEmpty(DatabaseMarkers::fetchMarkers(held, assetID));
-    user.segments = unlessEmpty(DatabaseSegments::fetchSegments(held, assetID));
-    user.derivations = unlessEmpty(fetchDerivationEdgesForSidecar(db, assetID));
+    user.tags = unlessEmpty(tagsRaw(access, assetID, "user"));
+    user.fields = unlessEmpty(DatabaseLogFields::fetchLogFields(access, assetID));
+    user.markers = unlessEmpty(DatabaseMarkers::fetchMarkers(access, assetID));
+    user.segments = unlessEmpty(DatabaseSegments::fetchSegments(access, assetID));
+    user.derivations = unlessEmpty(fetchDerivationEdgesForSidecar(access, assetID));
     try {
         std::map<std::string, sidecar::FieldProvenance> provenance;
-        DatabaseNativeProvenance::readNativeProvenance(held, assetID, provenance);
+        DatabaseNativeProvenance::readNativeProvenance(access, assetID, provenance);
         user.provenance = unlessEmpty(std::move(provenance));
     } catch (const std::exception& error) {
         IndexReadHealth::shared().record("quillJSON.nativeProvenance", error);
         user.provenance.reset();
     }
-    user.projects = unlessEmpty(fetchClipProjectRefs(db, assetID));
-    {
-        Access access(*this, Access::AlreadyHeld{});
-        user.bin = DatabaseBinItems::sidecarBinState(access, assetID);
-    }
+    user.projects = unlessEmpty(fetchClipProjectRefs(access, assetID));
+    user.bin = DatabaseBinItems::sidecarBinState(access, assetID);
     user.fieldClocks = unlessEmpty(std::move(clocks));
     if (user != sidecar::UserBlock{}) document.user = std::move(user);
 
     try {
-        document.assertions = buildAssertionsLocked(db, assetID);
+        document.assertions = buildAssertions(access, assetID);
     } catch (const std::exception& error) {
         IndexReadHealth::shared().record("quillJSON.assertions", error);
         document.assertions.reset();
@@ -513,7 +515,7 @@ sidecar::QuillJSON Database::buildQuillJSONLocked(sqlite3* db, const core::Asset
     document.quillVersion = 1;
     document.schemaVersion = "2.1";
     document.generator = QuillJSON::currentGenerator();
-    document.indexedAt = core::unixTime(nowSeconds());
+    document.indexedAt = core::unixTime(access.database().nowSeconds());
     return document;
 }
 
