@@ -155,7 +155,6 @@ public:
     DatabaseWatch& watch() { return watch_; }
     int selfHealCount() const;
 
-
     // --- statements -------------------------------------------------------------------------------
     int exec(std::string_view sql);
     // First column of the first row; none when there is no row (or, for text, NULL). A step that

@@ -133,15 +133,9 @@ void DatabaseAIAttempts::markAIAttempt(Database::Access& access, const std::stri
     mark.bindText(1, path);
     mark.bindText(2, kind);
     mark.bindText(3, state);
-    const auto bindOptional = [&](int index, const std::optional<std::string>& value) {
-        if (value)
-            mark.bindText(index, *value);
-        else
-            mark.bindNull(index);
-    };
-    bindOptional(4, engine);
-    bindOptional(5, runRef);
-    bindOptional(6, detail);
+    mark.bindOptionalText(4, engine);
+    mark.bindOptionalText(5, runRef);
+    mark.bindOptionalText(6, detail);
     mark.bindDouble(7, clockSeconds(at));
     mark.stepDone();
     access.changed(TableGroup::ai);

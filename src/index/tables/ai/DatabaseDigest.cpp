@@ -8,13 +8,6 @@
 namespace quillon::index {
 namespace {
 
-void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
 std::string projectKey(const std::string& projectID) {
     return core::text::lowercased(projectID);
 }
@@ -33,7 +26,7 @@ void DatabaseDigest::storeProjectDigest(const std::string& projectID, const std:
                        "created_at = excluded.created_at");
     statement.bindText(1, projectKey(projectID));
     statement.bindText(2, rawReply);
-    bindOptionalText(statement, 3, model);
+    statement.bindOptionalText(3, model);
     statement.bindInt64(4, createdAt);
     statement.stepDone();
     access.changed(TableGroup::ai);
@@ -76,9 +69,9 @@ void DatabaseDigest::replaceDigestSuggestions(const std::string& projectID,
         insert.bindText(1, project);
         insert.bindText(2, row.assetID.rawValue());
         insert.bindText(3, row.fieldKey);
-        bindOptionalText(insert, 4, row.currentValue);
+        insert.bindOptionalText(4, row.currentValue);
         insert.bindText(5, row.suggestedValue);
-        bindOptionalText(insert, 6, row.why);
+        insert.bindOptionalText(6, row.why);
         insert.bindInt64(7, createdAt);
         insert.stepDone();
         insert.reset();

@@ -27,13 +27,6 @@ constexpr std::string_view kStatusOK = "ok";
 constexpr std::string_view kStatusFailed = "failed";
 constexpr std::string_view kPermanentFailure = "permanent failure";
 
-void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
 std::string encodeReasoning(const sidecar::ClipReasoning& reasoning) {
     return core::json::encode(nlohmann::json(reasoning));
 }
@@ -71,13 +64,13 @@ void DatabaseReasoning::upsertReasoning(
     statement.bindText(1, assetID.rawValue());
     statement.bindText(2, profileID);
     statement.bindText(3, status);
-    bindOptionalText(statement, 4, payload);
-    bindOptionalText(statement, 5, error);
-    bindOptionalText(statement, 6, model);
-    bindOptionalText(statement, 7, rawReply);
-    bindOptionalText(statement, 8, trace);
-    bindOptionalText(statement, 9, provider);
-    bindOptionalText(statement, 10, sampledFrames);
+    statement.bindOptionalText(4, payload);
+    statement.bindOptionalText(5, error);
+    statement.bindOptionalText(6, model);
+    statement.bindOptionalText(7, rawReply);
+    statement.bindOptionalText(8, trace);
+    statement.bindOptionalText(9, provider);
+    statement.bindOptionalText(10, sampledFrames);
     statement.bindInt64(11, createdAt);
     statement.stepDone();
 }
@@ -116,8 +109,8 @@ void DatabaseReasoning::updateReasoningTrace(const core::AssetID& assetID, const
     Statement statement =
         access.prepare("UPDATE ai_reasoning SET trace = ?, raw_reply = COALESCE(?, raw_reply) "
                        "WHERE asset_id = ? AND profile_id = ?");
-    bindOptionalText(statement, 1, trace);
-    bindOptionalText(statement, 2, rawReply);
+    statement.bindOptionalText(1, trace);
+    statement.bindOptionalText(2, rawReply);
     statement.bindText(3, assetID.rawValue());
     statement.bindText(4, profileID);
     statement.stepDone();

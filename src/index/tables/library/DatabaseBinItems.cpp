@@ -55,13 +55,6 @@ std::optional<DatabaseBinItems::BinItemRow> rowFrom(const Statement& row) {
     return out;
 }
 
-void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
 core::BinTier tierFromText(std::string_view text) {
     return core::binTierFromString(text).value_or(core::BinTier::binned);
 }
@@ -81,7 +74,7 @@ BinItemRow upsertBinItemRow(Database::Access& access, const core::BinItem& item)
     {
         Statement statement = access.prepare(kUpsertSQL);
         statement.bindText(1, item.identity.path);
-        bindOptionalText(statement, 2, item.identity.contentKey);
+        statement.bindOptionalText(2, item.identity.contentKey);
         if (item.identity.sizeBytes)
             statement.bindInt64(3, *item.identity.sizeBytes);
         else
@@ -89,12 +82,12 @@ BinItemRow upsertBinItemRow(Database::Access& access, const core::BinItem& item)
         statement.bindOptionalDouble(4, item.identity.mtime);
         statement.bindText(5, item.identity.filename);
         statement.bindText(6, core::toString(item.tier));
-        bindOptionalText(statement, 7, item.stagedPath);
+        statement.bindOptionalText(7, item.stagedPath);
         statement.bindDouble(8, item.binnedAt);
         statement.bindOptionalDouble(9, item.purgedAt);
-        bindOptionalText(statement, 10, item.reason);
+        statement.bindOptionalText(10, item.reason);
         statement.bindText(11, item.device);
-        bindOptionalText(statement, 12, item.note);
+        statement.bindOptionalText(12, item.note);
         statement.bindText(13, item.volumeRoot.value_or(std::string()));
         statement.stepDone();
     }

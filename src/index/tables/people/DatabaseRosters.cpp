@@ -19,13 +19,6 @@ constexpr std::string_view kRosterColumns =
     "SELECT id, name, team, sport, season, side, created_at, updated_at "
     "FROM rosters";
 
-void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
 Roster rosterFromRow(const Statement& row) {
     Roster r;
     r.id = row.text(0);
@@ -77,10 +70,10 @@ void DatabaseRosters::insertRoster(Database::Access& access, const Roster& roste
                        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     statement.bindText(1, roster.id);
     statement.bindText(2, roster.name);
-    bindOptionalText(statement, 3, roster.team);
-    bindOptionalText(statement, 4, roster.sport);
-    bindOptionalText(statement, 5, roster.season);
-    bindOptionalText(statement, 6, roster.side);
+    statement.bindOptionalText(3, roster.team);
+    statement.bindOptionalText(4, roster.sport);
+    statement.bindOptionalText(5, roster.season);
+    statement.bindOptionalText(6, roster.side);
     statement.bindDouble(7, core::unixSeconds(roster.createdAt));
     statement.bindDouble(8, core::unixSeconds(roster.updatedAt));
     statement.stepDone();
@@ -91,10 +84,10 @@ bool DatabaseRosters::updateRoster(Database::Access& access, const Roster& roste
         access.prepare("UPDATE rosters SET name = ?, team = ?, sport = ?, season = ?, side = ?, "
                        "updated_at = ? WHERE id = ?");
     statement.bindText(1, roster.name);
-    bindOptionalText(statement, 2, roster.team);
-    bindOptionalText(statement, 3, roster.sport);
-    bindOptionalText(statement, 4, roster.season);
-    bindOptionalText(statement, 5, roster.side);
+    statement.bindOptionalText(2, roster.team);
+    statement.bindOptionalText(3, roster.sport);
+    statement.bindOptionalText(4, roster.season);
+    statement.bindOptionalText(5, roster.side);
     statement.bindDouble(6, core::unixSeconds(at));
     statement.bindText(7, roster.id);
     statement.stepDone();
@@ -115,7 +108,7 @@ void DatabaseRosters::replaceRosterEntries(Database::Access& access, const std::
             insert.bindText(1, rosterID);
             insert.bindInt64(2, entry.number);
             insert.bindText(3, entry.name);
-            bindOptionalText(insert, 4, entry.position);
+            insert.bindOptionalText(4, entry.position);
             insert.stepDone();
             insert.reset();
         }

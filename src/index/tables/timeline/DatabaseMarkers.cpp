@@ -29,13 +29,6 @@ constexpr std::string_view kLiveColumns =
     "m.asset_id, m.id, m.t_ms, m.duration_ms, m.color, m.name, m.comment, m.author, m.source, "
     "m.created_at, m.updated_at";
 
-void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
 sidecar::LogSource sourceFromColumn(const Statement& row, int column) {
     // Only the exact text "ai" is AI; any other text, and NULL, is a person.
     return !row.isNull(column) && row.text(column) == "ai" ? sidecar::LogSource::ai
@@ -79,9 +72,9 @@ void DatabaseMarkers::writeMarker(Database::Access& access, const core::AssetID&
     statement.bindInt64(3, marker.tMs);
     statement.bindInt64(4, marker.durationMs);
     statement.bindText(5, marker.color);
-    bindOptionalText(statement, 6, marker.name);
-    bindOptionalText(statement, 7, marker.comment);
-    bindOptionalText(statement, 8, marker.author);
+    statement.bindOptionalText(6, marker.name);
+    statement.bindOptionalText(7, marker.comment);
+    statement.bindOptionalText(8, marker.author);
     statement.bindText(9, marker.source == sidecar::LogSource::ai ? "ai" : "user");
     statement.bindInt64(10, marker.deleted ? 1 : 0);
     statement.bindDouble(11, core::unixSeconds(marker.createdAt));

@@ -56,13 +56,6 @@ std::chrono::system_clock::time_point date(double s) {
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)));
 }
 
-void bindOptionalText(Statement& statement, int index, const std::optional<std::string>& value) {
-    if (value)
-        statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
 // Whether a file (or a link) lies at the path.
 bool fileExists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -104,9 +97,9 @@ void DatabaseVirtualClips::upsertVirtualClip(Database::Access& access, const Vir
     statement.bindText(3, row.segmentID);
     statement.bindInt64(4, row.tInMs);
     statement.bindInt64(5, row.tOutMs);
-    bindOptionalText(statement, 6, row.parentContentKey);
-    bindOptionalText(statement, 7, row.authoredParentContentKey);
-    bindOptionalText(statement, 8, row.name);
+    statement.bindOptionalText(6, row.parentContentKey);
+    statement.bindOptionalText(7, row.authoredParentContentKey);
+    statement.bindOptionalText(8, row.name);
     statement.bindDouble(9, core::unixSeconds(row.createdAt));
     statement.bindDouble(10, core::unixSeconds(row.updatedAt));
     statement.stepDone();
@@ -137,7 +130,7 @@ void DatabaseVirtualClips::setVirtualClipParentContentKey(const std::optional<st
     try {
         Statement statement =
             access.prepare("UPDATE virtual_clips SET parent_content_key = ? WHERE parent_id = ?");
-        bindOptionalText(statement, 1, key);
+        statement.bindOptionalText(1, key);
         statement.bindText(2, parent.rawValue());
         statement.stepDone();
     } catch (const std::exception&) {
