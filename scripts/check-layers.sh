@@ -64,6 +64,11 @@ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[
             offend(where, inc, fileMod " includes the higher module " ip[1])
             next
         }
+        # A detail/ folder is private to the folder that holds it.
+        if (pp[1] == "src" && ni >= 4 && ip[3] == "detail" && index(path, "src/" ip[1] "/" ip[2] "/") != 1) {
+            offend(where, inc, "detail header of another folder")
+            next
+        }
         if (pp[1] != "src" || !(fileMod in hasFolders)) next
 
         fileFolder = (np >= 4) ? pp[3] : ""

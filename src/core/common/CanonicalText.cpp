@@ -1,4 +1,4 @@
-#include "core/common/detail/CanonicalText.h"
+#include "core/common/CanonicalText.h"
 
 #include "core/common/Text.h"
 

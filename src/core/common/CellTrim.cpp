@@ -1,4 +1,4 @@
-#include "core/common/detail/CellTrim.h"
+#include "core/common/CellTrim.h"
 
 #include "core/common/Text.h"
 

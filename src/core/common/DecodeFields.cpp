@@ -1,4 +1,4 @@
-#include "core/common/detail/DecodeFields.h"
+#include "core/common/DecodeFields.h"
 
 #include "core/common/DecodingError.h"
 #include "core/common/JsonFields.h"

@@ -1,5 +1,5 @@
-#include "core/common/detail/Graphemes.h"
-#include "core/common/detail/CharacterBreaks.h"
+#include "core/common/Graphemes.h"
+#include "core/common/CharacterBreaks.h"
 
 #include <memory>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 #include "core/common/TextPhrase.h"
-#include "core/common/detail/CharacterBreaks.h"
+#include "core/common/CharacterBreaks.h"
 
 #include "core/common/Text.h"
 

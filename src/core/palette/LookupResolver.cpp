@@ -1,5 +1,5 @@
 #include "core/palette/LookupResolver.h"
-#include "core/common/detail/CharacterBreaks.h"
+#include "core/common/CharacterBreaks.h"
 
 #include "core/palette/LookupTable.h"
 #include "core/common/Text.h"

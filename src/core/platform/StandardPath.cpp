@@ -1,4 +1,4 @@
-#include "core/platform/detail/StandardPath.h"
+#include "core/platform/StandardPath.h"
 
 #include "core/platform/PathKey.h"
 

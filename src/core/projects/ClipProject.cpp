@@ -3,7 +3,7 @@
 #include "core/projects/FractionalOrder.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
-#include "core/subjects/detail/RecordMerge.h"
+#include "core/subjects/RecordMerge.h"
 
 #include <algorithm>
 #include <utility>

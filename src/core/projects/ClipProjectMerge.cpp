@@ -1,7 +1,7 @@
 #include "core/projects/ClipProject.h"
 
 #include "core/subjects/ProjectFields.h"
-#include "core/subjects/detail/RecordMerge.h"
+#include "core/subjects/RecordMerge.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "core/projects/OfflineMemberPlaceholder.h"
 
 #include "core/media/MediaClassifier.h"
-#include "core/platform/detail/StandardPath.h"
+#include "core/platform/StandardPath.h"
 
 #include <charconv>
 

@@ -6,7 +6,7 @@
 #include "core/common/Log.h"
 #include "core/projects/ProjectWriteLocks.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CanonicalText.h"
+#include "core/common/CanonicalText.h"
 
 #include <nlohmann/json.hpp>
 

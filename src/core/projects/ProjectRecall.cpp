@@ -1,7 +1,7 @@
 #include "core/projects/ProjectRecall.h"
 
 #include "core/platform/PathKey.h"
-#include "core/platform/detail/StandardPath.h"
+#include "core/platform/StandardPath.h"
 
 #include <algorithm>
 #include <string>

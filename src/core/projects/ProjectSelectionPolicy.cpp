@@ -3,7 +3,7 @@
 #include "core/projects/ProjectTree.h"
 
 #include "core/common/Text.h"
-#include "core/common/detail/CanonicalText.h"
+#include "core/common/CanonicalText.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -7,7 +7,7 @@
 #include "core/projects/ProjectWriteLocks.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
-#include "core/common/detail/CanonicalText.h"
+#include "core/common/CanonicalText.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "core/projects/FractionalOrder.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
-#include "core/common/detail/CanonicalText.h"
+#include "core/common/CanonicalText.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "core/projects/SmartBinEvaluator.h"
 
 #include "core/common/Text.h"
-#include "core/platform/detail/StandardPath.h"
+#include "core/platform/StandardPath.h"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 #include "core/common/Json.h"
 #include "core/common/JsonFields.h"
 #include "core/common/Log.h"
-#include "core/common/detail/CanonicalText.h"
+#include "core/common/CanonicalText.h"
 #include "core/platform/FileError.h"
 #include "core/platform/FileIO.h"
 #include "core/projects/ProjectError.h"

@@ -2,7 +2,7 @@
 
 #include "core/concurrency/Deadline.h"
 #include "core/recyclebin/RecycleBinPolicy.h"
-#include "core/platform/detail/StandardPath.h"
+#include "core/platform/StandardPath.h"
 
 #include <cmath>
 #include <system_error>

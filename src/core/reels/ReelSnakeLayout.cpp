@@ -1,6 +1,6 @@
 #include "core/reels/ReelSnakeLayout.h"
 
-#include "core/common/detail/Rounding.h"
+#include "core/common/Rounding.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "core/common/Json.h"
 #include "core/common/JsonFields.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CanonicalText.h"
+#include "core/common/CanonicalText.h"
 #include "core/palette/LookupResolver.h"
 #include "core/subjects/ProjectFields.h"
 

@@ -4,7 +4,7 @@
 #include "core/common/Json.h"
 #include "core/common/Text.h"
 #include "core/subjects/ProjectFields.h"
-#include "core/subjects/detail/RecordMerge.h"
+#include "core/subjects/RecordMerge.h"
 
 #include <nlohmann/json.hpp>
 

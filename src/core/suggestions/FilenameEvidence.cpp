@@ -5,7 +5,7 @@
 #include "core/suggestions/LogSuggestRequest.h"
 #include "core/palette/LookupResolver.h"
 #include "core/common/Text.h"
-#include "core/common/detail/Graphemes.h"
+#include "core/common/Graphemes.h"
 
 #include <algorithm>
 #include <set>

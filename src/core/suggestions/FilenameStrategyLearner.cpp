@@ -1,7 +1,7 @@
 #include "core/suggestions/FilenameStrategyLearner.h"
 
 #include "core/common/Text.h"
-#include "core/common/detail/Graphemes.h"
+#include "core/common/Graphemes.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "core/suggestions/LogFieldSpec.h"
 #include "core/palette/LogSelectorProfile.h"
 #include "core/common/Text.h"
-#include "core/common/detail/CellTrim.h"
+#include "core/common/CellTrim.h"
 
 #include <algorithm>
 #include <set>

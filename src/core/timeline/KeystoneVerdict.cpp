@@ -1,7 +1,7 @@
 #include "core/timeline/KeystoneVerdict.h"
 
 #include "core/common/DecodingError.h"
-#include "core/common/detail/DecodeFields.h"
+#include "core/common/DecodeFields.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "core/timeline/KeystoneVerdictDeriver.h"
 
-#include "core/common/detail/Rounding.h"
+#include "core/common/Rounding.h"
 
 #include <fmt/format.h>
 

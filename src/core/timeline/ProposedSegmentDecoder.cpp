@@ -3,7 +3,7 @@
 #include "core/common/Json.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/Text.h"
-#include "core/common/detail/Rounding.h"
+#include "core/common/Rounding.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

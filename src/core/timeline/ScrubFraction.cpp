@@ -1,7 +1,7 @@
 #include "core/timeline/ScrubFraction.h"
 
 #include "core/timeline/MarkerInteraction.h"
-#include "core/common/detail/Rounding.h"
+#include "core/common/Rounding.h"
 
 #include <algorithm>
 #include <cmath>

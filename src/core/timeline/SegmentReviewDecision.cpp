@@ -2,7 +2,7 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/Text.h"
-#include "core/common/detail/DecodeFields.h"
+#include "core/common/DecodeFields.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #include "core/timeline/SegmentReviewItem.h"
 
 #include "core/common/Text.h"
-#include "core/common/detail/DecodeFields.h"
-#include "core/common/detail/Rounding.h"
+#include "core/common/DecodeFields.h"
+#include "core/common/Rounding.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

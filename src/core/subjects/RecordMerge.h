@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/common/detail/CanonicalText.h"
+#include "core/common/CanonicalText.h"
 
 #include <algorithm>
 #include <cstddef>
