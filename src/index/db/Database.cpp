@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -129,12 +130,39 @@ Statement Database::prepare(sqlite3* db, std::string_view sql) {
     return Statement(db, sql, &forcedStepErrors_, statements_);
 }
 
+namespace {
+
+// Runs head + one "?" per id + tail over the ids in chunks; `idAt` gives the i-th id's text.
+template <class IdAt>
+void forEachChunk(Database::Access& access, std::string_view head, std::string_view tail,
+                  const std::vector<std::string>& leading, std::size_t idCount, IdAt idAt,
+                  std::size_t chunkSize, const std::function<void(Statement&)>& row) {
+    for (std::size_t start = 0; start < idCount; start += chunkSize) {
+        const std::size_t count = std::min(chunkSize, idCount - start);
+        std::string sql(head);
+        for (std::size_t i = 0; i < count; ++i)
+            sql += i == 0 ? "?" : ",?";
+        sql += tail;
+        Statement statement = access.prepare(sql);
+        int index = 1;
+        for (const std::string& value : leading)
+            statement.bindText(index++, value);
+        for (std::size_t i = 0; i < count; ++i)
+            statement.bindText(index++, idAt(start + i));
+        while (statement.step())
+            row(statement);
+    }
+}
+
+} // namespace
+
 void Database::Access::forEachIdChunk(std::string_view head, std::string_view tail,
                                       const std::vector<std::string>& leading,
                                       const std::vector<std::string>& ids, std::size_t chunkSize,
                                       const std::function<void(Statement&)>& row) {
     connection(head);
-    index::forEachIdChunk(*this, head, tail, leading, ids, chunkSize, row);
+    forEachChunk(*this, head, tail, leading, ids.size(),
+                 [&ids](std::size_t i) -> const std::string& { return ids[i]; }, chunkSize, row);
 }
 
 void Database::Access::forEachIdChunk(std::string_view head, std::string_view tail,
@@ -142,7 +170,8 @@ void Database::Access::forEachIdChunk(std::string_view head, std::string_view ta
                                       const std::vector<core::AssetID>& ids, std::size_t chunkSize,
                                       const std::function<void(Statement&)>& row) {
     connection(head);
-    index::forEachIdChunk(*this, head, tail, leading, ids, chunkSize, row);
+    forEachChunk(*this, head, tail, leading, ids.size(),
+                 [&ids](std::size_t i) -> const std::string& { return ids[i].rawValue(); }, chunkSize, row);
 }
 
 int Database::exec(std::string_view sql) {

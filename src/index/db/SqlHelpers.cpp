@@ -1,7 +1,5 @@
 #include "index/db/SqlHelpers.h"
 
-#include <algorithm>
-
 namespace quillon::index {
 
 std::string quotedIdentifier(std::string_view name) {
@@ -40,36 +38,6 @@ bool tableExists(Database::Access& access, std::string_view name) {
         access.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
     statement.bindText(1, name);
     return statement.step() && statement.int64(0) > 0;
-}
-
-void forEachIdChunk(Database::Access& access, std::string_view head, std::string_view tail,
-                    const std::vector<std::string>& leading, const std::vector<std::string>& ids,
-                    std::size_t chunkSize, const std::function<void(Statement&)>& row) {
-    for (std::size_t start = 0; start < ids.size(); start += chunkSize) {
-        const std::size_t count = std::min(chunkSize, ids.size() - start);
-        std::string sql(head);
-        for (std::size_t i = 0; i < count; ++i)
-            sql += i == 0 ? "?" : ",?";
-        sql += tail;
-        Statement statement = access.prepare(sql);
-        int index = 1;
-        for (const std::string& value : leading)
-            statement.bindText(index++, value);
-        for (std::size_t i = 0; i < count; ++i)
-            statement.bindText(index++, ids[start + i]);
-        while (statement.step())
-            row(statement);
-    }
-}
-
-void forEachIdChunk(Database::Access& access, std::string_view head, std::string_view tail,
-                    const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
-                    std::size_t chunkSize, const std::function<void(Statement&)>& row) {
-    std::vector<std::string> raw;
-    raw.reserve(ids.size());
-    for (const core::AssetID& id : ids)
-        raw.push_back(id.rawValue());
-    forEachIdChunk(access, head, tail, leading, raw, chunkSize, row);
 }
 
 } // namespace quillon::index

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/common/AssetID.h"
 #include "index/db/Database.h"
 #include "index/db/Statement.h"
 
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,14 +27,5 @@ bool tableHasColumn(Database::Access& access, std::string_view table, std::strin
 
 // Whether the main schema holds a table of that name. A failed read throws.
 bool tableExists(Database::Access& access, std::string_view name);
-
-// For each chunk of at most `chunkSize` ids: prepares head + one "?" per id + tail, binds `leading`
-// then the chunk's ids, and hands every row to `row`. Any failure throws.
-void forEachIdChunk(Database::Access& access, std::string_view head, std::string_view tail,
-                    const std::vector<std::string>& leading, const std::vector<std::string>& ids,
-                    std::size_t chunkSize, const std::function<void(Statement&)>& row);
-void forEachIdChunk(Database::Access& access, std::string_view head, std::string_view tail,
-                    const std::vector<std::string>& leading, const std::vector<core::AssetID>& ids,
-                    std::size_t chunkSize, const std::function<void(Statement&)>& row);
 
 } // namespace quillon::index

@@ -28,14 +28,6 @@ namespace {
 using sidecar::QuillJSON;
 using sidecar::SidecarFileIO;
 
-// The groups of tables a sidecar document's apply can write.
-constexpr TableGroup kSidecarGroups[] = {TableGroup::clips, TableGroup::logging, TableGroup::timeline,
-                                         TableGroup::people, TableGroup::ai};
-
-void announceSidecarApply(Database::Access& access, const core::AssetID& assetID) {
-    for (const TableGroup group : kSidecarGroups) access.changed(group, {assetID});
-}
-
 // The file's bytes; none only when nothing is there. A file that is there but cannot be read (or a
 // lane that failed) throws: writing over it unmerged would lose what it holds.
 std::optional<std::string> readBaseline(const std::filesystem::path& url) {
@@ -122,7 +114,7 @@ std::string SidecarBridge::reconcileAndEncodeForWrite(const core::AssetID& asset
     const Reconcile reconcile = Reconcile::decide(access, assetID, *disk);
     if (reconcile.needsApply) reconcile.apply(access, assetID);
     transaction.commit();
-    if (reconcile.needsApply) announceSidecarApply(access, assetID);
+    if (reconcile.needsApply) DatabaseQuillJSON::announceApplied(access, assetID);
     return QuillJSON::encodePreservingUnknownKeys(reconcile.merged, existing);
 }
 
@@ -208,7 +200,7 @@ bool SidecarBridge::absorbSidecarBytes(const std::string& bytes, const core::Ass
         try {
             reconcile.apply(access, assetID);
             transaction.commit();
-            announceSidecarApply(access, assetID);
+            DatabaseQuillJSON::announceApplied(access, assetID);
         } catch (...) {
             // Rolled back; the sidecar was still taken up, as far as the caller is concerned.
         }
@@ -243,7 +235,7 @@ void SidecarBridge::ingestQuillJSON(const std::filesystem::path& url, const core
         if (reconcile && reconcile->needsApply) {
             reconcile->apply(access, assetID);
             transaction.commit();
-            announceSidecarApply(access, assetID);
+            DatabaseQuillJSON::announceApplied(access, assetID);
         }
     }
     if (unknownClip) DatabaseQuillJSON(database_).applyQuillJSON(disk, assetID, false, std::nullopt);

@@ -209,6 +209,11 @@ std::vector<sidecar::ReasoningEntry>
 DatabaseReasoning::reasoningEntriesForSidecar(const core::AssetID& assetID) {
     Database::Access access(database_);
     if (!access.isOpen()) return {};
+    return reasoningEntriesForSidecar(access, assetID);
+}
+
+std::vector<sidecar::ReasoningEntry>
+DatabaseReasoning::reasoningEntriesForSidecar(Database::Access& access, const core::AssetID& assetID) {
     Statement statement = access.prepare("SELECT profile_id, status, payload, error, model, created_at, "
                                          "provider FROM ai_reasoning WHERE asset_id = ? "
                                          "ORDER BY profile_id ASC");

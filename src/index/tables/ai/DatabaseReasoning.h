@@ -113,6 +113,9 @@ public:
     // The clip's record for the profile; none without a row. Throws on any failure.
     static std::optional<StoredReasoning>
     fetchReasoning(Database::Access& access, const core::AssetID& assetID, const std::string& profileID);
+    // The entries that travel in the clip's sidecar, as reasoningEntriesForSidecar; throws on a failed read.
+    static std::vector<sidecar::ReasoningEntry> reasoningEntriesForSidecar(Database::Access& access,
+                                                                           const core::AssetID& assetID);
     // The sidecar entries as fillReasoningIfEmptyOrOlder applies them; true when an entry was written.
     static bool fillReasoningIfEmptyOrOlder(Database::Access& access,
                                             const std::vector<sidecar::ReasoningEntry>& entries,

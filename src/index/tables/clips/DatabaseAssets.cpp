@@ -4,7 +4,6 @@
 
 #include "core/media/MediaKind.h"
 #include "core/time/UnixTime.h"
-#include "index/db/SqlHelpers.h"
 #include "index/db/Transaction.h"
 
 #include <algorithm>
@@ -127,8 +126,8 @@ DatabaseAssets::fetchAssetsBulk(std::string_view column, const std::vector<std::
     Database::Access access(database_);
     access.connection("fetchAssetsBulk");
     std::vector<FetchedAsset> out;
-    forEachIdChunk(access, std::string(kRowColumns) + " WHERE " + std::string(column) + " IN (", ")", {},
-                   values, Database::kChunkSize, [&](Statement& statement) {
+    access.forEachIdChunk(std::string(kRowColumns) + " WHERE " + std::string(column) + " IN (", ")", {},
+                          values, Database::kChunkSize, [&](Statement& statement) {
                        if (auto row = assetRow(statement, true)) out.push_back(std::move(*row));
                    });
     return out;

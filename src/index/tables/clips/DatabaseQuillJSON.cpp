@@ -1,4 +1,5 @@
 // The clip's JSON sidecar document, built from its index rows.
+#include "index/tables/ai/DatabaseReasoning.h"
 #include "index/tables/clips/DatabaseQuillJSON.h"
 
 #include "core/common/Text.h"
@@ -220,44 +221,6 @@ std::optional<sidecar::AestheticsObservation> DatabaseQuillJSON::aesthetics(Data
     return sidecar::AestheticsObservation{statement.real(0), !statement.isNull(1) && statement.int64(1) != 0};
 }
 
-std::vector<sidecar::ReasoningEntry>
-DatabaseQuillJSON::sidecarReasoningEntries(Database::Access& access, const core::AssetID& assetID) {
-    // The rows that travel: decodable "ok" records and permanent failures, by profile id.
-    Statement statement =
-        access.prepare("SELECT profile_id, status, payload, error, model, created_at, provider "
-                       "FROM ai_reasoning WHERE asset_id = ? ORDER BY profile_id ASC");
-    statement.bindText(1, assetID.rawValue());
-    std::vector<sidecar::ReasoningEntry> out;
-    while (statement.step()) {
-        if (statement.isNull(0)) continue;
-        const std::string status = statement.text(1);
-        const core::UnixTime createdAt = core::unixTime(static_cast<double>(statement.int64(5)));
-        if (status == "ok") {
-            const auto payloadText = statement.optionalText(2);
-            if (!payloadText) continue;
-            const auto parsed = QuillJSON::parse(*payloadText);
-            if (!parsed) continue;
-            std::optional<sidecar::ClipReasoning> payload;
-            try {
-                payload = parsed->get<sidecar::ClipReasoning>();
-            } catch (const std::exception&) {
-                continue;
-            }
-            out.emplace_back(statement.text(0), statement.optionalText(4), statement.optionalText(6),
-                             createdAt, std::string(sidecar::ReasoningEntry::statusOK), std::move(payload),
-                             std::nullopt);
-        } else if (status == "failed") {
-            const auto error = statement.optionalText(3);
-            if (core::ReasoningBatch::classifyFailure(error) != core::ReasoningBatch::FailureClass::permanent)
-                continue;
-            out.emplace_back(statement.text(0), statement.optionalText(4), statement.optionalText(6),
-                             createdAt, std::string(sidecar::ReasoningEntry::statusFailedPermanent),
-                             std::nullopt, error.value_or("permanent failure"));
-        }
-    }
-    return out;
-}
-
 std::vector<sidecar::DerivationEdge>
 DatabaseQuillJSON::fetchDerivationEdgesForSidecar(Database::Access& access, const core::AssetID& assetID) {
     Statement statement = access.prepare(
@@ -476,7 +439,7 @@ sidecar::QuillJSON DatabaseQuillJSON::buildQuillJSON(Database::Access& access, c
     ai.framing = fetchFraming(access, assetID);
     ai.numbers = unlessEmpty(fetchNumbers(access, assetID));
     ai.aesthetics = aesthetics(access, assetID);
-    ai.reasoning = unlessEmpty(sidecarReasoningEntries(access, assetID));
+    ai.reasoning = unlessEmpty(DatabaseReasoning::reasoningEntriesForSidecar(access, assetID));
     if (!scenes.empty()) {
         std::vector<sidecar::SceneEmbedding> entries;
         for (const auto& [tMs, vector] : scenes)

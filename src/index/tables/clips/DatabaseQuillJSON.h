@@ -62,6 +62,8 @@ public:
     static void applyQuillJSON(Database::Access& access, const sidecar::QuillJSON& document,
                                const core::AssetID& assetID, bool additive,
                                std::optional<bool> userScalarsAuthoritative);
+    // Records, after the apply's commit, the groups of tables a document's apply can change.
+    static void announceApplied(Database::Access& access, const core::AssetID& assetID);
 
 private:
     // Readers of the build. Every failed read throws (the document decides writes).
@@ -86,8 +88,6 @@ private:
                                                                 const core::AssetID& assetID);
     static std::optional<sidecar::AestheticsObservation> aesthetics(Database::Access& access,
                                                                     const core::AssetID& assetID);
-    static std::vector<sidecar::ReasoningEntry> sidecarReasoningEntries(Database::Access& access,
-                                                                        const core::AssetID& assetID);
     static std::vector<sidecar::DerivationEdge> fetchDerivationEdgesForSidecar(Database::Access& access,
                                                                                const core::AssetID& assetID);
     static std::map<std::string, std::vector<sidecar::SubjectSpan>>

@@ -678,6 +678,10 @@ void DatabaseQuillJSON::applyQuillJSON(const sidecar::QuillJSON& document, const
     applyQuillJSON(access, document, assetID, additive, userScalarsAuthoritative);
     access.setMetadataUpdatedAt(core::unixSeconds(document.indexedAt), assetID);
     transaction.commit();
+    announceApplied(access, assetID);
+}
+
+void DatabaseQuillJSON::announceApplied(Database::Access& access, const core::AssetID& assetID) {
     for (const TableGroup group :
          {TableGroup::clips, TableGroup::logging, TableGroup::timeline, TableGroup::people, TableGroup::ai})
         access.changed(group, {assetID});

@@ -80,7 +80,7 @@ DatabaseRehome::contentKeyGroups(Database::Access& access) {
 std::vector<DatabaseRehome::RHMember> DatabaseRehome::memberInfo(Database::Access& access,
                                                                  const std::vector<std::string>& ids) {
     std::vector<RHMember> out;
-    forEachIdChunk(access, "SELECT id, kind, url FROM assets WHERE id IN (", ")", {}, ids,
+    access.forEachIdChunk("SELECT id, kind, url FROM assets WHERE id IN (", ")", {}, ids,
                    Database::kChunkSize, [&](Statement& statement) {
                        if (statement.isNull(0) || statement.isNull(1) || statement.isNull(2)) return;
                        out.push_back({statement.text(0), statement.text(1), statement.text(2)});

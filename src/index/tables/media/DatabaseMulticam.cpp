@@ -2,7 +2,6 @@
 #include "index/tables/media/DatabaseMulticam.h"
 
 #include "core/multicam/DeviceIdentity.h"
-#include "index/db/SqlHelpers.h"
 #include "index/db/Transaction.h"
 #include "index/tables/clips/DatabaseContentKeys.h"
 
@@ -32,7 +31,7 @@ DatabaseMulticam::multicamCandidateAssetInfo(const std::vector<std::string>& ids
     Database::Access access(database_);
     if (!access.isOpen()) return {};
     std::vector<core::CandidateAssetInfo> out;
-    forEachIdChunk(access,
+    access.forEachIdChunk(
                    "SELECT a.id, a.capture_date, a.duration_ms, t.tc_start_ms, t.tc_rate, t.reel, "
                    "t.camera_make, t.camera_model FROM assets a LEFT JOIN tech_metadata t ON "
                    "t.asset_id = a.id WHERE a.id IN (",
