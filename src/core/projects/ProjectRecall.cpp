@@ -2,6 +2,7 @@
 
 #include "core/platform/PathKey.h"
 #include "core/platform/StandardPath.h"
+#include "core/scan/ScanReconciler.h"
 
 #include <algorithm>
 #include <string>
@@ -12,12 +13,6 @@ namespace quillon::core {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isPrefixFolder(const std::string& inner, const std::string& outer) {
-    if (outer == "/") return inner.size() > 1 && inner.front() == '/';
-    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-           inner[outer.size()] == '/';
-}
 
 // The volume root of a standardised absolute path, as text.
 std::optional<std::string> volumeRootText(const std::string& path, VolumeLocator& volumes) {
@@ -58,7 +53,7 @@ std::string parentFolderText(std::string_view pathHint) {
 
 bool coveredText(const std::string& p, const std::vector<std::string>& folders) {
     return std::any_of(folders.begin(), folders.end(), [&](const std::string& r) {
-        return p == r || isPrefixFolder(p, r) || isPrefixFolder(r, p);
+        return p == r || ScanReconciler::isPath(p, r) || ScanReconciler::isPath(r, p);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/common/Text.h"
 #include "core/platform/StandardPath.h"
+#include "core/scan/ScanReconciler.h"
 
 #include <fmt/format.h>
 
@@ -31,9 +32,7 @@ bool SmartBinEvaluator::inScope(std::string_view path, const std::optional<std::
     if (trimmedScope.empty()) return true;
     const std::string s = detail::standardizedFilePath(trimmedScope).native();
     const std::string p = detail::standardizedFilePath(path).native();
-    if (p == s) return true;
-    if (s == "/") return p.size() > 1 && p.front() == '/';
-    return p.size() > s.size() && p.compare(0, s.size(), s) == 0 && p[s.size()] == '/';
+    return p == s || ScanReconciler::isPath(p, s);
 }
 
 std::vector<AssetID> SmartBinEvaluator::compose(const std::vector<AssetID>& queryHits,

@@ -1,12 +1,11 @@
 #include "sidecar/files/SidecarIO.h"
 
-#include "core/platform/VolumeLocator.h"
+#include "core/scan/VolumeHealthTracker.h"
 
 namespace quillon::sidecar {
 
 std::string SidecarIO::volumeRoot(const std::filesystem::path& url) {
-    if (auto volume = core::VolumeLocator::shared().volumeFor(url)) return volume->mountPoint.string();
-    return "/";
+    return core::VolumeHealthTracker::volumeRootPath(url.native());
 }
 
 core::IOLanes& SidecarIO::shared() {

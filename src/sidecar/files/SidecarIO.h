@@ -16,8 +16,7 @@ struct SidecarIO {
     static constexpr double defaultOperationTimeout = 15.0;
     static constexpr double defaultUnreachableCooldown = 30.0;
 
-    // The mount point of the volume holding `url` from the mount table snapshot (no disk access), "/" when
-    // none matches.
+    // The volume key of `url`, shared with the playback health of volumes (no disk access).
     static std::string volumeRoot(const std::filesystem::path& url);
 
     // 4 lanes, "sidecar-io", 15 s, 30 s.

@@ -1,14 +1,12 @@
 // Rows of the `assets` table.
 #include "index/tables/clips/DatabaseAssets.h"
-#include "index/db/StandardizedPath.h"
 
 #include "core/media/MediaKind.h"
+#include "core/scan/ScanReconciler.h"
 #include "core/time/UnixTime.h"
 #include "index/db/Transaction.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <unordered_set>
 
 namespace quillon::index {
@@ -51,16 +49,6 @@ std::optional<DatabaseAssets::FetchedAsset> assetRow(const Statement& row, bool 
                            created, date(row.real(5)));
     return DatabaseAssets::FetchedAsset{std::move(asset),
                                         withContentKey ? row.optionalText(6) : std::nullopt};
-}
-
-// The prefixes under which the index records clips of a folder: its standardized path, then its real
-// path when resolving links gives a different one.
-std::vector<std::string> rootPrefixCandidates(const std::filesystem::path& root) {
-    std::vector<std::string> out{standardizedPath(root)};
-    char resolved[PATH_MAX];
-    if (::realpath(out.front().c_str(), resolved) != nullptr && out.front() != resolved)
-        out.emplace_back(resolved);
-    return out;
 }
 
 } // namespace
@@ -153,7 +141,7 @@ DatabaseAssets::fetchAssets(const std::vector<std::filesystem::path>& underRoots
     if (underRoots.empty() || limit <= 0) return {};
     std::vector<std::string> prefixes;
     for (const auto& root : underRoots)
-        for (auto& prefix : rootPrefixCandidates(root))
+        for (auto& prefix : core::ScanReconciler::rootPrefixCandidates(root))
             if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
                 prefixes.push_back(std::move(prefix));
 
