@@ -1,10 +1,13 @@
 #include "core/platform/VolumeLocator.h"
+#include "core/platform/MountTableWatcher.h"
 #include "core/platform/FileIO.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
@@ -253,6 +256,72 @@ TEST_F(FakeMountTable, SeesTableChangesAfterThePollIntervalOrRefresh) {
     }
 }
 
+// Collects what an unmount observer is told, for a test to wait on.
+class Unmounts {
+public:
+    VolumeLocator::UnmountObserver observer() {
+        return [this](const std::vector<fs::path>& mountPoints) {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(mountPoints);
+            changed_.notify_all();
+        };
+    }
+    // The calls so far, once there are at least `count` of them or `limit` passed.
+    std::vector<std::vector<fs::path>> await(std::size_t count,
+                                             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [&] { return calls_.size() >= count; });
+        return calls_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::vector<fs::path>> calls_;
+};
+
+std::string withoutLines(std::string table, const std::vector<std::string>& mountPoints) {
+    for (const auto& point : mountPoints) {
+        const auto at = table.find(" " + point + " ");
+        const auto begin = table.rfind('\n', at) + 1;
+        table.erase(begin, table.find('\n', at) + 1 - begin);
+    }
+    return table;
+}
+
+TEST_F(FakeMountTable, UnmountObserversHearTheMountPointsThatLeftTheTable) {
+    VolumeLocator locator(options(std::chrono::hours(1)));
+    Unmounts heard;
+    const auto token = locator.addUnmountObserver(heard.observer());
+    locator.refresh(); // the first table removes nothing
+    writeTable(withoutLines(kTable, {"/media/u/My\\040Card", "/media/u/My\\040Card/nested", "/proc"}));
+    locator.refresh();
+    locator.refresh(); // unchanged
+    const std::vector<std::vector<fs::path>> expected = {{"/media/u/My Card", "/media/u/My Card/nested"}};
+    EXPECT_EQ(heard.await(1), expected) << "pseudo file systems are not volumes";
+
+    locator.removeUnmountObserver(token);
+    writeTable(withoutLines(kTable, {"/net/nfs"}));
+    locator.refresh();
+    EXPECT_EQ(heard.await(2, std::chrono::milliseconds(200)), expected);
+}
+
+TEST_F(FakeMountTable, WatcherRereadsAPlainTableAtItsRecheckIntervalUntilDestroyed) {
+    VolumeLocator locator(options(std::chrono::hours(1)));
+    Unmounts heard;
+    {
+        core::MountTableWatcher watcher(locator, heard.observer(),
+                                        {.recheckInterval = std::chrono::milliseconds(10)});
+        writeTable(withoutLines(kTable, {"/net/nfs"}));
+        const std::vector<std::vector<fs::path>> expected = {{"/net/nfs"}};
+        EXPECT_EQ(heard.await(1), expected);
+    }
+    writeTable(withoutLines(kTable, {"/net/nfs", "/net/smb"}));
+    locator.refresh();
+    EXPECT_EQ(heard.await(2, std::chrono::milliseconds(200)).size(), 1u)
+        << "nothing reported after the watcher went away";
+}
+
 TEST_F(FakeMountTable, SkipsMalformedLinesAndSurvivesAMissingTable) {
     writeTable("garbage\n"
                "1 0 254:0 / / rw - ext4 /dev/vda rw\n"
@@ -356,6 +425,43 @@ TEST(VolumeLocatorSystem, SeesARealBindMountAsTheSameVolume) {
     EXPECT_EQ(after->deviceNumber, sourceVolume->deviceNumber);
     EXPECT_TRUE(same);
     EXPECT_EQ(afterUnmount->mountPoint, before->mountPoint);
+}
+
+// The kernel flags the change of a real table; the watcher has no recheck interval here.
+TEST(VolumeLocatorSystem, WatcherHearsARealUnmount) {
+    test::TempDir dir;
+    const fs::path target = dir / "target";
+    fs::create_directories(target);
+
+    std::string skip;
+    Unmounts heard;
+    std::vector<std::vector<fs::path>> calls;
+    std::thread worker([&] {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            skip = std::string("cannot make a mount namespace: ") + std::strerror(errno);
+            return;
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            skip = std::string("cannot make mounts private: ") + std::strerror(errno);
+            return;
+        }
+        if (::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            skip = std::string("tmpfs mount not permitted: ") + std::strerror(errno);
+            return;
+        }
+        VolumeLocator::Options o;
+        o.mountInfo = "/proc/thread-self/mountinfo";
+        o.pollInterval = std::chrono::hours(1);
+        o.probeDevices = false;
+        VolumeLocator locator(o);
+        core::MountTableWatcher watcher(locator, heard.observer());
+        ::umount2(target.c_str(), MNT_DETACH);
+        calls = heard.await(1);
+    });
+    worker.join();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::vector<fs::path>{target});
 }
 
 } // namespace

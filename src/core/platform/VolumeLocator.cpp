@@ -11,6 +11,7 @@
 #include <charconv>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -521,9 +522,48 @@ std::shared_ptr<const VolumeLocator::Snapshot> VolumeLocator::reload(std::shared
         for (auto& e : next->entries)
             if (e.info.uuid == rootUuid) e.info.isBoot = true;
 
-    std::lock_guard lock(mutex_);
-    if (!current_ || current_->sequence < next->sequence) current_ = next;
+    std::vector<fs::path> removed;
+    {
+        std::lock_guard lock(mutex_);
+        if (current_ && current_->sequence >= next->sequence) return next;
+        if (current_ && current_->readable) removed = removedMountPoints(*current_, *next);
+        current_ = next;
+    }
+    if (!removed.empty()) notifyUnmounted(removed);
     return next;
+}
+
+std::vector<fs::path> VolumeLocator::removedMountPoints(const Snapshot& before, const Snapshot& after) {
+    std::set<std::string_view> still;
+    for (const auto& e : after.entries)
+        still.insert(e.mountPoint);
+    std::vector<fs::path> removed;
+    for (const auto& e : before.entries)
+        if (!e.pseudo && !still.contains(e.mountPoint)) removed.emplace_back(e.mountPoint);
+    return removed;
+}
+
+void VolumeLocator::notifyUnmounted(const std::vector<fs::path>& mountPoints) {
+    std::vector<std::shared_ptr<const UnmountObserver>> observers;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (const auto& [token, observer] : observers_)
+            observers.push_back(observer);
+    }
+    for (const auto& observer : observers)
+        (*observer)(mountPoints);
+}
+
+std::uint64_t VolumeLocator::addUnmountObserver(UnmountObserver observer) {
+    std::lock_guard lock(observersMutex_);
+    const std::uint64_t token = ++nextObserver_;
+    observers_.emplace(token, std::make_shared<const UnmountObserver>(std::move(observer)));
+    return token;
+}
+
+void VolumeLocator::removeUnmountObserver(std::uint64_t token) {
+    std::lock_guard lock(observersMutex_);
+    observers_.erase(token);
 }
 
 std::optional<VolumeInfo> VolumeLocator::volumeFor(const fs::path& path) {

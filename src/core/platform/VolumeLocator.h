@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,16 +71,28 @@ public:
     bool sameVolume(const std::filesystem::path& a, const std::filesystem::path& b);
     // Re-reads the mount table now.
     void refresh();
+    const std::filesystem::path& mountInfoPath() const { return options_.mountInfo; }
+
+    // Told the mount points that left the table whenever a re-read replaces a readable snapshot, on the
+    // thread that re-read it and without the locator's lock held.
+    using UnmountObserver = std::function<void(const std::vector<std::filesystem::path>& mountPoints)>;
+    std::uint64_t addUnmountObserver(UnmountObserver observer);
+    void removeUnmountObserver(std::uint64_t token);
 
 private:
     struct Snapshot;
     std::shared_ptr<const Snapshot> snapshot();
     std::shared_ptr<const Snapshot> reload(std::shared_ptr<const Snapshot> base, std::uint64_t sequence);
+    static std::vector<std::filesystem::path> removedMountPoints(const Snapshot& before, const Snapshot& after);
+    void notifyUnmounted(const std::vector<std::filesystem::path>& mountPoints);
     Options options_;
     std::mutex mutex_;
     std::shared_ptr<const Snapshot> current_;
     std::chrono::steady_clock::time_point lastCheck_{};
     std::uint64_t readSequence_ = 0;
+    std::mutex observersMutex_;
+    std::map<std::uint64_t, std::shared_ptr<const UnmountObserver>> observers_;
+    std::uint64_t nextObserver_ = 0;
 };
 
 } // namespace quillon::core
