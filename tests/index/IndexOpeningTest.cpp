@@ -4,8 +4,8 @@
 #include "core/common/Log.h"
 #include "core/platform/UserDefaults.h"
 #include "core/platform/VolumeLocator.h"
-#include "index/db/Database.h"
 #include "index/IndexTestSupport.h"
+#include "index/db/Database.h"
 #include "index/lease/IndexLease.h"
 #include "index/routing/IndexDecorationSnapshot.h"
 #include "index/routing/IndexFirstPaint.h"
@@ -38,11 +38,15 @@ protected:
         fs::create_directories(nas);
         fs::create_directories(card);
         fs::create_directories(disk);
-        testing::writeBytes(dir / "mountinfo",
-                            "20 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                            "30 20 0:50 / " + nas.string() + " rw shared:2 - nfs4 nas:/export rw\n"
-                            "31 20 8:17 / " + card.string() + " rw shared:3 - exfat /dev/sdb1 rw\n"
-                            "32 20 8:33 / " + disk.string() + " rw shared:4 - ext4 /dev/sdc1 rw\n");
+        testing::writeBytes(dir / "mountinfo", "20 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                               "30 20 0:50 / " +
+                                                   nas.string() +
+                                                   " rw shared:2 - nfs4 nas:/export rw\n"
+                                                   "31 20 8:17 / " +
+                                                   card.string() +
+                                                   " rw shared:3 - exfat /dev/sdb1 rw\n"
+                                                   "32 20 8:33 / " +
+                                                   disk.string() + " rw shared:4 - ext4 /dev/sdc1 rw\n");
         core::VolumeLocator::Options options;
         options.mountInfo = dir / "mountinfo";
         options.probeDevices = false;
@@ -103,7 +107,9 @@ protected:
 };
 
 std::string networkLine(const std::string& name) {
-    return "Quillon: network volume " + name + " " + kDash + " session index on the local cache DB (\xC2\xA7" "79f)";
+    return "Quillon: network volume " + name + " " + kDash +
+           " session index on the local cache DB (\xC2\xA7"
+           "79f)";
 }
 
 // A one-page database: exactly 4096 bytes.
@@ -229,11 +235,12 @@ TEST_F(IndexOpeningTest, ALeaseHeldElsewhereOpensTheBootDiskCopyAndSaysSo) {
         EXPECT_EQ(db->url(), IndexLocator::cacheURL(card));
         EXPECT_FALSE(db->lease());
         EXPECT_FALSE(db->isReadOnly());
-        EXPECT_EQ(logged(), std::vector<std::string>{"Quillon: index lease for " + canonical.string() +
-                                                     " is held by " + c.holder + " " + kDash +
-                                                     " using the machine-local cache DB"});
-        EXPECT_EQ(shown(), std::vector<std::string>{"Library index in use by " + c.holder + " " + kDash +
-                                                    " using a local snapshot; edits still sync via sidecars."});
+        EXPECT_EQ(logged(),
+                  std::vector<std::string>{"Quillon: index lease for " + canonical.string() + " is held by " +
+                                           c.holder + " " + kDash + " using the machine-local cache DB"});
+        EXPECT_EQ(shown(),
+                  std::vector<std::string>{"Library index in use by " + c.holder + " " + kDash +
+                                           " using a local snapshot; edits still sync via sidecars."});
         EXPECT_EQ(testing::readBytes(lock), c.lockBytes);
     }
 }
@@ -325,7 +332,8 @@ TEST_F(IndexOpeningTest, TheSeedingCopyIsNotPutInPlaceOnceItsWindowClosed) {
 
 TEST_F(IndexOpeningTest, DiscoveryFindsIndexesAndNeverLooksBelowTheirFolder) {
     const fs::path root = disk / "tree";
-    for (const auto& folder : {"a/.quillon", "b/.quillon", "c/d/.quillon", "a/.quillon/x/.quillon", ".quillon"})
+    for (const auto& folder :
+         {"a/.quillon", "b/.quillon", "c/d/.quillon", "a/.quillon/x/.quillon", ".quillon"})
         fs::create_directories(root / folder);
     for (const auto& file : {"a/.quillon/index.db", "c/d/.quillon/index.db", "a/.quillon/x/.quillon/index.db",
                              ".quillon/index.db"})
@@ -357,14 +365,22 @@ TEST_F(IndexOpeningTest, FirstPaintCandidatesFollowPlacement) {
         {"no roots", {}, std::nullopt, false, {}},
         {"local card", {card / "A"}, std::nullopt, false, {cardCanonical, IndexLocator::cacheURL(card)}},
         {"share", {nas / "A", nas / "B"}, std::nullopt, false, {IndexLocator::cacheURL(nas), nasCanonical}},
-        {"share kept on the share", {nas / "A"}, std::nullopt, true, {nasCanonical, IndexLocator::cacheURL(nas)}},
+        {"share kept on the share",
+         {nas / "A"},
+         std::nullopt,
+         true,
+         {nasCanonical, IndexLocator::cacheURL(nas)}},
         {"type given", {nas / "A"}, "ext4", false, {nasCanonical, IndexLocator::cacheURL(nas)}},
-        {"two volumes", {nas / "A", card / "B"}, std::nullopt, false,
+        {"two volumes",
+         {nas / "A", card / "B"},
+         std::nullopt,
+         false,
          {IndexLocator::multiRootCacheURL({nas / "A", card / "B"})}},
     };
     for (const auto& c : cases) {
         defaults->setBool("Quillon.indexOnNetworkShare", c.keepOnShare);
-        EXPECT_EQ(IndexFirstPaint::snapshotIndexCandidates(c.roots, c.fsType, *defaults, locator.get()), c.expected)
+        EXPECT_EQ(IndexFirstPaint::snapshotIndexCandidates(c.roots, c.fsType, *defaults, locator.get()),
+                  c.expected)
             << c.what;
     }
 }
@@ -377,9 +393,8 @@ TEST_F(IndexOpeningTest, TheSnapshotComesFromTheFirstCandidateWithRowsUnderTheRo
     const auto snapshot = IndexFirstPaint::readOnlyIndexSnapshot({card / "A"}, *defaults, locator.get());
     ASSERT_TRUE(snapshot);
     ASSERT_EQ(snapshot->assets.size(), 5u);
-    EXPECT_TRUE(std::all_of(snapshot->assets.begin(), snapshot->assets.end(), [&](const core::MediaAsset& a) {
-        return a.url().parent_path() == card / "A";
-    }));
+    EXPECT_TRUE(std::all_of(snapshot->assets.begin(), snapshot->assets.end(),
+                            [&](const core::MediaAsset& a) { return a.url().parent_path() == card / "A"; }));
     ASSERT_TRUE(snapshot->database);
     EXPECT_EQ(snapshot->database->url(), IndexLocator::cacheURL(card));
     EXPECT_TRUE(snapshot->database->isReadOnly());
@@ -396,21 +411,24 @@ TEST_F(IndexOpeningTest, DecorationsKeepEveryComponentThatCouldBeRead) {
                                     std::chrono::system_clock::now());
     db->exec("UPDATE assets SET rating = 4, log_override = 'slog3' WHERE id = '/v/a.mov'");
     db->exec("UPDATE assets SET review_flag = 1 WHERE id = '/v/b.mov'");
-    db->exec("INSERT INTO log_fields (asset_id, key, value, updated_at) VALUES ('/v/b.mov', 'scene', '4', 1)");
+    db->exec(
+        "INSERT INTO log_fields (asset_id, key, value, updated_at) VALUES ('/v/b.mov', 'scene', '4', 1)");
     db->exec("INSERT INTO log_detection (asset_id, is_log, confidence, black_floor, white_ceiling, flavor, "
              "detected_at) VALUES ('/v/a.mov', 1, 0.9, 0.05, 0.8, 'slog3', 1700000000)");
 
     const auto whole = IndexDecorationSnapshot::read(db, 3.0);
     ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->ratings, (std::unordered_map<core::AssetID, std::int64_t>{{core::AssetID("/v/a.mov"), 4}}));
-    EXPECT_EQ(whole->flags, (std::unordered_map<core::AssetID, std::int64_t>{{core::AssetID("/v/b.mov"), 1}}));
+    EXPECT_EQ(whole->ratings,
+              (std::unordered_map<core::AssetID, std::int64_t>{{core::AssetID("/v/a.mov"), 4}}));
+    EXPECT_EQ(whole->flags,
+              (std::unordered_map<core::AssetID, std::int64_t>{{core::AssetID("/v/b.mov"), 1}}));
     EXPECT_EQ(whole->reframes, (std::unordered_map<core::AssetID, sidecar::Reframe>{}));
     EXPECT_EQ(whole->logOverrides,
               (std::unordered_map<core::AssetID, std::string>{{core::AssetID("/v/a.mov"), "slog3"}}));
     EXPECT_EQ(whole->logDetections,
               (std::unordered_map<core::AssetID, LogDetectionRow>{
-                  {core::AssetID("/v/a.mov"), LogDetectionRow{true, 0.9, 0.05, 0.8, "slog3",
-                                                              core::unixTime(1'700'000'000)}}}));
+                  {core::AssetID("/v/a.mov"),
+                   LogDetectionRow{true, 0.9, 0.05, 0.8, "slog3", core::unixTime(1'700'000'000)}}}));
     EXPECT_EQ(whole->logged, (std::set<core::AssetID>{core::AssetID("/v/b.mov")}));
 
     // One store gone: only its component is missing.
@@ -433,8 +451,12 @@ TEST_F(IndexOpeningTest, PurgingFramingNoiseTakesOnlyAnalysisTagsOfFramingWords)
     Database db(dir / "tags.db", Database::Options{});
     db.runMigrations();
     DatabaseAssets(db).upsertBatch({testing::clip("/v/a.mov")}, std::chrono::system_clock::now());
-    for (const auto& [tag, source] : std::vector<std::pair<std::string, std::string>>{
-             {"wide", "ai"}, {"in motion", "ai"}, {"ots", "ai"}, {"goal", "ai"}, {"wide", "user"}, {"Closeup", "ai"}})
+    for (const auto& [tag, source] : std::vector<std::pair<std::string, std::string>>{{"wide", "ai"},
+                                                                                      {"in motion", "ai"},
+                                                                                      {"ots", "ai"},
+                                                                                      {"goal", "ai"},
+                                                                                      {"wide", "user"},
+                                                                                      {"Closeup", "ai"}})
         db.exec("INSERT INTO tags (asset_id, tag, source, applied_at) VALUES ('/v/a.mov', '" + tag + "', '" +
                 source + "', 1)");
     EXPECT_EQ(DatabaseFrameAnalysis(db).purgeFramingNoiseTags(), 3);
@@ -464,8 +486,10 @@ TEST(IndexOpeningTexts, LeaseTakeOverAndFailureTexts) {
 
     const auto failure = IndexOpenFailure::noDatabase("Day 1, Day 2");
     EXPECT_EQ(failure.description(), "Couldn't open a library index for Day 1, Day 2. Nothing on disk was "
-                                      "changed " + kDash + " try again, or free some memory and reopen the "
-                                      "folder.");
+                                     "changed " +
+                                         kDash +
+                                         " try again, or free some memory and reopen the "
+                                         "folder.");
     EXPECT_EQ(failure.label(), "Day 1, Day 2");
     EXPECT_EQ(failure.kind(), IndexOpenFailure::Kind::noDatabase);
 }

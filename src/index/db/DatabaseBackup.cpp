@@ -16,10 +16,12 @@ void Database::backupTo(const std::filesystem::path& target) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection destination(raw);
-    if (rc != SQLITE_OK) throw DatabaseError::openFailed(rc, raw ? errorMessage(raw) : std::string("(no handle)"));
+    if (rc != SQLITE_OK)
+        throw DatabaseError::openFailed(rc, raw ? errorMessage(raw) : std::string("(no handle)"));
     sqlite3_backup* backup = sqlite3_backup_init(destination.get(), "main", source, "main");
-    if (!backup) throw DatabaseError::execFailed(sqlite3_errcode(destination.get()),
-                                                 errorMessage(destination.get()), "backup");
+    if (!backup)
+        throw DatabaseError::execFailed(sqlite3_errcode(destination.get()), errorMessage(destination.get()),
+                                        "backup");
     const int stepped = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (stepped != SQLITE_DONE) {

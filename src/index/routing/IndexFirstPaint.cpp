@@ -27,7 +27,8 @@ std::vector<fs::path> candidates(const std::vector<fs::path>& roots,
     const fs::path& first = roots.front();
     const fs::path canonical = IndexLocator::canonicalIndexURL(first, locator);
     const fs::path copy = IndexLocator::cacheURL(IndexLocator::key(first, locator));
-    const auto fsType = fsTypeNameOfFirst ? fsTypeNameOfFirst : IndexPlacementPolicy::fsTypeName(first, locator);
+    const auto fsType =
+        fsTypeNameOfFirst ? fsTypeNameOfFirst : IndexPlacementPolicy::fsTypeName(first, locator);
     if (IndexPlacementPolicy::prefersBootCache(fsType) && !overriddenToShare) return {copy, canonical};
     return {canonical, copy};
 }
@@ -37,7 +38,8 @@ std::shared_ptr<Database> openReadOnly(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return nullptr;
     try {
-        return std::make_shared<Database>(file, Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
+        return std::make_shared<Database>(file,
+                                          Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -45,17 +47,16 @@ std::shared_ptr<Database> openReadOnly(const fs::path& file) {
 
 } // namespace
 
-std::vector<fs::path> IndexFirstPaint::snapshotIndexCandidates(const std::vector<fs::path>& roots,
-                                                               const std::optional<std::string>& fsTypeNameOfFirst,
-                                                               const core::UserDefaults& defaults,
-                                                               core::VolumeLocator* locator) {
+std::vector<fs::path>
+IndexFirstPaint::snapshotIndexCandidates(const std::vector<fs::path>& roots,
+                                         const std::optional<std::string>& fsTypeNameOfFirst,
+                                         const core::UserDefaults& defaults, core::VolumeLocator* locator) {
     return candidates(roots, fsTypeNameOfFirst, IndexPlacementPolicy::overriddenToShare(defaults), locator);
 }
 
-std::optional<IndexFirstPaint::Snapshot> IndexFirstPaint::readOnlyIndexSnapshot(const std::vector<fs::path>& roots,
-                                                                               const core::UserDefaults& defaults,
-                                                                               core::VolumeLocator* locator,
-                                                                               Limits limits) {
+std::optional<IndexFirstPaint::Snapshot>
+IndexFirstPaint::readOnlyIndexSnapshot(const std::vector<fs::path>& roots, const core::UserDefaults& defaults,
+                                       core::VolumeLocator* locator, Limits limits) {
     if (roots.empty()) return std::nullopt;
     const bool overridden = IndexPlacementPolicy::overriddenToShare(defaults);
     std::optional<std::vector<fs::path>> listed;

@@ -31,8 +31,8 @@ public:
     };
     struct Limits {
         double listingSeconds = 1.5;
-        double openSeconds = 1.5; // existence test and open, per candidate
-        double fetchSeconds = 2.0; // per candidate
+        double openSeconds = 1.5;      // existence test and open, per candidate
+        double fetchSeconds = 2.0;     // per candidate
         std::int64_t rowLimit = 50000; // per root prefix
     };
 
@@ -40,9 +40,10 @@ public:
     // index and its boot-disk copy, the copy first when the first root's file system prefers the boot
     // disk (its type looked up when not given) and placement is not overridden to the share. Roots on
     // several volumes: their multi-root copy.
-    static std::vector<std::filesystem::path> snapshotIndexCandidates(
-        const std::vector<std::filesystem::path>& roots, const std::optional<std::string>& fsTypeNameOfFirst,
-        const core::UserDefaults& defaults, core::VolumeLocator* locator = nullptr);
+    static std::vector<std::filesystem::path>
+    snapshotIndexCandidates(const std::vector<std::filesystem::path>& roots,
+                            const std::optional<std::string>& fsTypeNameOfFirst,
+                            const core::UserDefaults& defaults, core::VolumeLocator* locator = nullptr);
 
     // The first candidate that yields at least one row under the roots; none when no candidate does in
     // time. A candidate that yields nothing is closed before the next is tried; one whose open or fetch

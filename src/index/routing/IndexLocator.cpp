@@ -102,7 +102,8 @@ fs::path IndexLocator::lockURL(const fs::path& indexDB) {
     return indexDB.parent_path() / "index.lock";
 }
 
-bool IndexLocator::seedCacheFromCanonical(const fs::path& canonical, const fs::path& cache, SeedWindow* window) {
+bool IndexLocator::seedCacheFromCanonical(const fs::path& canonical, const fs::path& cache,
+                                          SeedWindow* window) {
     std::error_code ec;
     if (!fs::exists(canonical, ec)) return false;
     const std::uintmax_t size = fs::file_size(canonical, ec);
@@ -132,8 +133,10 @@ bool IndexLocator::seedCacheFromCanonical(const fs::path& canonical, const fs::p
         fs::rename(temporary, cache, ec);
         placed = !ec;
     };
-    if (window) window->placeWhileOpen(place);
-    else place();
+    if (window)
+        window->placeWhileOpen(place);
+    else
+        place();
     if (!placed) {
         removeDatabaseFile(temporary);
         return false;

@@ -70,6 +70,15 @@ bool isWarm(const fs::path& copy) {
     return !ec && size > IndexOpening::kWarmCopyBytes;
 }
 
+// This machine's lease identity; none when its host id cannot be kept.
+std::optional<IndexLeaseIdentity> thisMachine() {
+    try {
+        return IndexLeaseIdentity::current();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 fs::path bootDiskCopy(const fs::path& root, const IndexOpenContext& context) {
     return IndexLocator::cacheURL(IndexLocator::key(root, &locatorOf(context)));
 }
@@ -112,16 +121,19 @@ std::shared_ptr<Database> openOnBootDisk(const fs::path& root, const fs::path& c
                                          const IndexOpenContext& context) {
     const fs::path cache = bootDiskCopy(root, context);
     if (isWarm(cache)) return openBootDiskCopy(root, cache);
-    const IndexLeaseIdentity identity = IndexLeaseIdentity::current();
+    const auto identity = thisMachine();
     auto window = std::make_shared<SeedWindow>();
     std::optional<bool> seeded;
-    try {
-        seeded = core::Deadline::bounded(context.seedSeconds,
-                                         [canonical, cache, identity, fileSystem = leaseFileSystemOf(context),
-                                          window] { return seedUnderLease(canonical, cache, identity, fileSystem,
-                                                                          window.get()); });
-    } catch (const std::exception&) {
-        seeded.reset();
+    if (identity) {
+        try {
+            seeded = core::Deadline::bounded(
+                context.seedSeconds,
+                [canonical, cache, identity = *identity, fileSystem = leaseFileSystemOf(context), window] {
+                    return seedUnderLease(canonical, cache, identity, fileSystem, window.get());
+                });
+        } catch (const std::exception&) {
+            seeded.reset();
+        }
     }
     // A copy still running past its limit never takes the name of the file about to be opened.
     window->close();
@@ -138,9 +150,10 @@ std::shared_ptr<Database> openFallback(const fs::path& root, const IndexOpenCont
     }
     try {
         auto database = Database::inMemory();
-        core::log::warning("Quillon: no index DB could be opened for {} {} running on a session-only in-memory "
-                           "index; metadata will not persist",
-                           pathText(root), kDash);
+        core::log::warning(
+            "Quillon: no index DB could be opened for {} {} running on a session-only in-memory "
+            "index; metadata will not persist",
+            pathText(root), kDash);
         showStatus(context, "Couldn't open a library index here \xE2\x80\x94 browsing works, but tags and "
                             "ratings won't be saved this session.");
         return database;
@@ -169,7 +182,8 @@ std::optional<CanonicalOpen> leaseAndOpen(const fs::path& canonical, const Index
 
 std::shared_ptr<Database> openCanonical(const fs::path& root, const fs::path& canonical,
                                         const IndexOpenContext& context) {
-    const IndexLeaseIdentity identity = IndexLeaseIdentity::current();
+    const auto identity = thisMachine();
+    if (!identity) return openFallback(root, context);
     IndexLease::OnLost onLost = [leaseLost = context.leaseLost](const std::optional<std::string>& holder) {
         if (leaseLost) leaseLost(holder);
     };
@@ -177,10 +191,11 @@ std::shared_ptr<Database> openCanonical(const fs::path& root, const fs::path& ca
     // owner of a lease ends its heartbeat and removes its lock file.
     std::optional<std::optional<CanonicalOpen>> outcome;
     try {
-        outcome = core::Deadline::bounded(context.canonicalSeconds,
-                                          [canonical, identity, fileSystem = leaseFileSystemOf(context), onLost] {
-                                              return leaseAndOpen(canonical, identity, fileSystem, onLost);
-                                          });
+        outcome = core::Deadline::bounded(
+            context.canonicalSeconds,
+            [canonical, identity = *identity, fileSystem = leaseFileSystemOf(context), onLost] {
+                return leaseAndOpen(canonical, identity, fileSystem, onLost);
+            });
     } catch (const std::exception&) {
         outcome.reset();
     }
@@ -230,7 +245,8 @@ std::optional<std::vector<std::string>> walkForIndexes(const fs::path& start, co
 
 } // namespace
 
-std::shared_ptr<Database> IndexOpening::openIndexDatabase(const fs::path& root, const IndexOpenContext& context) {
+std::shared_ptr<Database> IndexOpening::openIndexDatabase(const fs::path& root,
+                                                          const IndexOpenContext& context) {
     auto& locator = locatorOf(context);
     const fs::path canonical = IndexLocator::canonicalIndexURL(root, &locator);
     const auto fsType = IndexPlacementPolicy::fsTypeName(root, &locator);

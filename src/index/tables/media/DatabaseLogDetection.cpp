@@ -5,7 +5,8 @@ namespace quillon::index {
 std::unordered_map<core::AssetID, std::string> DatabaseLogDetection::logOverrides() {
     Database::Access access(database_);
     if (!access.isOpen()) return {};
-    Statement statement = access.prepare("SELECT id, log_override FROM assets WHERE log_override IS NOT NULL");
+    Statement statement =
+        access.prepare("SELECT id, log_override FROM assets WHERE log_override IS NOT NULL");
     std::unordered_map<core::AssetID, std::string> out;
     while (statement.step())
         out.insert_or_assign(core::AssetID(statement.text(0)), statement.text(1));
@@ -15,8 +16,8 @@ std::unordered_map<core::AssetID, std::string> DatabaseLogDetection::logOverride
 std::unordered_map<core::AssetID, LogDetectionRow> DatabaseLogDetection::logDetections() {
     Database::Access access(database_);
     if (!access.isOpen()) return {};
-    Statement statement = access.prepare(
-        "SELECT asset_id, is_log, confidence, black_floor, white_ceiling, flavor, detected_at FROM log_detection");
+    Statement statement = access.prepare("SELECT asset_id, is_log, confidence, black_floor, white_ceiling, "
+                                         "flavor, detected_at FROM log_detection");
     std::unordered_map<core::AssetID, LogDetectionRow> out;
     while (statement.step()) {
         LogDetectionRow row;
