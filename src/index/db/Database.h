@@ -173,6 +173,9 @@ public:
     void runMigrations() { runMigrations(Migrations::ordered()); }
     void runMigrations(const std::vector<Migration>& migrations);
     void vacuum();
+    // Writes a whole copy of the database (its log included) into a new file at `target`, in one go
+    // through SQLite's backup; throws DatabaseError. `target` is replaced.
+    void backupTo(const std::filesystem::path& target);
 
     // Moves one file to a new path; throws on failure. Empty: SidecarFollow::moveSafely (never replaces).
     using SidecarMoveOperation =

@@ -3,7 +3,9 @@
 
 #include "core/platform/AppPaths.h"
 #include "core/platform/VolumeLocator.h"
+#include "index/db/Database.h"
 #include "index/routing/IndexPlacementPolicy.h"
+#include "index/routing/SeedWindow.h"
 
 #include <fmt/format.h>
 
@@ -100,7 +102,8 @@ fs::path IndexLocator::lockURL(const fs::path& indexDB) {
     return indexDB.parent_path() / "index.lock";
 }
 
-bool IndexLocator::seedCacheFromCanonical(const fs::path& canonical, const fs::path& cache) {
+bool IndexLocator::seedCacheFromCanonical(const fs::path& canonical, const fs::path& cache,
+                                          SeedWindow* window) {
     std::error_code ec;
     if (!fs::exists(canonical, ec)) return false;
     const std::uintmax_t size = fs::file_size(canonical, ec);
@@ -109,32 +112,33 @@ bool IndexLocator::seedCacheFromCanonical(const fs::path& canonical, const fs::p
     if (fs::exists(cache, ec)) {
         const std::uintmax_t cached = fs::file_size(cache, ec);
         if (!ec && cached > kSeedMinimumBytes) return false;
-        removeDatabaseFile(cache);
     }
     fs::create_directories(cache.parent_path(), ec);
 
-    // A "-wal" left by a crashed session would be replayed into the new copy: gone before anything
-    // is copied, whether or not a main file was there.
-    removeCompanions(cache);
     const fs::path temporary = withSuffix(cache, ".octmp");
-    fs::copy_file(canonical, temporary, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        removeQuietly(temporary);
-        removeDatabaseFile(cache);
+    try {
+        Database source(canonical, Database::Options{.walCheckpointOnOpen = false, .readOnly = true});
+        source.backupTo(temporary);
+    } catch (const std::exception&) {
+        removeDatabaseFile(temporary);
         return false;
     }
-    for (const std::string_view suffix : {"-wal", "-shm"}) {
-        const fs::path source = withSuffix(canonical, suffix);
-        if (!fs::exists(source, ec)) continue;
-        const fs::path target = withSuffix(cache, suffix);
-        removeQuietly(target);
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    }
-    // The main file appears last and whole.
-    fs::rename(temporary, cache, ec);
-    if (ec) {
-        removeQuietly(temporary);
+    removeCompanions(temporary);
+
+    // A "-wal" left by a crashed session would be replayed into the new copy: gone before the copy
+    // takes the name, and the main file appears whole.
+    bool placed = false;
+    const auto place = [&] {
         removeDatabaseFile(cache);
+        fs::rename(temporary, cache, ec);
+        placed = !ec;
+    };
+    if (window)
+        window->placeWhileOpen(place);
+    else
+        place();
+    if (!placed) {
+        removeDatabaseFile(temporary);
         return false;
     }
     return true;

@@ -12,6 +12,8 @@ class VolumeLocator;
 
 namespace quillon::index {
 
+class SeedWindow;
+
 // Where a volume's index, lease and vault manifest live: on the volume (R/".quillon/index.db"), or as
 // a copy in the user's cache folder (Quillon/vault-dbs) named by a hash of the volume root's path.
 // Volumes are found through the VolumeLocator (`locator` defaults to the shared one).
@@ -33,11 +35,13 @@ struct IndexLocator {
     static std::filesystem::path lockURL(const std::filesystem::path& indexDB);
     // core::AppPaths::caches()/"vault-dbs"; not created here.
     static std::filesystem::path cacheDBDirectory();
-    // Copies the canonical index (and its "-wal"/"-shm") to `cache` once, when no good copy exists
-    // there. Call it while holding the canonical index's lease. Stale "-wal"/"-shm" companions of the
-    // cache file are always deleted before it is replaced, so SQLite never replays them into the copy.
+    // Copies the canonical index (its log included, read through a read-only connection) to `cache`
+    // once, when no good copy exists there. Call it while holding the canonical index's lease. The copy
+    // is written to a sibling temporary and renamed into place only while `window` (when given) is
+    // open; otherwise the temporary is deleted and the answer is false. Stale "-wal"/"-shm" companions
+    // of the cache file are deleted before it is replaced, so SQLite never replays them into the copy.
     static bool seedCacheFromCanonical(const std::filesystem::path& canonical,
-                                       const std::filesystem::path& cache);
+                                       const std::filesystem::path& cache, SeedWindow* window = nullptr);
 
     static std::filesystem::path cacheManifestURL(const std::filesystem::path& root,
                                                   core::VolumeLocator* locator = nullptr);
