@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/library/LibraryTypes.h"
+#include "core/common/AssetID.h"
+#include "core/library/BucketReadPolicy.h"
+#include "core/media/MediaAsset.h"
+#include "core/media/MediaKind.h"
+#include "index/tables/media/LogDetectionRow.h"
+#include "index/tables/timeline/VirtualClipRow.h"
+#include "sidecar/format/Reframe.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace quillon::index {
+class Database;
+}
+
+namespace quillon::app {
+
+using AssetIDSet = std::unordered_set<core::AssetID>;
+
+// The stored state of the library model. Read it anywhere on the main thread through
+// LibraryViewModel::state(); tracked members change only through LibraryViewModel::assign() (or the
+// core's setters named beside them), which notifies views when the value differs.
+struct LibraryState {
+    // Loads (tracked unless noted).
+    std::int64_t loadGeneration = 0;
+    std::int64_t precacheGeneration = 0;
+    LoadState loadState;
+    std::vector<std::filesystem::path> roots;
+    bool isIngesting = false; // untracked
+
+    // The grid. `assets` changes through setAssets(); `assetByID` follows it.
+    std::vector<core::MediaAsset> assets;
+    std::unordered_map<core::AssetID, core::MediaAsset> assetByID; // untracked
+    std::int64_t assetsGeneration = 0;
+    bool assetsDidSetSkipRebuildOnce = false; // untracked
+    std::map<core::MediaKind, std::int64_t> kindCounts;
+    std::vector<core::MediaKind> availableKinds;
+    bool scanOrderHold = false;
+
+    // Selection.
+    std::optional<core::AssetID> selection;
+    AssetIDSet selectedAssets;
+    std::optional<core::AssetID> selectionAnchor;
+    std::optional<std::filesystem::path> selectedFolder;
+    SelectionWriteReason selectionWriteReason = SelectionWriteReason::command; // untracked
+    AssetIDSet visibleAssetIDs;
+
+    // Browse filter and its cached result (valid while its version equals filterVersion).
+    std::optional<core::MediaKind> kindFilter;
+    bool drillDown = true;
+    bool excludeProxy = false;
+    std::string searchText;
+    std::optional<AssetIDSet> searchHits;
+    std::int64_t filterVersion = 0;
+    std::optional<std::vector<core::MediaAsset>> cachedFiltered; // untracked
+    std::int64_t cachedFilterVersion = -1;                       // untracked
+    std::optional<AssetIDSet> cachedFilteredIDSet;               // untracked
+    std::int64_t cachedFilteredIDSetVersion = -1;                // untracked
+    bool showingRecycleBin = false;
+    bool showingRejectedClips = false;
+    bool showRecoveryBanner = false;
+
+    // Grid decorations read from the index.
+    std::unordered_map<core::AssetID, std::int64_t> ratingByAsset;
+    std::unordered_map<core::AssetID, std::int64_t> reviewFlagByAsset;
+    std::unordered_map<core::AssetID, sidecar::Reframe> reframeByAsset;
+    std::unordered_map<core::AssetID, std::string> logOverrideByAsset;
+    std::unordered_map<core::AssetID, index::LogDetectionRow> logDetectionByAsset;
+    std::set<core::AssetID> loggedAssetIDs;
+    std::int64_t tagsRevision = 0;
+
+    // Index handles and routing. `database` is the primary index of the open roots.
+    std::shared_ptr<index::Database> database;
+    core::BucketReadPolicy::RecordedVolumes materializedMemberVolume; // untracked
+    AssetIDSet offlineAssetIDs;
+    AssetIDSet writeTargetSeededIDs; // untracked
+
+    // Projects.
+    std::optional<std::string> activeProjectID;
+    AssetIDSet projectMaterializedAssetIDs;
+    AssetIDSet binMaterializedAssetIDs;
+    std::unordered_set<std::string> binnedOriginalPaths;
+    AssetIDSet rejectMaterializedAssetIDs;
+    AssetIDSet smartBinMaterializedAssetIDs;
+    std::int64_t projectsRevision = 0;
+    std::int64_t projectRecallToken = 0; // untracked
+    std::optional<std::string> focusedMulticamStackID;
+    std::optional<AssetIDSet> focusedKeystoneEditedIDs;
+
+    // Clip structure.
+    std::unordered_map<core::AssetID, index::VirtualClipRow> virtualClipByID;
+
+    // Content keys of the open clips (untracked).
+    std::unordered_map<std::string, core::AssetID> assetIDByContentKey;
+    std::unordered_map<core::AssetID, std::string> contentKeyByAssetID;
+    std::unordered_map<std::string, core::AssetID> assetIDByPath;
+
+    // The one-line status text, cleared 4 s after the latest text.
+    std::string aestheticsStatus;
+
+    // Observer of an index-first open; none by default (untracked).
+    std::function<void(const IndexFirstEvent&)> indexFirstProbe;
+};
+
+} // namespace quillon::app

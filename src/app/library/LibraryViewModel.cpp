@@ -1,0 +1,87 @@
+#include "app/library/LibraryViewModel.h"
+
+#include "app/library/LibraryViewModelContentKeys.h"
+#include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelFirstPaint.h"
+#include "app/library/LibraryViewModelIndexOpen.h"
+#include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelRouting.h"
+#include "app/library/LibraryViewModelScan.h"
+#include "app/library/LibraryViewModelSidecarIngest.h"
+#include "app/library/LibraryViewModelVirtualClips.h"
+#include "core/jobs/AIFrameDefaultsStamp.h"
+#include "core/platform/UserDefaults.h"
+#include "index/db/Database.h"
+
+namespace quillon::app {
+
+LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
+    : QObject(parent), services_(services), contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
+      filter_(std::make_unique<LibraryViewModelFilter>(*this)),
+      firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
+      indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
+      opening_(std::make_unique<LibraryViewModelOpening>(*this)),
+      routing_(std::make_unique<LibraryViewModelRouting>(*this)),
+      scan_(std::make_unique<LibraryViewModelScan>(*this)),
+      sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
+      virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
+    core::AIFrameDefaultsStamp::applyIfNeeded(services_.defaults,
+                                              services_.keysBeforeLaunch.value_or(services_.defaults.keys()));
+    statusClear_.setSingleShot(true);
+    statusClear_.setInterval(4000);
+    connect(&statusClear_, &QTimer::timeout, this,
+            [this] { assign(&LibraryState::aestheticsStatus, std::string(), Property::aestheticsStatus); });
+    activity_.onChange = [this] { emit changed(Property::activities); };
+}
+
+LibraryViewModel::~LibraryViewModel() {
+    // Tasks reach the state and the features: stop them before either goes.
+    tasks_.shutdown();
+    activity_.onChange = nullptr;
+}
+
+void LibraryViewModel::bump(std::int64_t LibraryState::*counter, Property property) {
+    ++(state_.*counter);
+    emit changed(property);
+}
+
+void LibraryViewModel::setAssets(std::vector<core::MediaAsset> assets) {
+    const bool differs = assets != state_.assets;
+    state_.assets = std::move(assets);
+    if (state_.assetsDidSetSkipRebuildOnce) {
+        state_.assetsDidSetSkipRebuildOnce = false;
+    } else {
+        state_.assetByID.clear();
+        state_.assetByID.reserve(state_.assets.size());
+        for (const auto& asset : state_.assets) state_.assetByID.emplace(asset.id(), asset);
+    }
+    ++state_.assetsGeneration;
+    filter_->invalidateFilter("_assets");
+    if (differs) emit changed(Property::assets);
+}
+
+void LibraryViewModel::appendAssets(const std::vector<core::MediaAsset>& batch) {
+    if (batch.empty()) return;
+    state_.assets.insert(state_.assets.end(), batch.begin(), batch.end());
+    ++state_.assetsGeneration;
+    filter_->invalidateFilter("_assets");
+    emit changed(Property::assets);
+}
+
+std::int64_t LibraryViewModel::advanceLoadGeneration() {
+    const auto next = state_.loadGeneration + 1;
+    loadGenerationMirror_.store(next);
+    assign(&LibraryState::loadGeneration, next, Property::loadGeneration);
+    return next;
+}
+
+void LibraryViewModel::setAestheticsStatus(std::string text) {
+    assign(&LibraryState::aestheticsStatus, std::move(text), Property::aestheticsStatus);
+    statusClear_.start();
+}
+
+void LibraryViewModel::reportIndexFirst(const IndexFirstEvent& event) const {
+    if (state_.indexFirstProbe) state_.indexFirstProbe(event);
+}
+
+} // namespace quillon::app

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/library/LibraryState.h"
+#include "app/library/LibraryTasks.h"
+#include "core/jobs/ActivityCenter.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace quillon::core {
+class UserDefaults;
+class VolumeLocator;
+} // namespace quillon::core
+
+namespace quillon::app {
+
+class LibraryViewModelContentKeys;
+class LibraryViewModelFilter;
+class LibraryViewModelFirstPaint;
+class LibraryViewModelIndexOpen;
+class LibraryViewModelOpening;
+class LibraryViewModelRouting;
+class LibraryViewModelScan;
+class LibraryViewModelSidecarIngest;
+class LibraryViewModelVirtualClips;
+
+// The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
+// tells views what changed, runs the model's asynchronous work (tasks()) and holds one object per
+// feature, each keeping the operations of its feature: model.opening().loadRoots(...).
+class LibraryViewModel : public QObject {
+    Q_OBJECT
+
+public:
+    // Tracked members of LibraryState, as views observe them.
+    enum class Property {
+        loadGeneration,
+        precacheGeneration,
+        loadState,
+        roots,
+        assets,
+        kindCounts,
+        availableKinds,
+        scanOrderHold,
+        selection,
+        selectedAssets,
+        selectionAnchor,
+        selectedFolder,
+        visibleAssetIDs,
+        searchHits,
+        filterVersion,
+        showingRecycleBin,
+        showingRejectedClips,
+        showRecoveryBanner,
+        ratingByAsset,
+        reviewFlagByAsset,
+        reframeByAsset,
+        logOverrideByAsset,
+        logDetectionByAsset,
+        loggedAssetIDs,
+        tagsRevision,
+        database,
+        offlineAssetIDs,
+        activeProjectID,
+        projectsRevision,
+        virtualClipByID,
+        aestheticsStatus,
+        activities,
+    };
+    Q_ENUM(Property)
+
+    // Services the model is built with; they outlive it.
+    struct Services {
+        core::UserDefaults& defaults;
+        core::VolumeLocator* volumes = nullptr; // the shared locator when none
+        // The keys `defaults` held before this launch wrote any (one-time migrations judge prior use
+        // by them); taken when the model is built when none.
+        std::optional<std::vector<std::string>> keysBeforeLaunch = std::nullopt;
+    };
+
+    explicit LibraryViewModel(Services services, QObject* parent = nullptr);
+    ~LibraryViewModel() override;
+
+    const LibraryState& state() const { return state_; }
+    // For untracked members; tracked ones change through assign().
+    LibraryState& mutableState() { return state_; }
+    const Services& services() const { return services_; }
+    LibraryTasks& tasks() { return tasks_; }
+    core::ActivityCenter& activity() { return activity_; }
+
+    // Stores `value` in a tracked member; views are told only when it differs from the current value.
+    template <class T, class V> void assign(T LibraryState::*member, V&& value, Property property) {
+        T& field = state_.*member;
+        const bool differs = !(field == value);
+        field = std::forward<V>(value);
+        if (differs) emit changed(property);
+    }
+    // Adds one to a revision counter and tells views.
+    void bump(std::int64_t LibraryState::*counter, Property property);
+
+    // The grid's clips. Rebuilds assetByID (unless assetsDidSetSkipRebuildOnce was set for this one
+    // assignment), advances assetsGeneration and invalidates the filter.
+    void setAssets(std::vector<core::MediaAsset> assets);
+    // Appends clips whose assetByID entries the caller already made, as one observed change.
+    void appendAssets(const std::vector<core::MediaAsset>& batch);
+
+    // A new load generation; work of older ones is stale from now on.
+    std::int64_t advanceLoadGeneration();
+    // Main thread: whether `generation` is still the current load.
+    bool isLoadCurrent(std::int64_t generation) const { return state_.loadGeneration == generation; }
+    // Any thread: false once a newer load started (a stale load never becomes current again).
+    bool isLoadCurrentOnAnyThread(std::int64_t generation) const { return loadGenerationMirror_.load() == generation; }
+    // Shows a one-line status text and clears it 4 s later unless another text replaced it.
+    void setAestheticsStatus(std::string text);
+    void reportIndexFirst(const IndexFirstEvent& event) const;
+
+    LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
+    LibraryViewModelFilter& filter() { return *filter_; }
+    LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
+    LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
+    LibraryViewModelOpening& opening() { return *opening_; }
+    LibraryViewModelRouting& routing() { return *routing_; }
+    LibraryViewModelScan& scan() { return *scan_; }
+    LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
+    LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
+
+signals:
+    void changed(quillon::app::LibraryViewModel::Property property);
+
+private:
+    Services services_;
+    LibraryState state_;
+    QTimer statusClear_;
+    core::ActivityCenter activity_;
+    std::atomic<std::int64_t> loadGenerationMirror_{0};
+    LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
+    std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
+    std::unique_ptr<LibraryViewModelFilter> filter_;
+    std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
+    std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
+    std::unique_ptr<LibraryViewModelOpening> opening_;
+    std::unique_ptr<LibraryViewModelRouting> routing_;
+    std::unique_ptr<LibraryViewModelScan> scan_;
+    std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
+    std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
+};
+
+} // namespace quillon::app

@@ -1,0 +1,288 @@
+#include "app/library/LibraryViewModelOpening.h"
+
+#include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelContentKeys.h"
+#include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelFirstPaint.h"
+#include "app/library/LibraryViewModelIndexOpen.h"
+#include "app/library/LibraryViewModelRouting.h"
+#include "app/library/LibraryViewModelScan.h"
+#include "app/library/LibraryViewModelSidecarIngest.h"
+#include "core/common/Log.h"
+#include "core/common/Text.h"
+#include "core/concurrency/Deadline.h"
+#include "core/jobs/ActivityCenter.h"
+#include "core/scan/RootReachability.h"
+#include "core/scan/SidecarPresenceBox.h"
+#include "index/db/Database.h"
+#include "index/db/StandardizedPath.h"
+#include "index/routing/IndexOpenFailure.h"
+#include "index/tables/media/DatabaseFrameAnalysis.h"
+#include "index/tables/clips/DatabaseAssets.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+namespace quillon::app {
+
+namespace {
+
+using Property = LibraryViewModel::Property;
+
+std::string_view fileName(const core::MediaAsset& asset) {
+    std::string_view url = asset.urlText();
+    const auto slash = url.rfind('/');
+    return slash == std::string_view::npos ? url : url.substr(slash + 1);
+}
+
+// Runs `fn` on the main thread when the object goes, whatever way the load ends.
+class OnExit {
+public:
+    OnExit(LibraryTasks& tasks, std::function<void()> fn) : tasks_(tasks), fn_(std::move(fn)) {}
+    ~OnExit() {
+        if (!fn_) return;
+        try {
+            tasks_.onMain(fn_);
+        } catch (const LibraryShutdown&) {
+        }
+    }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    LibraryTasks& tasks_;
+    std::function<void()> fn_;
+};
+
+} // namespace
+
+std::vector<std::filesystem::path> LibraryViewModelOpening::uniqueRoots(const std::vector<std::filesystem::path>& roots) {
+    std::unordered_set<std::string> seen;
+    std::vector<std::filesystem::path> unique;
+    for (const auto& root : roots)
+        if (seen.insert(index::standardizedPath(root)).second) unique.push_back(root);
+    return unique;
+}
+
+std::string LibraryViewModelOpening::loadLabel(const std::vector<std::filesystem::path>& uniqueRoots) {
+    if (uniqueRoots.size() == 1) {
+        const auto standardized = std::filesystem::path(index::standardizedPath(uniqueRoots.front()));
+        const auto name = standardized.filename().string();
+        return name.empty() ? standardized.string() : name;
+    }
+    return fmt::format("{} folders", uniqueRoots.size());
+}
+
+LibraryTasks::Handle LibraryViewModelOpening::loadRoots(const std::vector<std::filesystem::path>& roots,
+                                                        const std::optional<std::string>& keepProjectActive) {
+    auto load = std::make_shared<LibraryLoad>();
+    load->uniqueRoots = uniqueRoots(roots);
+    load->generation = model_.advanceLoadGeneration();
+    resetForLoad(load->uniqueRoots, keepProjectActive);
+    if (load->uniqueRoots.empty()) {
+        model_.assign(&LibraryState::loadState, LoadState::empty(), Property::loadState);
+        return {};
+    }
+    model_.assign(&LibraryState::loadState, LoadState::loading(), Property::loadState);
+    load->label = loadLabel(load->uniqueRoots);
+    load->activity = core::Uuid::random();
+    model_.activity().start({load->activity, fmt::format("Scanning {}\u2026", load->label),
+                             core::ActivityCenter::Activity::Kind::scan, std::chrono::system_clock::now(), 0, 0, 0});
+    return model_.tasks().start("load " + load->label, [this, load](std::stop_token stop) { runLoad(*load, stop); });
+}
+
+void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::path>& roots,
+                                           const std::optional<std::string>& keepProjectActive) {
+    auto& state = model_.mutableState();
+    model_.assign(&LibraryState::visibleAssetIDs, AssetIDSet(), Property::visibleAssetIDs);
+    model_.assign(&LibraryState::showRecoveryBanner, false, Property::showRecoveryBanner);
+
+    std::set<std::string> next, current;
+    for (const auto& root : roots) next.insert(index::standardizedPath(root));
+    for (const auto& root : state.roots) current.insert(index::standardizedPath(root));
+    if (next != current) {
+        model_.assign(&LibraryState::showingRecycleBin, false, Property::showingRecycleBin);
+        model_.assign(&LibraryState::showingRejectedClips, false, Property::showingRejectedClips);
+        model_.filter().invalidateFilter("_showingRecycleBin");
+    }
+
+    model_.assign(&LibraryState::roots, roots, Property::roots);
+    model_.filter().invalidateFilter("_roots");
+    model_.setAssets({});
+    state.selectionWriteReason = SelectionWriteReason::clearedByNavigation;
+    model_.assign(&LibraryState::selection, std::optional<core::AssetID>(), Property::selection);
+    model_.assign(&LibraryState::selectedAssets, AssetIDSet(), Property::selectedAssets);
+    model_.assign(&LibraryState::selectionAnchor, std::nullopt, Property::selectionAnchor);
+    model_.assign(&LibraryState::selectedFolder, std::nullopt, Property::selectedFolder);
+    model_.assign(&LibraryState::searchHits, std::nullopt, Property::searchHits);
+
+    model_.assign(&LibraryState::reviewFlagByAsset, decltype(state.reviewFlagByAsset)(), Property::reviewFlagByAsset);
+    model_.assign(&LibraryState::reframeByAsset, decltype(state.reframeByAsset)(), Property::reframeByAsset);
+    model_.assign(&LibraryState::ratingByAsset, decltype(state.ratingByAsset)(), Property::ratingByAsset);
+    model_.assign(&LibraryState::logOverrideByAsset, decltype(state.logOverrideByAsset)(), Property::logOverrideByAsset);
+    model_.assign(&LibraryState::kindCounts, decltype(state.kindCounts)(), Property::kindCounts);
+    model_.assign(&LibraryState::availableKinds, decltype(state.availableKinds)(), Property::availableKinds);
+    state.assetIDByContentKey.clear();
+    state.contentKeyByAssetID.clear();
+    state.assetIDByPath.clear();
+
+    model_.assign(&LibraryState::activeProjectID, keepProjectActive, Property::activeProjectID);
+    model_.filter().invalidateFilter("_activeProjectID");
+    ++state.projectRecallToken;
+    state.projectMaterializedAssetIDs.clear();
+    state.rejectMaterializedAssetIDs.clear();
+    state.smartBinMaterializedAssetIDs.clear();
+    model_.assign(&LibraryState::offlineAssetIDs, AssetIDSet(), Property::offlineAssetIDs);
+    model_.bump(&LibraryState::projectsRevision, Property::projectsRevision);
+
+    model_.assign(&LibraryState::database, std::shared_ptr<index::Database>(), Property::database);
+    model_.routing().releaseMemberWriteIndexes();
+}
+
+void LibraryViewModelOpening::failLoad(std::int64_t generation, const std::string& message) {
+    if (!model_.isLoadCurrent(generation)) return;
+    model_.setAssets({});
+    model_.assign(&LibraryState::database, std::shared_ptr<index::Database>(), Property::database);
+    model_.assign(&LibraryState::loadState, LoadState::error(message), Property::loadState);
+}
+
+void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
+    auto& tasks = model_.tasks();
+    const auto generation = load.generation;
+    OnExit finishActivity(tasks, [this, id = load.activity] { model_.activity().finish(id); });
+    const auto current = [&] { return tasks.onMain([&] { return model_.isLoadCurrent(generation); }); };
+
+    // Reachability: every root at once, each answering within 4 s.
+    load.reachableRoots = core::RootReachability::reachableRootsConcurrently(
+        load.uniqueRoots, [](const std::filesystem::path& root) { return core::RootReachability::probe(root); });
+    const bool reachable = tasks.onMain([&] {
+        if (!model_.isLoadCurrent(generation)) return false;
+        if (!load.reachableRoots.empty()) return true;
+        model_.assign(&LibraryState::loadState,
+                      LoadState::error(fmt::format("Couldn't read {} \u2014 the device may be disconnected or unresponsive.",
+                                                   load.label)),
+                      Property::loadState);
+        return false;
+    });
+    if (!reachable) return;
+
+    // Warm first paint from whatever index file already holds these roots.
+    if (auto snapshot = model_.firstPaint().readOnlyIndexSnapshot(load.reachableRoots)) {
+        const bool painted = tasks.onMain([&] {
+            if (!model_.isLoadCurrent(generation)) return false;
+            model_.firstPaint().applyIndexFirstPaint(snapshot->assets, load.paintedIDs, load.rowIndex, load.label,
+                                                     load.activity);
+            model_.reportIndexFirst(IndexFirstEvent::rowsPainted(static_cast<std::int64_t>(load.paintedIDs.size())));
+            return true;
+        });
+        if (painted) model_.firstPaint().seatIndexDecorations(snapshot->database, generation);
+        snapshot->database->close();
+        if (!painted || !current()) return;
+    } else if (!current()) {
+        return;
+    }
+
+    // The index of the roots, under its lease where it lives on the volume.
+    load.db = model_.indexOpen().openIndexDatabase(load.uniqueRoots);
+    if (!load.db) {
+        const auto message = index::IndexOpenFailure::noDatabase(load.label).what();
+        tasks.onMain([&] { failLoad(generation, message); });
+        return;
+    }
+    try {
+        load.db->runMigrations();
+    } catch (const std::exception& error) {
+        const std::string message = error.what();
+        tasks.onMain([&] { failLoad(generation, message); });
+        return;
+    }
+    try {
+        index::DatabaseFrameAnalysis(*load.db).purgeFramingNoiseTags();
+    } catch (const std::exception&) {
+    }
+    if (!current()) return;
+
+    // Nothing painted yet: a bounded read of the opened index paints before the walk.
+    if (load.paintedIDs.empty() && !load.db->isInMemory()) {
+        using Rows = std::optional<std::vector<core::MediaAsset>>;
+        const auto rows = core::DeadlineRace::run<Rows>(
+            3.0, Rows(), [db = load.db, roots = load.reachableRoots](std::stop_token) -> Rows {
+                try {
+                    std::vector<core::MediaAsset> assets;
+                    for (auto& fetched : index::DatabaseAssets(*db).fetchAssets(roots, 50000))
+                        assets.push_back(std::move(fetched.asset));
+                    return assets;
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            });
+        if (rows && !rows->empty()) {
+            const bool painted = tasks.onMain([&] {
+                if (!model_.isLoadCurrent(generation)) return false;
+                model_.firstPaint().applyIndexFirstPaint(*rows, load.paintedIDs, load.rowIndex, load.label,
+                                                         load.activity);
+                core::log::debug("[diropen] FIRST PAINT (post-open fallback, {} rows)", load.paintedIDs.size());
+                model_.reportIndexFirst(IndexFirstEvent::rowsPainted(static_cast<std::int64_t>(load.paintedIDs.size())));
+                return true;
+            });
+            if (!painted) return;
+            model_.firstPaint().seatIndexDecorations(load.db, generation);
+        }
+        if (!current()) return;
+    }
+
+    // The streaming scan; from here every way out releases the scan-order hold.
+    OnExit releaseHold(tasks, [this, generation] { model_.scan().releaseScanOrderHold(generation); });
+    const auto scanned = model_.scan().runScanPhase(load, stop);
+    if (!scanned) return;
+
+    // Settle the order when the walk added rows, and publish the index.
+    const bool published = tasks.onMain([&] {
+        if (!model_.isLoadCurrent(generation)) return false;
+        const auto& state = model_.state();
+        if (scanned->paintedCount == 0 || scanned->scanAppended) {
+            auto sorted = state.assets;
+            std::stable_sort(sorted.begin(), sorted.end(), [](const core::MediaAsset& a, const core::MediaAsset& b) {
+                return core::text::naturalLess(fileName(a), fileName(b));
+            });
+            model_.setAssets(std::move(sorted));
+        }
+        std::map<core::MediaKind, std::int64_t> counts;
+        for (const auto& asset : state.assets) ++counts[asset.kind()];
+        std::vector<core::MediaKind> kinds;
+        for (const auto kind : core::allMediaKinds)
+            if (counts.contains(kind)) kinds.push_back(kind);
+        model_.assign(&LibraryState::kindCounts, std::move(counts), Property::kindCounts);
+        model_.assign(&LibraryState::availableKinds, std::move(kinds), Property::availableKinds);
+        model_.assign(&LibraryState::database, load.db, Property::database);
+        return true;
+    });
+    if (!published) return;
+
+    const bool loaded = tasks.onMain([&] {
+        if (!model_.isLoadCurrent(generation)) return false;
+        const auto& state = model_.state();
+        model_.assign(&LibraryState::loadState, LoadState::loaded(static_cast<std::int64_t>(state.assets.size())),
+                      Property::loadState);
+        if (!state.selection && !scanned->selectionCleared) {
+            const auto& filtered = model_.filter().filteredAssets();
+            if (!filtered.empty()) {
+                model_.mutableState().selectionWriteReason = SelectionWriteReason::autoSeedOnLoad;
+                const auto first = filtered.front().id();
+                model_.assign(&LibraryState::selection, std::optional<core::AssetID>(first), Property::selection);
+                model_.assign(&LibraryState::selectedAssets, AssetIDSet{first}, Property::selectedAssets);
+            }
+        }
+        return true;
+    });
+    if (!loaded) return;
+
+    // Background passes of the settled load.
+    model_.sidecarIngest().startIngestSidecarsOnScan(generation, scanned->sidecarPresence->snapshot());
+    model_.contentKeys().startComputeContentKeysAndRehome(generation);
+}
+
+} // namespace quillon::app

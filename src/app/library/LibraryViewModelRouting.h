@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/common/AssetID.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace quillon::index {
+class Database;
+class MemberIndexHandles;
+} // namespace quillon::index
+
+namespace quillon::app {
+
+class LibraryViewModel;
+
+// A handle routed to a caller, which closes it only when `shouldClose` is true.
+struct RoutedDatabase {
+    std::shared_ptr<index::Database> db;
+    bool shouldClose = false;
+};
+
+// Every read and write of a clip reaches the index that owns it: the primary index of the open roots,
+// or, for a clip brought in from another volume, that volume's index. Callable from any thread: the
+// model's state is read on the main thread, handles open off it.
+class LibraryViewModelRouting {
+public:
+    explicit LibraryViewModelRouting(LibraryViewModel& model);
+    ~LibraryViewModelRouting();
+
+    std::optional<RoutedDatabase> resolveReadDatabase(const core::AssetID& id);
+    // Empty: no writable index for the clip; the caller refuses the write.
+    std::optional<RoutedDatabase> resolveWriteDatabase(const core::AssetID& id);
+    // Makes sure the clip has its row in `db` before it is written there; best effort, once per load.
+    void ensureAssetRow(const core::AssetID& id, const std::shared_ptr<index::Database>& db);
+    std::shared_ptr<index::Database> evidenceWriteHandle(const core::AssetID& id,
+                                                         const std::shared_ptr<index::Database>& captured);
+    // The member handle of every clip served by an index other than the primary.
+    std::unordered_map<core::AssetID, std::shared_ptr<index::Database>>
+    resolveReadBucketsForBatch(const std::vector<core::AssetID>& ids);
+
+    index::MemberIndexHandles& members() { return *members_; }
+    // Drops the member write handles and the row-seeding memory (main thread).
+    void releaseMemberWriteIndexes();
+
+private:
+    struct Snapshot;
+    Snapshot snapshot(const core::AssetID& id);
+
+    LibraryViewModel& model_;
+    std::unique_ptr<index::MemberIndexHandles> members_;
+};
+
+} // namespace quillon::app

@@ -1,0 +1,252 @@
+#include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelRouting.h"
+#include "core/common/Log.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/VolumeLocator.h"
+#include "identity/VirtualClipID.h"
+#include "index/db/Database.h"
+#include "index/routing/IndexLocator.h"
+#include "index/sync/SidecarBridge.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
+#include "index/tables/timeline/DatabaseVirtualClips.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <mutex>
+
+namespace quillon::app {
+namespace {
+
+namespace fs = std::filesystem;
+using core::AssetID;
+using Kind = LoadState::Kind;
+
+// Runs the event loop until `done` holds; false after `seconds`.
+bool pumpUntil(const std::function<bool()>& done, double seconds = 30) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+bool finished(const LibraryTasks::Handle& handle) { return pumpUntil([&] { return handle.isFinished(); }); }
+
+void ffmpeg(const std::string& args, const fs::path& out) {
+    const auto command = "ffmpeg -nostdin -v error -y " + args + " '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Two volumes A and B (their own mount points in the locator's table) with real media on A.
+class LibraryViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        volA = dir / "volA";
+        volB = dir / "volB";
+        fs::create_directories(volA / "Card" / "Sub");
+        fs::create_directories(volB);
+        writeFile(dir / "mountinfo", "20 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                     "30 20 8:17 / " + volA.string() + " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n"
+                                     "31 20 8:33 / " + volB.string() + " rw,relatime shared:3 - exfat /dev/sdc1 rw\n");
+        core::VolumeLocator::Options options;
+        options.mountInfo = dir / "mountinfo";
+        options.probeDevices = false;
+        options.sysBlock = dir / "sys";
+        options.devDisk = dir / "dev";
+        locator = std::make_unique<core::VolumeLocator>(options);
+        card = volA / "Card";
+        ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A002.mov");
+        ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A010.mp4");
+        ffmpeg("-f lavfi -i sine=frequency=440 -t 1", card / "Sub" / "tone.wav");
+        ffmpeg("-f lavfi -i testsrc=size=64x36 -frames:v 1", card / "still.jpg");
+        model = std::make_unique<LibraryViewModel>(LibraryViewModel::Services{*defaults, locator.get()});
+    }
+    void TearDown() override {
+        model.reset();
+        ::unsetenv("XDG_CACHE_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+    }
+
+    AssetID id(const fs::path& path) const { return AssetID(path.string()); }
+    std::vector<std::string> gridNames() const {
+        std::vector<std::string> names;
+        for (const auto& asset : model->state().assets) names.push_back(fs::path(asset.urlText()).filename().string());
+        return names;
+    }
+    void open(const std::vector<fs::path>& roots) {
+        ASSERT_TRUE(finished(model->opening().loadRoots(roots)));
+    }
+    // The canonical index of volume A, opened directly (no model open at the time).
+    std::shared_ptr<index::Database> openIndexOfA() {
+        const auto url = index::IndexLocator::canonicalIndexURL(card, locator.get());
+        fs::create_directories(url.parent_path());
+        auto db = std::make_shared<index::Database>(url, index::Database::Options{});
+        db->runMigrations();
+        return db;
+    }
+
+    test::TempDir dir;
+    fs::path volA, volB, card;
+    std::unique_ptr<core::UserDefaults> defaults = core::UserDefaults::inMemory();
+    std::unique_ptr<core::VolumeLocator> locator;
+    std::unique_ptr<LibraryViewModel> model;
+};
+
+TEST_F(LibraryViewModelTest, OpensARealFolderScansItIntoItsVolumesIndexAndRoutesItsClips) {
+    std::vector<IndexFirstEvent> events;
+    model->mutableState().indexFirstProbe = [&](const IndexFirstEvent& e) { events.push_back(e); };
+    open({card, card / "." / "Sub" / ".."}); // one root, given twice
+
+    const auto& state = model->state();
+    EXPECT_EQ(state.loadState, LoadState::loaded(4));
+    EXPECT_EQ(gridNames(), (std::vector<std::string>{"A002.mov", "A010.mp4", "still.jpg", "tone.wav"}));
+    EXPECT_EQ(state.roots, std::vector<fs::path>{card});
+    ASSERT_TRUE(state.database);
+    EXPECT_EQ(state.database->url(), volA / ".quillon" / "index.db");
+    EXPECT_TRUE(state.database->lease()) << "the index on the volume is held under its lease";
+    EXPECT_TRUE(model->activity().activities().empty()) << "the scan activity ends with the load";
+    EXPECT_EQ(state.selection, std::optional<AssetID>(id(card / "A002.mov")));
+    EXPECT_EQ(events, std::vector<IndexFirstEvent>{IndexFirstEvent::walkStarted()}) << "nothing to paint on a first visit";
+
+    // Every scanned clip is in the index of its own volume.
+    EXPECT_EQ(index::DatabaseAssets(*state.database).fetchAssets(std::vector<fs::path>{card}, 100).size(), 4u);
+    const auto write = model->routing().resolveWriteDatabase(id(card / "A010.mp4"));
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->db, state.database);
+    EXPECT_FALSE(write->shouldClose);
+}
+
+TEST_F(LibraryViewModelTest, ASecondVisitPaintsFromTheIndexBeforeTheWalkAndReconcilesChanges) {
+    open({card});
+    ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A003.mov");
+    fs::remove(card / "still.jpg");
+    model->mutableState().selection = id(card / "still.jpg");
+
+    std::vector<IndexFirstEvent> events;
+    std::vector<std::string> paintedBeforeWalk;
+    model->mutableState().indexFirstProbe = [&](const IndexFirstEvent& e) {
+        events.push_back(e);
+        if (e.kind == IndexFirstEvent::Kind::walkStarted) paintedBeforeWalk = gridNames();
+    };
+    open({card});
+
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front(), IndexFirstEvent::rowsPainted(4));
+    EXPECT_EQ(paintedBeforeWalk, (std::vector<std::string>{"A002.mov", "A010.mp4", "still.jpg", "tone.wav"}));
+    EXPECT_EQ(gridNames(), (std::vector<std::string>{"A002.mov", "A003.mov", "A010.mp4", "tone.wav"}));
+    EXPECT_EQ(model->state().loadState, LoadState::loaded(4));
+}
+
+TEST_F(LibraryViewModelTest, SubClipsComeBackFromTheOpenedIndexAndKeepTheirOwnSidecarValues) {
+    const auto parent = id(card / "A002.mov");
+    const auto virtualID = AssetID(*identity::VirtualClipID::make(parent.rawValue(), "seg-1"));
+    {
+        // Another machine logged the parent: its sidecar carries rating 5.
+        index::Database other(dir / "other.db", index::Database::Options{});
+        other.runMigrations();
+        index::DatabaseAssets(other).upsert(core::MediaAsset(parent, parent.rawValue(), core::MediaKind::video, 1, {},
+                                                            std::chrono::system_clock::now()),
+                                            std::chrono::system_clock::now());
+        index::DatabaseNativeFields(other).setRating(5, sidecar::LogSource::user, true, parent);
+        index::SidecarBridge(other).writeSidecars(parent, card / "A002.mov", false, true);
+        ASSERT_TRUE(fs::exists(card / "A002.mov.quill.json"));
+    }
+    {
+        // This volume's index knows a sub-clip of that file, rated 2 on its own.
+        auto db = openIndexOfA();
+        const auto now = std::chrono::system_clock::now();
+        index::DatabaseAssets(*db).upsert(core::MediaAsset(virtualID, parent.rawValue(), core::MediaKind::video, 1, {}, now), now);
+        index::VirtualClipRow row;
+        row.id = virtualID;
+        row.parentID = parent;
+        row.segmentID = "seg-1";
+        row.tInMs = 500;
+        row.tOutMs = 900;
+        index::DatabaseVirtualClips(*db).upsertVirtualClip(row);
+        index::DatabaseNativeFields(*db).setRating(2, sidecar::LogSource::user, true, virtualID);
+        db->close();
+    }
+    open({card});
+    const auto& state = model->state();
+    ASSERT_TRUE(pumpUntil([&] { return state.ratingByAsset.contains(parent); })) << "the parent's sidecar is read back";
+    EXPECT_EQ(state.ratingByAsset.at(parent), 5);
+    EXPECT_TRUE(state.assetByID.contains(virtualID)) << "the sub-clip is in the grid after the open";
+    EXPECT_TRUE(state.virtualClipByID.contains(virtualID));
+    EXPECT_EQ(index::DatabaseUserScalars(*state.database).rating(virtualID), std::optional<std::int64_t>(2))
+        << "the parent's sidecar is never applied to its sub-clip";
+    EXPECT_EQ(state.ratingByAsset.at(virtualID), 2);
+}
+
+TEST_F(LibraryViewModelTest, AClipOfAnotherVolumeIsWrittenInThatVolumesIndex) {
+    open({card});
+    const auto foreign = AssetID((volB / "B001.mov").string());
+    ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", volB / "B001.mov");
+    auto& state = model->mutableState();
+    state.assetByID.emplace(foreign, core::MediaAsset(foreign, foreign.rawValue(), core::MediaKind::video,
+                                                      static_cast<std::int64_t>(fs::file_size(volB / "B001.mov")), {},
+                                                      std::chrono::system_clock::now()));
+    state.materializedMemberVolume[foreign] = volB;
+
+    const auto write = model->routing().resolveWriteDatabase(foreign);
+    ASSERT_TRUE(write);
+    EXPECT_NE(write->db, state.database) << "never the primary index of another volume";
+    EXPECT_EQ(write->db->url(), volB / ".quillon" / "index.db");
+    EXPECT_TRUE(index::DatabaseAssets(*write->db).fetchAsset(foreign)) << "the row is seeded before the write";
+    EXPECT_TRUE(index::DatabaseAssets(*state.database).fetchAssets(std::vector<AssetID>{foreign}).empty());
+
+    const auto buckets = model->routing().resolveReadBucketsForBatch({foreign, id(card / "A002.mov")});
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.at(foreign)->url(), volB / ".quillon" / "index.db");
+
+    // An offline placeholder recorded as a member gets no write target.
+    state.offlineAssetIDs.insert(foreign);
+    EXPECT_FALSE(model->routing().resolveWriteDatabase(foreign));
+}
+
+TEST_F(LibraryViewModelTest, ANewerLoadStopsTheOlderOneAndOwnsTheState) {
+    auto first = model->opening().loadRoots({card});
+    auto second = model->opening().loadRoots({card / "Sub"});
+    ASSERT_TRUE(finished(first));
+    ASSERT_TRUE(finished(second));
+    EXPECT_EQ(gridNames(), std::vector<std::string>{"tone.wav"});
+    EXPECT_EQ(model->state().loadState, LoadState::loaded(1));
+    EXPECT_TRUE(model->activity().activities().empty());
+
+    const auto generation = model->state().loadGeneration;
+    EXPECT_TRUE(model->opening().loadRoots({}).isFinished());
+    EXPECT_EQ(model->state().loadGeneration, generation + 1) << "an empty list still starts a generation";
+    EXPECT_EQ(model->state().loadState, LoadState::empty());
+    EXPECT_TRUE(model->state().assets.empty());
+    EXPECT_FALSE(model->state().database);
+}
+
+TEST_F(LibraryViewModelTest, LabelsAndUnreachableRoots) {
+    EXPECT_EQ(LibraryViewModelOpening::loadLabel({card}), "Card");
+    EXPECT_EQ(LibraryViewModelOpening::loadLabel({card, volB, volA}), "3 folders");
+    EXPECT_EQ(LibraryViewModelOpening::uniqueRoots({card, card / "Sub" / "..", volB}), (std::vector<fs::path>{card, volB}));
+
+    open({dir / "missing"});
+    EXPECT_EQ(model->state().loadState,
+              LoadState::error("Couldn't read missing \u2014 the device may be disconnected or unresponsive."));
+    EXPECT_TRUE(model->activity().activities().empty());
+}
+
+} // namespace
+} // namespace quillon::app
