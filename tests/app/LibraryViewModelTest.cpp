@@ -137,13 +137,14 @@ TEST_F(LibraryViewModelTest, ASecondVisitPaintsFromTheIndexBeforeTheWalkAndRecon
     open({card});
     ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A003.mov");
     fs::remove(card / "still.jpg");
-    model->mutableState().selection = id(card / "still.jpg");
 
     std::vector<IndexFirstEvent> events;
     std::vector<std::string> paintedBeforeWalk;
     model->mutableState().indexFirstProbe = [&](const IndexFirstEvent& e) {
         events.push_back(e);
         if (e.kind == IndexFirstEvent::Kind::walkStarted) paintedBeforeWalk = gridNames();
+        // The user picks a painted clip whose file is gone.
+        if (e.kind == IndexFirstEvent::Kind::rowsPainted) model->mutableState().selection = id(card / "still.jpg");
     };
     open({card});
 
@@ -152,6 +153,9 @@ TEST_F(LibraryViewModelTest, ASecondVisitPaintsFromTheIndexBeforeTheWalkAndRecon
     EXPECT_EQ(paintedBeforeWalk, (std::vector<std::string>{"A002.mov", "A010.mp4", "still.jpg", "tone.wav"}));
     EXPECT_EQ(gridNames(), (std::vector<std::string>{"A002.mov", "A003.mov", "A010.mp4", "tone.wav"}));
     EXPECT_EQ(model->state().loadState, LoadState::loaded(4));
+    ASSERT_TRUE(model->state().database);
+    EXPECT_TRUE(model->state().database->lease()) << "the previous load's handle let its lease go";
+    EXPECT_FALSE(model->state().selection) << "a clip the user had selected vanished: nothing is chosen for them";
 }
 
 TEST_F(LibraryViewModelTest, SubClipsComeBackFromTheOpenedIndexAndKeepTheirOwnSidecarValues) {
