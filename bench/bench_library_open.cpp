@@ -45,22 +45,35 @@ struct Timing {
     double cpu = 0;
 };
 
-// The clips of the folder scanned, stored and their sidecars read in, chunk by chunk.
-std::int64_t openLibrary(const fs::path& folder, const fs::path& dbPath, std::size_t chunk) {
-    const core::ScanResult scan =
-        core::AssetScanner::scan(folder, core::ScanOptions(false, false, core::ScanOptions::applicationDirectoryReads));
+// Wall seconds of each step of one open.
+struct Steps {
+    double scan = 0;
+    double store = 0;
+    double readIn = 0;
+};
+
+// The clips of the folder scanned, stored and their sidecars read in, chunk by chunk; the sidecars taken.
+std::int64_t openLibrary(const fs::path& folder, const fs::path& dbPath, std::size_t chunk, Steps& steps) {
+    core::ScanResult scan;
+    steps.scan = bench::secondsOf([&] {
+        scan = core::AssetScanner::scan(folder,
+                                        core::ScanOptions(false, false, core::ScanOptions::applicationDirectoryReads));
+    });
     index::Database db(dbPath, index::Database::Options{});
-    index::DatabaseAssets(db).upsertBatch(scan.assets, std::chrono::system_clock::now());
+    steps.store = bench::secondsOf(
+        [&] { index::DatabaseAssets(db).upsertBatch(scan.assets, std::chrono::system_clock::now()); });
     index::SidecarBridge bridge(db);
     std::int64_t taken = 0;
-    std::vector<index::SidecarBridge::SidecarIngestItem> items;
-    for (std::size_t start = 0; start < scan.assets.size(); start += chunk) {
-        items.clear();
-        for (std::size_t i = start; i < std::min(scan.assets.size(), start + chunk); ++i)
-            items.push_back({scan.assets[i].id(), scan.assets[i].url()});
-        for (const bool t : bridge.ingestSidecarsIfNewer(items))
-            taken += t ? 1 : 0;
-    }
+    steps.readIn = bench::secondsOf([&] {
+        std::vector<index::SidecarBridge::SidecarIngestItem> items;
+        for (std::size_t start = 0; start < scan.assets.size(); start += chunk) {
+            items.clear();
+            for (std::size_t i = start; i < std::min(scan.assets.size(), start + chunk); ++i)
+                items.push_back({scan.assets[i].id(), scan.assets[i].url()});
+            for (const bool t : bridge.ingestSidecarsIfNewer(items))
+                taken += t ? 1 : 0;
+        }
+    });
     db.close();
     return taken;
 }
@@ -131,7 +144,8 @@ int main(int argc, char** argv) {
             std::int64_t taken = 0;
             Timing t;
             const double cpu0 = cpuSeconds(RUSAGE_SELF);
-            t.wall = bench::secondsOf([&] { taken = openLibrary(folder, ours, chunk); });
+            Steps steps;
+            t.wall = bench::secondsOf([&] { taken = openLibrary(folder, ours, chunk, steps); });
             t.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
             if (taken != count) {
                 fmt::print(stderr, "only {} of {} sidecars were taken\n", taken, count);
@@ -156,9 +170,10 @@ int main(int argc, char** argv) {
                     status = 1;
                 }
             }
-            fmt::print("run {}: ours {:.3f} s wall, {:.3f} s CPU ({:.1f} us/clip); sqlite3 {:.3f} s wall, "
-                       "{:.3f} s CPU ({:.1f} us/clip)\n",
-                       r + 1, t.wall, t.cpu, t.wall * 1e6 / count, p.wall, p.cpu, p.wall * 1e6 / count);
+            fmt::print("run {}: ours {:.3f} s wall (scan {:.3f}, store {:.3f}, sidecar read-in {:.3f}), {:.3f} s CPU "
+                       "({:.1f} us/clip); sqlite3 {:.3f} s wall, {:.3f} s CPU ({:.1f} us/clip)\n",
+                       r + 1, t.wall, steps.scan, steps.store, steps.readIn, t.cpu, t.wall * 1e6 / count, p.wall,
+                       p.cpu, p.wall * 1e6 / count);
             best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
             bestPeer = {std::min(bestPeer.wall, p.wall), std::min(bestPeer.cpu, p.cpu)};
         }
