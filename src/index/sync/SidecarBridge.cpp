@@ -198,22 +198,29 @@ std::vector<bool> SidecarBridge::ingestSidecarsIfNewer(const std::vector<Sidecar
         // process starts only afterwards and then merges with the updated index.
         core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), std::move(paths));
 
-        const core::BlockingWorkPool readers("sidecar-read-in",
-                                             static_cast<std::int64_t>(sidecar::SidecarIO::shared().laneCount()));
-        const std::vector<std::optional<QuillJSON>> documents =
-            readers.map(urls, [](const std::filesystem::path& url) -> std::optional<QuillJSON> {
-                try {
-                    const std::optional<std::string> bytes = SidecarFileIO::readIfPresent(url);
-                    if (bytes) return QuillJSON::decode(*bytes);
-                } catch (...) {
-                    // Undecodable: not taken.
-                }
-                return std::nullopt;
-            });
+        const auto readDocument = [](const std::filesystem::path& url) -> std::optional<QuillJSON> {
+            try {
+                const std::optional<std::string> bytes = SidecarFileIO::readIfPresent(url);
+                if (bytes) return QuillJSON::decode(*bytes);
+            } catch (...) {
+                // Undecodable: not taken.
+            }
+            return std::nullopt;
+        };
+        // One file is read from this thread: starting a thread costs more than the read.
+        std::vector<std::optional<QuillJSON>> documents;
+        if (urls.size() == 1) {
+            documents.push_back(readDocument(urls.front()));
+        } else {
+            const core::BlockingWorkPool readers(
+                "sidecar-read-in", static_cast<std::int64_t>(sidecar::SidecarIO::shared().laneCount()));
+            documents = readers.map(urls, readDocument);
+        }
 
         Database::Access access(database_);
         if (!access.isOpen()) return taken;
-        // A clip whose failure ended the transaction is settled; the chunk runs again without it.
+        // A clip whose failure ended the transaction (or needs it rolled back) is settled; the chunk runs
+        // again without it.
         std::vector<bool> settled(items.size(), false);
         for (;;) {
             Transaction transaction = access.begin("ingestSidecars");
@@ -221,7 +228,8 @@ std::vector<bool> SidecarBridge::ingestSidecarsIfNewer(const std::vector<Sidecar
             bool lost = false;
             for (std::size_t i = 0; i < items.size() && !lost; ++i) {
                 if (!documents[i] || settled[i]) continue;
-                const SavepointOutcome outcome = absorbInSavepoint(access, *documents[i], items[i].assetID);
+                const SavepointOutcome outcome =
+                    absorbInSavepoint(access, *documents[i], items[i].assetID, items.size() > 1);
                 taken[i] = outcome.taken;
                 if (outcome.applied) applied.push_back(i);
                 if (outcome.transactionLost) settled[i] = lost = true;
@@ -245,12 +253,13 @@ std::vector<bool> SidecarBridge::ingestSidecarsIfNewer(const std::vector<Sidecar
 }
 
 SidecarBridge::SavepointOutcome SidecarBridge::absorbInSavepoint(Database::Access& access, const QuillJSON& disk,
-                                                                 const core::AssetID& assetID) noexcept {
+                                                                 const core::AssetID& assetID,
+                                                                 bool savepoint) noexcept {
     SavepointOutcome outcome;
     sqlite3* db = nullptr;
     try {
         db = access.connection("ingestSidecars");
-        access.prepare("SAVEPOINT sidecar_clip").stepDone();
+        if (savepoint) access.prepare("SAVEPOINT sidecar_clip").stepDone();
     } catch (...) {
         outcome.transactionLost = db == nullptr || sqlite3_get_autocommit(db) != 0;
         return outcome;
@@ -259,11 +268,12 @@ SidecarBridge::SavepointOutcome SidecarBridge::absorbInSavepoint(Database::Acces
         const Reconcile reconcile = Reconcile::decide(access, assetID, disk);
         outcome.taken = reconcile.needsApply;
         if (reconcile.needsApply) reconcile.apply(access, assetID);
-        access.prepare("RELEASE sidecar_clip").stepDone();
+        if (savepoint) access.prepare("RELEASE sidecar_clip").stepDone();
         outcome.applied = outcome.taken;
     } catch (...) {
-        // A write failure that makes SQLite roll the transaction back ends the savepoint too.
-        if (sqlite3_get_autocommit(db) != 0) {
+        // Without a savepoint only the transaction can undo the clip; a write failure that makes SQLite
+        // roll the transaction back ends the savepoint too.
+        if (!savepoint || sqlite3_get_autocommit(db) != 0) {
             outcome.transactionLost = true;
             return outcome;
         }

@@ -152,10 +152,12 @@ private:
     struct SavepointOutcome {
         bool taken = false;           // needed an apply (also when the apply failed)
         bool applied = false;         // its rows changed, pending the chunk's commit
-        bool transactionLost = false; // its failure ended the whole transaction
+        bool transactionLost = false; // its failure needs the whole transaction rolled back
     };
+    // `savepoint` false (a chunk of one clip): the transaction stands in for the savepoint, so any
+    // failure asks for the transaction to be rolled back.
     static SavepointOutcome absorbInSavepoint(Database::Access& access, const sidecar::QuillJSON& disk,
-                                              const core::AssetID& assetID) noexcept;
+                                              const core::AssetID& assetID, bool savepoint) noexcept;
 
     Database& database_;
 };
