@@ -3,9 +3,15 @@
 #include "core/media/MediaAsset.h"
 #include "core/media/MediaKind.h"
 #include "index/db/Database.h"
+#include "index/sync/SidecarBridge.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "sidecar/files/SidecarPaths.h"
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +26,32 @@
 #include <system_error>
 #include <vector>
 
+extern char** environ;
+
 namespace quillon::bench {
+
+// Runs a program, its standard input from `input` (none: inherited) and its standard output into
+// `output` (none: discarded); its exit status, -1 when it could not start or did not exit.
+inline int runProgram(const std::vector<std::string>& argv, const std::filesystem::path& input = {},
+                      const std::filesystem::path& output = {}) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!input.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.empty() ? "/dev/null" : output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // The `position`th command-line argument as a count of at least 1, or `fallback` when absent.
 inline int countArgument(int argc, char** argv, int position, int fallback) {
@@ -115,6 +146,24 @@ inline void fillLoggedClips(index::Database& db, const std::vector<core::MediaAs
                             "'{1}', 1700000100), ({0}, 'take', '{2}', 1700000100)",
                             id, i / 10, i % 10));
         ++i;
+    }
+}
+
+// Fills a private index's clips with what a logged clip carries and four transcript lines each, then
+// writes every clip's JSON sidecar beside its media file.
+inline void exportLoggedSidecars(const std::vector<core::MediaAsset>& clips) {
+    auto source = index::Database::inMemory();
+    source->runMigrations();
+    index::DatabaseAssets(*source).upsertBatch(clips, std::chrono::system_clock::now());
+    fillLoggedClips(*source, clips);
+    for (const auto& clip : clips) {
+        const std::string id = quoted(clip.id().rawValue());
+        for (int s = 0; s < 4; ++s)
+            source->exec(
+                fmt::format("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) "
+                            "VALUES ({}, 'en', 'base', {}, {}, 'line {} of the interview')",
+                            id, s * 2000, s * 2000 + 1800, s));
+        index::SidecarBridge(*source).exportQuillJSON(clip.id(), sidecar::SidecarPaths::quillJSONURL(clip.url()));
     }
 }
 

@@ -1,13 +1,12 @@
 // A streaming folder scan with the application's worker count against `find -type f -printf` on the
 // same generated tree (100,000 files in 1,000 folders), warm cache.
 // Usage: bench_scan [benchmark flags]
+#include "BenchSupport.h"
 #include "core/scan/AssetScanner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +16,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace quillon::core;
@@ -51,25 +48,6 @@ void makeTree(const fs::path& root) {
     }
 }
 
-// Runs a program with its standard output discarded; its exit status.
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::size_t scanOnce() {
     auto stream =
         AssetScanner::scanStreaming(gTree, ScanOptions(false, false, ScanOptions::applicationDirectoryReads));
@@ -80,7 +58,7 @@ std::size_t scanOnce() {
 }
 
 int findOnce() {
-    return run({"find", gTree.native(), "-type", "f", "-printf", "%s %T@\n"});
+    return quillon::bench::runProgram({"find", gTree.native(), "-type", "f", "-printf", "%s %T@\n"});
 }
 
 void BM_Scan(benchmark::State& state) {

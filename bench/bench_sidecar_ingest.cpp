@@ -24,31 +24,8 @@
 
 namespace fs = std::filesystem;
 using namespace quillon;
-using bench::quoted;
 using bench::readWhole;
 using bench::secondsOf;
-
-namespace {
-
-// Fills every clip of the source index with what a logged clip carries and a transcript, then writes
-// its sidecar.
-void exportSidecars(const std::vector<core::MediaAsset>& clips) {
-    auto source = index::Database::inMemory();
-    source->runMigrations();
-    index::DatabaseAssets(*source).upsertBatch(clips, std::chrono::system_clock::now());
-    bench::fillLoggedClips(*source, clips);
-    for (const auto& clip : clips) {
-        const std::string id = quoted(clip.id().rawValue());
-        for (int s = 0; s < 4; ++s)
-            source->exec(
-                fmt::format("INSERT INTO transcripts (asset_id, language, model, start_ms, end_ms, text) "
-                            "VALUES ({}, 'en', 'base', {}, {}, 'line {} of the interview')",
-                            id, s * 2000, s * 2000 + 1800, s));
-        index::SidecarBridge(*source).exportQuillJSON(clip.id(), sidecar::SidecarPaths::quillJSONURL(clip.url()));
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int count = bench::countArgument(argc, argv, 1, 10'000);
@@ -60,7 +37,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         const auto clips = bench::makeMediaFiles(dir / "CARD_A", count);
-        const double exportTime = secondsOf([&] { exportSidecars(clips); });
+        const double exportTime = secondsOf([&] { bench::exportLoggedSidecars(clips); });
         fmt::print("{} sidecars written in {:.2f} s (setup)\n", count, exportTime);
 
         double bestOurs = 1e300;

@@ -1,6 +1,7 @@
 // Writing a clip's sidecars from the index and reading them back into it.
 #include "index/sync/SidecarBridge.h"
 
+#include "core/concurrency/BlockingWorkPool.h"
 #include "core/platform/FileError.h"
 #include "identity/DecodingError.h"
 #include "index/db/IndexReadHealth.h"
@@ -15,10 +16,13 @@
 #include "sidecar/xmp/XMPReader.h"
 #include "sidecar/xmp/XMPWriter.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace quillon::index {
@@ -174,40 +178,113 @@ void SidecarBridge::writeSidecars(const core::AssetID& assetID, const std::files
 // --- read-in -----------------------------------------------------------------------------------------
 
 bool SidecarBridge::ingestSidecarIfNewer(const core::AssetID& assetID, const std::filesystem::path& fileURL) {
-    // Always the sidecar of the file given, whatever the clip id says.
-    const std::filesystem::path url = sidecar::SidecarPaths::quillJSONURL(fileURL);
-    // Held from before the read until after the apply: a write-through of this sidecar in this
-    // process starts only afterwards and then merges with the updated index.
-    core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), {url.string()});
-    const std::optional<std::string> bytes = SidecarFileIO::readIfPresent(url);
-    if (!bytes) return false;
-    return absorbSidecarBytes(*bytes, assetID);
+    return ingestSidecarsIfNewer({{assetID, fileURL}}).front();
 }
 
-bool SidecarBridge::absorbSidecarBytes(const std::string& bytes, const core::AssetID& assetID) noexcept {
-    std::optional<QuillJSON> disk;
+std::vector<bool> SidecarBridge::ingestSidecarsIfNewer(const std::vector<SidecarIngestItem>& items) {
+    std::vector<bool> taken(items.size(), false);
+    if (items.empty()) return taken;
     try {
-        disk = QuillJSON::decode(bytes);
-    } catch (...) {
-        return false;
-    }
-    try {
-        Database::Access access(database_);
-        if (!access.isOpen()) return false;
-        Transaction transaction = access.begin("ingestSidecar");
-        const Reconcile reconcile = Reconcile::decide(access, assetID, *disk);
-        if (!reconcile.needsApply) return false;
-        try {
-            reconcile.apply(access, assetID);
-            transaction.commit();
-            DatabaseQuillJSON::announceApplied(access, assetID);
-        } catch (...) {
-            // Rolled back; the sidecar was still taken up, as far as the caller is concerned.
+        // Always the sidecar of the file given, whatever the clip id says.
+        std::vector<std::filesystem::path> urls;
+        urls.reserve(items.size());
+        for (const auto& item : items)
+            urls.push_back(sidecar::SidecarPaths::quillJSONURL(item.fileURL));
+        std::vector<std::string> paths;
+        paths.reserve(urls.size());
+        for (const auto& url : urls)
+            paths.push_back(url.string());
+        // Held from before the reads until after the apply: a write-through of these sidecars in this
+        // process starts only afterwards and then merges with the updated index.
+        core::PathGate::Hold hold(sidecar::SidecarFileGate::shared(), std::move(paths));
+
+        const auto readDocument = [](const std::filesystem::path& url) -> std::optional<QuillJSON> {
+            try {
+                const std::optional<std::string> bytes = SidecarFileIO::readIfPresent(url);
+                if (bytes) return QuillJSON::decode(*bytes);
+            } catch (...) {
+                // Undecodable: not taken.
+            }
+            return std::nullopt;
+        };
+        // One file is read from this thread: starting a thread costs more than the read.
+        std::vector<std::optional<QuillJSON>> documents;
+        if (urls.size() == 1) {
+            documents.push_back(readDocument(urls.front()));
+        } else {
+            const core::BlockingWorkPool readers(
+                "sidecar-read-in", static_cast<std::int64_t>(sidecar::SidecarIO::shared().laneCount()));
+            documents = readers.map(urls, readDocument);
         }
-        return true;
+
+        Database::Access access(database_);
+        if (!access.isOpen()) return taken;
+        // A clip whose failure ended the transaction (or needs it rolled back) is settled; the chunk runs
+        // again without it.
+        std::vector<bool> settled(items.size(), false);
+        for (;;) {
+            Transaction transaction = access.begin("ingestSidecars");
+            std::vector<std::size_t> applied;
+            bool lost = false;
+            for (std::size_t i = 0; i < items.size() && !lost; ++i) {
+                if (!documents[i] || settled[i]) continue;
+                const SavepointOutcome outcome =
+                    absorbInSavepoint(access, *documents[i], items[i].assetID, items.size() > 1);
+                taken[i] = outcome.taken;
+                if (outcome.applied) applied.push_back(i);
+                if (outcome.transactionLost) settled[i] = lost = true;
+            }
+            if (lost) continue;
+            if (applied.empty()) break; // nothing written: rolled back
+            try {
+                transaction.commit();
+            } catch (...) {
+                break; // rolled back; the clips were still taken up, as far as the caller is concerned
+            }
+            for (const std::size_t i : applied)
+                DatabaseQuillJSON::announceApplied(access, items[i].assetID);
+            break;
+        }
     } catch (...) {
-        return false;
+        // A gate, lane or transaction that failed as a whole: what was decided so far stands, nothing
+        // was committed.
     }
+    return taken;
+}
+
+SidecarBridge::SavepointOutcome SidecarBridge::absorbInSavepoint(Database::Access& access, const QuillJSON& disk,
+                                                                 const core::AssetID& assetID,
+                                                                 bool savepoint) noexcept {
+    SavepointOutcome outcome;
+    sqlite3* db = nullptr;
+    try {
+        db = access.connection("ingestSidecars");
+        if (savepoint) access.prepare("SAVEPOINT sidecar_clip").stepDone();
+    } catch (...) {
+        outcome.transactionLost = db == nullptr || sqlite3_get_autocommit(db) != 0;
+        return outcome;
+    }
+    try {
+        const Reconcile reconcile = Reconcile::decide(access, assetID, disk);
+        outcome.taken = reconcile.needsApply;
+        if (reconcile.needsApply) reconcile.apply(access, assetID);
+        if (savepoint) access.prepare("RELEASE sidecar_clip").stepDone();
+        outcome.applied = outcome.taken;
+    } catch (...) {
+        // Without a savepoint only the transaction can undo the clip; a write failure that makes SQLite
+        // roll the transaction back ends the savepoint too.
+        if (!savepoint || sqlite3_get_autocommit(db) != 0) {
+            outcome.transactionLost = true;
+            return outcome;
+        }
+        try {
+            access.prepare("ROLLBACK TO sidecar_clip").stepDone();
+            access.prepare("RELEASE sidecar_clip").stepDone();
+        } catch (...) {
+            outcome.transactionLost = true;
+        }
+    }
+    return outcome;
 }
 
 void SidecarBridge::ingestQuillJSON(const std::filesystem::path& url, const core::AssetID& assetID) {

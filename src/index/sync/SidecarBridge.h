@@ -47,6 +47,18 @@ public:
     // apply failed; false for a missing, unreadable or undecodable file, a clip whose document cannot
     // be built, a closed index, or nothing to take. Never throws; never writes the sidecar.
     bool ingestSidecarIfNewer(const core::AssetID& assetID, const std::filesystem::path& fileURL);
+    // A clip offered to the read-in: its id and its media file (not the sidecar).
+    struct SidecarIngestItem {
+        core::AssetID assetID;
+        std::filesystem::path fileURL;
+    };
+    // ingestSidecarIfNewer for a chunk of clips, answering the same per clip, in item order. Holds every
+    // sidecar's gate from before the reads until after the apply; reads and decodes the files in
+    // parallel on the sidecar lanes, then applies them in one transaction of the index, each clip in a
+    // savepoint of its own, so a clip whose apply fails leaves only its own rows as they were. Committed
+    // applies are announced as the single clip's are. The caller sizes the chunk: the index is locked
+    // for the whole apply. Never throws.
+    std::vector<bool> ingestSidecarsIfNewer(const std::vector<SidecarIngestItem>& items);
     // Reads the sidecar file (under its gate, on the sidecar lanes, a regular file only) and merges it
     // with the index's own document; a missing, unreadable or undecodable file throws and writes
     // nothing. The disk side's time is the earlier of its indexed_at and now(). A clip the index does not
@@ -136,7 +148,16 @@ private:
     };
     // One round of the write-through: the bytes to write given what the file held.
     std::string reconcileAndEncodeForWrite(const core::AssetID& assetID, const std::optional<std::string>& existing);
-    bool absorbSidecarBytes(const std::string& bytes, const core::AssetID& assetID) noexcept;
+    // What one clip's reconcile inside a chunk's transaction did.
+    struct SavepointOutcome {
+        bool taken = false;           // needed an apply (also when the apply failed)
+        bool applied = false;         // its rows changed, pending the chunk's commit
+        bool transactionLost = false; // its failure needs the whole transaction rolled back
+    };
+    // `savepoint` false (a chunk of one clip): the transaction stands in for the savepoint, so any
+    // failure asks for the transaction to be rolled back.
+    static SavepointOutcome absorbInSavepoint(Database::Access& access, const sidecar::QuillJSON& disk,
+                                              const core::AssetID& assetID, bool savepoint) noexcept;
 
     Database& database_;
 };
