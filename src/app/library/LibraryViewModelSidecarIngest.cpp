@@ -36,20 +36,32 @@ void LibraryViewModelSidecarIngest::ingestSidecarsOnScan(std::int64_t generation
 
     index::SidecarBridge bridge(*db);
     std::int64_t changedTotal = 0, changedSinceRefresh = 0, skipped = 0;
+    std::vector<index::SidecarBridge::SidecarIngestItem> chunk;
+    // Offers the collected clips in one chunk; false when the pass must end.
+    const auto offer = [&] {
+        if (chunk.empty()) return true;
+        const auto changed = bridge.ingestSidecarsIfNewer(chunk);
+        chunk.clear();
+        for (const bool c : changed) {
+            if (!c) continue;
+            ++changedTotal;
+            if (++changedSinceRefresh < refreshEvery) continue;
+            if (!model_.isLoadCurrentOnAnyThread(generation)) return false;
+            model_.firstPaint().refreshDecorationsAfterReadBack(db, generation);
+            changedSinceRefresh = 0;
+        }
+        return true;
+    };
     for (const auto& [id, url] : work) {
         if (stop.stop_requested() || !model_.isLoadCurrentOnAnyThread(generation)) return;
         if (!presentSidecarPaths.contains(url + ".quill.json")) {
             ++skipped;
             continue;
         }
-        if (!bridge.ingestSidecarIfNewer(id, url)) continue;
-        ++changedTotal;
-        if (++changedSinceRefresh == refreshEvery) {
-            if (!model_.isLoadCurrentOnAnyThread(generation)) return;
-            model_.firstPaint().refreshDecorationsAfterReadBack(db, generation);
-            changedSinceRefresh = 0;
-        }
+        chunk.push_back({id, url});
+        if (chunk.size() == chunkSize && !offer()) return;
     }
+    if (stop.stop_requested() || !model_.isLoadCurrentOnAnyThread(generation) || !offer()) return;
     if (skipped > 0) {
         core::log::info("[scan] sidecar read-back: {} checked, {} skipped via the walk's own listings (\u00a785)",
                         static_cast<std::int64_t>(work.size()) - skipped, skipped);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stop_token>
 #include <string>
@@ -23,6 +24,8 @@ public:
 
     // Decorations are re-read after this many absorbed sidecars.
     static constexpr std::int64_t refreshEvery = 64;
+    // Clips offered to the index in one transaction.
+    static constexpr std::size_t chunkSize = 256;
 
 private:
     LibraryViewModel& model_;
