@@ -208,6 +208,13 @@ TEST(ScanReconciler, SettleOrderSortsByFileNameWithNumbersByValue) {
     EXPECT_EQ(paths(assets),
               (std::vector<std::string>{"/a/A.mov", "/z/clip 2.mov", "/a/Clip 9.mov", "/b/clip 10.mov"}));
     EXPECT_FALSE(ScanReconciler::settleOrder(assets[0], assets[0]));
+
+    // The keyed sort gives the same order, and keeps equal names in their given order.
+    std::vector<MediaAsset> keyed{clip("/b/clip 10.mov"), clip("/y/A.mov"), clip("/a/Clip 9.mov"),
+                                  clip("/z/clip 2.mov"), clip("/a/A.mov")};
+    ScanReconciler::sortByFileName(keyed);
+    EXPECT_EQ(paths(keyed), (std::vector<std::string>{"/y/A.mov", "/a/A.mov", "/z/clip 2.mov", "/a/Clip 9.mov",
+                                                      "/b/clip 10.mov"}));
 }
 
 TEST(ScanReconciler, RootPrefixesAddTheRealPathOnlyWhenItDiffers) {

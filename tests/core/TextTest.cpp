@@ -266,7 +266,9 @@ TEST(TextNaturalCompare, PairsInOrder) {
         EXPECT_GT(text::naturalCompare(hi, lo), 0);
         EXPECT_TRUE(text::naturalLess(lo, hi));
         EXPECT_FALSE(text::naturalLess(hi, lo));
+        EXPECT_LT(text::naturalSortKey(lo), text::naturalSortKey(hi)) << "sort keys order as the compare does";
     }
+    EXPECT_EQ(text::naturalSortKey("clip 2"), text::naturalSortKey("clip 2"));
     EXPECT_EQ(text::naturalCompare("clip 2", "clip 2"), 0);
     EXPECT_EQ(text::naturalCompare("", ""), 0);
 }

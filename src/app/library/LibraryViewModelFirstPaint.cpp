@@ -18,12 +18,6 @@ namespace {
 
 using Property = LibraryViewModel::Property;
 
-std::string_view fileName(const core::MediaAsset& asset) {
-    std::string_view url = asset.urlText();
-    const auto slash = url.rfind('/');
-    return slash == std::string_view::npos ? url : url.substr(slash + 1);
-}
-
 } // namespace
 
 std::optional<index::IndexFirstPaint::Snapshot>
@@ -42,9 +36,7 @@ void LibraryViewModelFirstPaint::applyIndexFirstPaint(const std::vector<core::Me
         kept.push_back(asset);
     }
     if (kept.empty()) return;
-    std::stable_sort(kept.begin(), kept.end(), [](const core::MediaAsset& a, const core::MediaAsset& b) {
-        return core::text::naturalLess(fileName(a), fileName(b));
-    });
+    core::ScanReconciler::sortByFileName(kept);
     paintedIDs.clear();
     for (const auto& asset : kept) paintedIDs.insert(asset.id());
     rowIndex = core::ScanReconciler::indexMap(kept);

@@ -10,6 +10,7 @@
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "core/common/Log.h"
 #include "core/common/Text.h"
+#include "core/scan/ScanReconciler.h"
 #include "core/concurrency/Deadline.h"
 #include "core/jobs/ActivityCenter.h"
 #include "core/scan/RootReachability.h"
@@ -32,11 +33,6 @@ namespace {
 
 using Property = LibraryViewModel::Property;
 
-std::string_view fileName(const core::MediaAsset& asset) {
-    std::string_view url = asset.urlText();
-    const auto slash = url.rfind('/');
-    return slash == std::string_view::npos ? url : url.substr(slash + 1);
-}
 
 // Runs `fn` on the main thread when the object goes, whatever way the load ends.
 class OnExit {
@@ -113,7 +109,7 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
     model_.filter().invalidateFilter("_roots");
     model_.setAssets({});
     state.selectionWriteReason = SelectionWriteReason::clearedByNavigation;
-    model_.assign(&LibraryState::selection, std::optional<core::AssetID>(), Property::selection);
+    model_.assign(&LibraryState::selection, std::nullopt, Property::selection);
     model_.assign(&LibraryState::selectedAssets, AssetIDSet(), Property::selectedAssets);
     model_.assign(&LibraryState::selectionAnchor, std::nullopt, Property::selectionAnchor);
     model_.assign(&LibraryState::selectedFolder, std::nullopt, Property::selectedFolder);
@@ -123,6 +119,7 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
     model_.assign(&LibraryState::reframeByAsset, decltype(state.reframeByAsset)(), Property::reframeByAsset);
     model_.assign(&LibraryState::ratingByAsset, decltype(state.ratingByAsset)(), Property::ratingByAsset);
     model_.assign(&LibraryState::logOverrideByAsset, decltype(state.logOverrideByAsset)(), Property::logOverrideByAsset);
+    model_.assign(&LibraryState::logDetectionByAsset, decltype(state.logDetectionByAsset)(), Property::logDetectionByAsset);
     model_.assign(&LibraryState::kindCounts, decltype(state.kindCounts)(), Property::kindCounts);
     model_.assign(&LibraryState::availableKinds, decltype(state.availableKinds)(), Property::availableKinds);
     state.assetIDByContentKey.clear();
@@ -207,22 +204,22 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
 
     // Nothing painted yet: a bounded read of the opened index paints before the walk.
     if (load.paintedIDs.empty() && !load.db->isInMemory()) {
-        using Rows = std::optional<std::vector<core::MediaAsset>>;
-        const auto rows = core::DeadlineRace::run<Rows>(
-            3.0, Rows(), [db = load.db, roots = load.reachableRoots](std::stop_token) -> Rows {
+        // Empty when late, failed or empty: the walk then fills the list.
+        const auto rows = core::DeadlineRace::run<std::vector<core::MediaAsset>>(
+            3.0, {}, [db = load.db, roots = load.reachableRoots](std::stop_token) {
+                std::vector<core::MediaAsset> assets;
                 try {
-                    std::vector<core::MediaAsset> assets;
                     for (auto& fetched : index::DatabaseAssets(*db).fetchAssets(roots, 50000))
                         assets.push_back(std::move(fetched.asset));
-                    return assets;
                 } catch (const std::exception&) {
-                    return std::nullopt;
+                    assets.clear();
                 }
+                return assets;
             });
-        if (rows && !rows->empty()) {
+        if (!rows.empty()) {
             const bool painted = tasks.onMain([&] {
                 if (!model_.isLoadCurrent(generation)) return false;
-                model_.firstPaint().applyIndexFirstPaint(*rows, load.paintedIDs, load.rowIndex, load.label,
+                model_.firstPaint().applyIndexFirstPaint(rows, load.paintedIDs, load.rowIndex, load.label,
                                                          load.activity);
                 core::log::debug("[diropen] FIRST PAINT (post-open fallback, {} rows)", load.paintedIDs.size());
                 model_.reportIndexFirst(IndexFirstEvent::rowsPainted(static_cast<std::int64_t>(load.paintedIDs.size())));
@@ -245,9 +242,7 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
         const auto& state = model_.state();
         if (scanned->paintedCount == 0 || scanned->scanAppended) {
             auto sorted = state.assets;
-            std::stable_sort(sorted.begin(), sorted.end(), [](const core::MediaAsset& a, const core::MediaAsset& b) {
-                return core::text::naturalLess(fileName(a), fileName(b));
-            });
+            core::ScanReconciler::sortByFileName(sorted);
             model_.setAssets(std::move(sorted));
         }
         std::map<core::MediaKind, std::int64_t> counts;

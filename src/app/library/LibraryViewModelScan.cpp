@@ -187,7 +187,7 @@ std::optional<LibraryViewModelScan::PhaseResult> LibraryViewModelScan::runScanPh
             model_.assign(&LibraryState::selectedAssets, outcome.selectedAssets, Property::selectedAssets);
             if (outcome.clearedActiveSelection) {
                 model_.mutableState().selectionWriteReason = SelectionWriteReason::vanishedDuringScan;
-                model_.assign(&LibraryState::selection, std::optional<core::AssetID>(), Property::selection);
+                model_.assign(&LibraryState::selection, std::nullopt, Property::selection);
                 result.selectionCleared = true;
             }
             return true;

@@ -3,6 +3,7 @@
 #include "app/library/LibraryViewModel.h"
 #include "core/common/Log.h"
 #include "core/common/Text.h"
+#include "core/scan/ScanReconciler.h"
 #include "identity/VirtualClipID.h"
 #include "index/tables/timeline/DatabaseVirtualClips.h"
 
@@ -11,16 +12,6 @@
 #include <unordered_set>
 
 namespace quillon::app {
-
-namespace {
-
-std::string_view fileName(const core::MediaAsset& asset) {
-    std::string_view url = asset.urlText();
-    const auto slash = url.rfind('/');
-    return slash == std::string_view::npos ? url : url.substr(slash + 1);
-}
-
-} // namespace
 
 std::vector<index::VirtualClipRow>
 LibraryViewModelVirtualClips::readVirtualClips(index::Database& db, const std::vector<std::string>& underRootPrefixes) {
@@ -71,9 +62,7 @@ void LibraryViewModelVirtualClips::applyVirtualClipRows(const std::vector<index:
     const bool added = !additions.empty();
     if (added) {
         list.insert(list.end(), std::make_move_iterator(additions.begin()), std::make_move_iterator(additions.end()));
-        std::stable_sort(list.begin(), list.end(), [](const core::MediaAsset& a, const core::MediaAsset& b) {
-            return core::text::naturalLess(fileName(a), fileName(b));
-        });
+        core::ScanReconciler::sortByFileName(list);
     }
     if (list.size() != oldCount || added) model_.setAssets(std::move(list));
 }

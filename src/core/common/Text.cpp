@@ -412,6 +412,23 @@ int naturalCompare(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+std::string naturalSortKey(std::string_view s) {
+    std::string key;
+    if (icu::Collator* collator = naturalCollator()) {
+        const icu::UnicodeString u = toUnicode(s);
+        std::int32_t size = collator->getSortKey(u, nullptr, 0);
+        if (size > 0) {
+            key.resize(static_cast<std::size_t>(size));
+            size = collator->getSortKey(u, reinterpret_cast<std::uint8_t*>(key.data()), size);
+            key.resize(static_cast<std::size_t>(std::max<std::int32_t>(size, 0)));
+        }
+    }
+    // The collation key ends in its only zero byte; the text itself breaks ties, as naturalCompare does.
+    if (key.empty() || key.back() != '\0') key.push_back('\0');
+    key.append(s);
+    return key;
+}
+
 std::size_t graphemeCount(std::string_view s) {
     if (isAscii(s)) {
         std::size_t n = 0;

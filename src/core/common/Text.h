@@ -57,6 +57,9 @@ int naturalCompare(std::string_view a, std::string_view b);
 inline bool naturalLess(std::string_view a, std::string_view b) {
     return naturalCompare(a, b) < 0;
 }
+// Bytes whose plain comparison orders texts as naturalCompare does; for sorting many texts, where
+// each is keyed once instead of collated at every comparison.
+std::string naturalSortKey(std::string_view s);
 
 // User-perceived characters.
 std::size_t graphemeCount(std::string_view s);

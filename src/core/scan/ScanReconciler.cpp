@@ -21,6 +21,21 @@ bool ScanReconciler::settleOrder(const MediaAsset& a, const MediaAsset& b) {
     return text::naturalCompare(a.url().filename().native(), b.url().filename().native()) < 0;
 }
 
+void ScanReconciler::sortByFileName(std::vector<MediaAsset>& assets) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(assets.size());
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        const std::string_view url = assets[i].urlText();
+        const auto slash = url.rfind('/');
+        keys.emplace_back(text::naturalSortKey(slash == std::string_view::npos ? url : url.substr(slash + 1)), i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<MediaAsset> sorted;
+    sorted.reserve(assets.size());
+    for (const auto& key : keys) sorted.push_back(std::move(assets[key.second]));
+    assets = std::move(sorted);
+}
+
 ScanReconciler::IndexMap ScanReconciler::indexMap(const std::vector<MediaAsset>& assets) {
     IndexMap out;
     out.reserve(assets.size());

@@ -37,6 +37,8 @@ struct ScanReconciler {
 
     // File-name order: the last components of the URLs in natural order.
     static bool settleOrder(const MediaAsset& a, const MediaAsset& b);
+    // Sorts stably in settleOrder, each file name keyed once.
+    static void sortByFileName(std::vector<MediaAsset>& assets);
     // Each id to its position; a repeated id keeps its first position.
     static IndexMap indexMap(const std::vector<MediaAsset>& assets);
     // Same id, kind, size and path, modification dates less than 1 ms apart, creation dates both absent
