@@ -330,9 +330,13 @@ TEST_F(LibraryViewModelPreferencesTest, AIFrameMigrationSetsThePropertiesAndThei
     }
 }
 
-TEST_F(LibraryViewModelPreferencesTest, ARootGivenAtConstructionIsHeldButNotLoaded) {
+TEST_F(LibraryViewModelPreferencesTest, ConstructionHoldsTheGivenRootUnloadedAndTheSavedCollections) {
+    core::SmartCollectionStore saved(*defaults, std::string(core::SmartCollectionStore::defaultKey));
+    ASSERT_TRUE(saved.add("Goals", "tag:goal"));
     auto model = build("/media/card");
     const auto& s = model->state();
+    ASSERT_EQ(s.smartCollections.size(), 1u);
+    EXPECT_EQ(s.smartCollections, saved.collections());
     EXPECT_EQ(s.roots, std::vector<fs::path>{"/media/card"});
     EXPECT_EQ(s.loadGeneration, 0);
     EXPECT_EQ(s.loadState, LoadState::empty());

@@ -7,6 +7,7 @@
 #include "core/media/MediaFingerprint.h"
 #include "core/media/MediaKind.h"
 #include "core/library/GridOrientationMode.h"
+#include "core/library/SmartCollection.h"
 #include "core/library/SortField.h"
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
@@ -205,6 +206,8 @@ struct LibraryState {
     bool aiAgenticLoop = false;
     bool aiReextractOCRBeforeSend = false;
     bool aiReextractTranscriptBeforeSend = false;
+    // Kept by the smart-collection store under its own key; copied from it when the model is built.
+    std::vector<core::SmartCollection> smartCollections;
     // Whether "Quillon.sortField" held a text when the model was built (untracked).
     bool hasExplicitSortChoice = false;
     // Revisions that preference changes advance.

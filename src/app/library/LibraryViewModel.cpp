@@ -16,7 +16,9 @@
 namespace quillon::app {
 
 LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesystem::path> rootURL, QObject* parent)
-    : QObject(parent), services_(services), contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
+    : QObject(parent), services_(services),
+      smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
+      contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
@@ -29,6 +31,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));
+    state_.smartCollections = smartCollectionStore_.collections();
     statusClear_.setSingleShot(true);
     statusClear_.setInterval(4000);
     connect(&statusClear_, &QTimer::timeout, this,

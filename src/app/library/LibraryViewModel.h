@@ -3,6 +3,7 @@
 #include "app/library/LibraryState.h"
 #include "app/library/LibraryTasks.h"
 #include "core/jobs/ActivityCenter.h"
+#include "core/library/SmartCollectionStore.h"
 
 #include <QObject>
 #include <QTimer>
@@ -154,6 +155,7 @@ public:
         aiAgenticLoop,
         aiReextractOCRBeforeSend,
         aiReextractTranscriptBeforeSend,
+        smartCollections,
         playbackSourceRevision,
         profilesRevision,
     };
@@ -180,6 +182,7 @@ public:
     const Services& services() const { return services_; }
     LibraryTasks& tasks() { return tasks_; }
     core::ActivityCenter& activity() { return activity_; }
+    core::SmartCollectionStore& smartCollectionStore() { return smartCollectionStore_; }
 
     // Stores `value` in a tracked member; views are told only when it differs from the current value.
     template <class T, class V> void assign(T LibraryState::*member, V&& value, Property property) {
@@ -226,6 +229,7 @@ private:
     LibraryState state_;
     QTimer statusClear_;
     core::ActivityCenter activity_;
+    core::SmartCollectionStore smartCollectionStore_;
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
