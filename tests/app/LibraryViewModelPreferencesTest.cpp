@@ -1,6 +1,6 @@
+#include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelFilter.h"
-#include "app/library/LibraryViewModelPreferences.h"
 #include "core/jobs/AIFrameDefaultsStamp.h"
 #include "core/platform/LoginName.h"
 #include "core/platform/UserDefaults.h"
@@ -48,7 +48,8 @@ TEST_F(LibraryViewModelPreferencesTest, StoredValuesReadByTheirRuleWithTypesClam
              EXPECT_EQ(s.ingestVerifyMode, core::CopyEngine::VerifyMode::sourceAndDestination);
              EXPECT_EQ(s.safeToWipePreset, core::SafeToWipePreset::twoDestinations);
          }},
-        {"older proxy value", [](UserDefaults& d) { d.setString("Quillon.proxyPlaybackMode", "bestQuality"); },
+        {"older proxy value",
+         [](UserDefaults& d) { d.setString("Quillon.proxyPlaybackMode", "bestQuality"); },
          [](const LibraryState& s) { EXPECT_EQ(s.proxyPlaybackMode, ProxyPlaybackMode::disableProxies); }},
         {"unknown proxy value", [](UserDefaults& d) { d.setString("Quillon.proxyPlaybackMode", "fast"); },
          [](const LibraryState& s) { EXPECT_EQ(s.proxyPlaybackMode, ProxyPlaybackMode::preferProxy); }},
@@ -89,7 +90,8 @@ TEST_F(LibraryViewModelPreferencesTest, StoredValuesReadByTheirRuleWithTypesClam
              EXPECT_EQ(s.sortField, core::SortField::rating);
              EXPECT_TRUE(s.hasExplicitSortChoice);
          }},
-        {"sort field of another type is no choice", [](UserDefaults& d) { d.setInteger("Quillon.sortField", 3); },
+        {"sort field of another type is no choice",
+         [](UserDefaults& d) { d.setInteger("Quillon.sortField", 3); },
          [](const LibraryState& s) {
              EXPECT_EQ(s.sortField, core::SortField::name);
              EXPECT_FALSE(s.hasExplicitSortChoice);
@@ -145,7 +147,8 @@ TEST_F(LibraryViewModelPreferencesTest, StoredValuesReadByTheirRuleWithTypesClam
              d.setString("Quillon.gridOrientation", "vertical");
          },
          [](const LibraryState& s) {
-             EXPECT_EQ(s.cloudReasonerProvider, core::LocalReasonerPolicy::CloudReasonerProviderChoice::openAI);
+             EXPECT_EQ(s.cloudReasonerProvider,
+                       core::LocalReasonerPolicy::CloudReasonerProviderChoice::openAI);
              EXPECT_EQ(s.gridOrientationMode, core::GridOrientationMode::vertical);
          }},
         {"collections",
@@ -161,7 +164,9 @@ TEST_F(LibraryViewModelPreferencesTest, StoredValuesReadByTheirRuleWithTypesClam
              EXPECT_EQ(s.markerAuthor, ""); // a stored empty text is a value
          }},
         {"a map with a value that is no text is the wrong type",
-         [](UserDefaults& d) { d.setJsonText("Quillon.embeddingEngineSelections", R"({"text":"e5","n":1})"); },
+         [](UserDefaults& d) {
+             d.setJsonText("Quillon.embeddingEngineSelections", R"({"text":"e5","n":1})");
+         },
          [](const LibraryState& s) { EXPECT_TRUE(s.embeddingEngineSelections.empty()); }},
     };
     for (const auto& c : cases) {
@@ -185,7 +190,8 @@ TEST_F(LibraryViewModelPreferencesTest, ChangesAreWrittenBackByTheirRuleAndReadB
     auto model = build();
     auto& prefs = model->preferences();
     int notified = 0;
-    QObject::connect(model.get(), &LibraryViewModel::changed, [&](Property p) { notified += p == Property::proxyPlaybackMode; });
+    QObject::connect(model.get(), &LibraryViewModel::changed,
+                     [&](Property p) { notified += p == Property::proxyPlaybackMode; });
 
     // The equal value still replaces the older text; the source revision moves only on a change.
     prefs.set(&LibraryState::proxyPlaybackMode, ProxyPlaybackMode::disableProxies);
@@ -217,7 +223,8 @@ TEST_F(LibraryViewModelPreferencesTest, ChangesAreWrittenBackByTheirRuleAndReadB
 
     // Enumerations by their stored names.
     prefs.set(&LibraryState::safeToWipePreset, core::SafeToWipePreset::netflixStrict);
-    prefs.set(&LibraryState::cloudReasonerProvider, core::LocalReasonerPolicy::CloudReasonerProviderChoice::openRouter);
+    prefs.set(&LibraryState::cloudReasonerProvider,
+              core::LocalReasonerPolicy::CloudReasonerProviderChoice::openRouter);
     prefs.set(&LibraryState::gridOrientationMode, core::GridOrientationMode::widescreen);
     prefs.set(&LibraryState::transcriptionEngine, core::TranscriberPreference::auto_);
     prefs.set(&LibraryState::embeddingEngineSelections, {{"text", "e5"}});
@@ -230,7 +237,8 @@ TEST_F(LibraryViewModelPreferencesTest, ChangesAreWrittenBackByTheirRuleAndReadB
     prefs.setSidebarExpanded("/media/a/./Card", true);
     prefs.setSidebarExpanded("/media/b", true);
     prefs.setSidebarExpanded("/media/b", false);
-    EXPECT_EQ(defaults->stringArray("Quillon.sidebarExpandedPaths"), std::vector<std::string>{"/media/a/Card"});
+    EXPECT_EQ(defaults->stringArray("Quillon.sidebarExpandedPaths"),
+              std::vector<std::string>{"/media/a/Card"});
     EXPECT_THROW(prefs.set(&LibraryState::sidebarExpandedPaths, {}), std::invalid_argument);
     prefs.setActiveLogProfile("soccer");
     EXPECT_EQ(defaults->string("logSelector.activeProfileID"), "soccer");
@@ -253,18 +261,21 @@ TEST_F(LibraryViewModelPreferencesTest, ChangesAreWrittenBackByTheirRuleAndReadB
 }
 
 core::MediaAsset clip(const std::string& path) {
-    return core::MediaAsset(core::AssetID(path), path, core::MediaKind::video, 1, {}, std::chrono::system_clock::now());
+    return core::MediaAsset(core::AssetID(path), path, core::MediaKind::video, 1, {},
+                            std::chrono::system_clock::now());
 }
 
 std::vector<std::string> paths(const std::vector<core::MediaAsset>& assets) {
     std::vector<std::string> out;
-    for (const auto& asset : assets) out.push_back(asset.urlText());
+    for (const auto& asset : assets)
+        out.push_back(asset.urlText());
     return out;
 }
 
 TEST_F(LibraryViewModelPreferencesTest, FilterPreferencesInvalidateTheShownClips) {
     auto model = build("/media/card");
-    model->setAssets({clip("/media/card/A.mov"), clip("/media/card/day2/B.mov"), clip("/media/card/Proxy/A.mov")});
+    model->setAssets(
+        {clip("/media/card/A.mov"), clip("/media/card/day2/B.mov"), clip("/media/card/Proxy/A.mov")});
     auto& prefs = model->preferences();
     auto& filter = model->filter();
     EXPECT_EQ(filter.filteredAssets().size(), 3u);
@@ -312,7 +323,8 @@ TEST_F(LibraryViewModelPreferencesTest, AIFrameMigrationSetsThePropertiesAndThei
         defaults = UserDefaults::inMemory();
         defaults->setString("Quillon.sync.deviceID", "0f0e0d0c-0b0a-4908-8706-050403020100");
         if (c.imageLimitSet) defaults->setInteger(Stamp::imageLimitKey, 6);
-        auto model = std::make_unique<LibraryViewModel>(LibraryViewModel::Services{*defaults, nullptr, c.before});
+        auto model =
+            std::make_unique<LibraryViewModel>(LibraryViewModel::Services{*defaults, nullptr, c.before});
         const auto& s = model->state();
         EXPECT_EQ(s.aiFramesScaleWithDuration, c.scale);
         EXPECT_EQ(s.aiModelImageLimit, c.imageLimit);
@@ -325,7 +337,8 @@ TEST_F(LibraryViewModelPreferencesTest, AIFrameMigrationSetsThePropertiesAndThei
 
         // Stamped: the next launch keeps what is there.
         defaults->setInteger(Stamp::imageLimitKey, 9);
-        auto next = std::make_unique<LibraryViewModel>(LibraryViewModel::Services{*defaults, nullptr, c.before});
+        auto next =
+            std::make_unique<LibraryViewModel>(LibraryViewModel::Services{*defaults, nullptr, c.before});
         EXPECT_EQ(next->state().aiModelImageLimit, 9);
     }
 }

@@ -35,7 +35,9 @@ template <> struct Codec<double> {
     static void write(UserDefaults& d, std::string_view k, double v) { d.setNumber(k, v); }
 };
 template <> struct Codec<std::int64_t> {
-    static std::optional<std::int64_t> read(const UserDefaults& d, std::string_view k) { return d.integer(k); }
+    static std::optional<std::int64_t> read(const UserDefaults& d, std::string_view k) {
+        return d.integer(k);
+    }
     static void write(UserDefaults& d, std::string_view k, std::int64_t v) { d.setInteger(k, v); }
 };
 template <> struct Codec<std::string> {
@@ -73,9 +75,11 @@ template <class E, auto parse> struct NameCodec {
 template <> struct Codec<core::MarkerColor> : NameCodec<core::MarkerColor, &core::markerColorFromString> {};
 template <> struct Codec<core::SortField> : NameCodec<core::SortField, &core::sortFieldFromString> {};
 template <>
-struct Codec<core::SafeToWipePreset> : NameCodec<core::SafeToWipePreset, &core::safeToWipePresetFromString> {};
+struct Codec<core::SafeToWipePreset> : NameCodec<core::SafeToWipePreset, &core::safeToWipePresetFromString> {
+};
 template <>
-struct Codec<core::CopyEngine::VerifyMode> : NameCodec<core::CopyEngine::VerifyMode, &core::verifyModeFromString> {};
+struct Codec<core::CopyEngine::VerifyMode>
+    : NameCodec<core::CopyEngine::VerifyMode, &core::verifyModeFromString> {};
 template <>
 struct Codec<core::MediaFingerprint::Strategy>
     : NameCodec<core::MediaFingerprint::Strategy, &core::strategyFromString> {};
@@ -84,7 +88,8 @@ struct Codec<core::TranscriberPreference>
     : NameCodec<core::TranscriberPreference, &core::transcriberPreferenceFromString> {};
 template <> struct Codec<GridClickSeek> : NameCodec<GridClickSeek, &gridClickSeekFromString> {};
 // These three read any text: the unknown ones as their default case.
-template <> struct Codec<ProxyPlaybackMode> : NameCodec<ProxyPlaybackMode, &proxyPlaybackModeFromPersisted> {};
+template <>
+struct Codec<ProxyPlaybackMode> : NameCodec<ProxyPlaybackMode, &proxyPlaybackModeFromPersisted> {};
 template <> struct Codec<Provider> : NameCodec<Provider, &core::cloudReasonerProviderFromPersisted> {};
 core::GridOrientationMode gridOrientationFromText(std::string_view text) {
     return core::gridOrientationModeFromPersisted(text);
@@ -120,15 +125,20 @@ template <class T> struct Entry {
 };
 
 using AnyEntry =
-    std::variant<Entry<bool>, Entry<double>, Entry<std::int64_t>, Entry<std::string>, Entry<std::set<std::string>>,
-                 Entry<std::map<std::string, std::string>>, Entry<core::MarkerColor>, Entry<ProxyPlaybackMode>,
-                 Entry<GridClickSeek>, Entry<core::SortField>, Entry<core::SafeToWipePreset>,
-                 Entry<core::CopyEngine::VerifyMode>, Entry<core::MediaFingerprint::Strategy>,
-                 Entry<core::GridOrientationMode>, Entry<core::TranscriberPreference>, Entry<Provider>>;
+    std::variant<Entry<bool>, Entry<double>, Entry<std::int64_t>, Entry<std::string>,
+                 Entry<std::set<std::string>>, Entry<std::map<std::string, std::string>>,
+                 Entry<core::MarkerColor>, Entry<ProxyPlaybackMode>, Entry<GridClickSeek>,
+                 Entry<core::SortField>, Entry<core::SafeToWipePreset>, Entry<core::CopyEngine::VerifyMode>,
+                 Entry<core::MediaFingerprint::Strategy>, Entry<core::GridOrientationMode>,
+                 Entry<core::TranscriberPreference>, Entry<Provider>>;
 
-template <class T> constexpr std::pair<T, T> within(T low, T high) { return {low, high}; }
+template <class T> constexpr std::pair<T, T> within(T low, T high) {
+    return {low, high};
+}
 
-std::string defaultMarkerAuthor() { return "@" + core::loginName(); }
+std::string defaultMarkerAuthor() {
+    return "@" + core::loginName();
+}
 
 constexpr std::string_view kSortFieldKey = "Quillon.sortField";
 
@@ -138,82 +148,149 @@ const std::vector<AnyEntry>& entries() {
     using P = Property;
     using W = Write;
     static const std::vector<AnyEntry> table = {
-        Entry<bool>{&S::drillDown, P::drillDown, "Quillon.drillDown", W::always, false, {}, invalidateFilter},
-        Entry<std::set<std::string>>{&S::sidebarExpandedPaths, P::sidebarExpandedPaths,
-                                     "Quillon.sidebarExpandedPaths", W::byOperation},
-        Entry<bool>{&S::excludeProxy, P::excludeProxy, "Quillon.excludeProxy", W::always, false, {}, invalidateFilter},
+        Entry<bool>{.member = &S::drillDown,
+                    .property = P::drillDown,
+                    .key = "Quillon.drillDown",
+                    .reactions = invalidateFilter},
+        Entry<std::set<std::string>>{.member = &S::sidebarExpandedPaths,
+                                     .property = P::sidebarExpandedPaths,
+                                     .key = "Quillon.sidebarExpandedPaths",
+                                     .write = W::byOperation},
+        Entry<bool>{.member = &S::excludeProxy,
+                    .property = P::excludeProxy,
+                    .key = "Quillon.excludeProxy",
+                    .reactions = invalidateFilter},
         Entry<double>{&S::seekSeconds, P::seekSeconds, "Quillon.seekSeconds"},
         Entry<bool>{&S::seekKeysEnabled, P::seekKeysEnabled, "Quillon.seekKeysEnabled"},
         Entry<bool>{&S::cullKeysEnabled, P::cullKeysEnabled, "Quillon.cullKeysEnabled"},
         Entry<bool>{&S::markerKeysEnabled, P::markerKeysEnabled, "Quillon.markerKeysEnabled"},
-        Entry<std::string>{&S::markerAuthor, P::markerAuthor, "Quillon.markerAuthor", W::always, false, {}, none,
-                           &defaultMarkerAuthor},
+        Entry<std::string>{.member = &S::markerAuthor,
+                           .property = P::markerAuthor,
+                           .key = "Quillon.markerAuthor",
+                           .fallback = &defaultMarkerAuthor},
         Entry<core::MarkerColor>{&S::lastUsedMarkerColor, P::lastUsedMarkerColor, "Quillon.lastMarkerColor"},
-        Entry<core::MarkerColor>{&S::lastUsedSegmentColor, P::lastUsedSegmentColor, "Quillon.lastSegmentColor"},
-        Entry<ProxyPlaybackMode>{&S::proxyPlaybackMode, P::proxyPlaybackMode, "Quillon.proxyPlaybackMode",
-                                 W::always, false, {}, playbackSourceOnChange},
+        Entry<core::MarkerColor>{&S::lastUsedSegmentColor, P::lastUsedSegmentColor,
+                                 "Quillon.lastSegmentColor"},
+        Entry<ProxyPlaybackMode>{.member = &S::proxyPlaybackMode,
+                                 .property = P::proxyPlaybackMode,
+                                 .key = "Quillon.proxyPlaybackMode",
+                                 .reactions = playbackSourceOnChange},
         Entry<GridClickSeek>{&S::gridClickSeek, P::gridClickSeek, "Quillon.gridClickSeek"},
         Entry<double>{&S::gridClickSeekPercent, P::gridClickSeekPercent, "Quillon.gridClickSeekPercent"},
         Entry<bool>{&S::playOnClick, P::playOnClick, "Quillon.playOnClick"},
         Entry<bool>{&S::defaultDragCopy, P::defaultDragCopy, "Quillon.defaultDragCopy"},
         Entry<bool>{&S::showSampledFrameTicks, P::showSampledFrameTicks, "Quillon.showSampledFrameTicks"},
         Entry<bool>{&S::showSubjectSpans, P::showSubjectSpans, "Quillon.showSubjectSpans"},
-        Entry<bool>{&S::showLoggedNames, P::showLoggedNames, "Quillon.showLoggedNames", W::always, true},
-        Entry<bool>{&S::shareAIToNAS, P::shareAIToNAS, "Quillon.shareAIToNAS", W::never},
-        Entry<std::int64_t>{&S::filmstripDensity, P::filmstripDensity, "Quillon.filmstripDensity", W::always, false,
-                            within<std::int64_t>(24, 120), clampAssignments},
+        Entry<bool>{.member = &S::showLoggedNames,
+                    .property = P::showLoggedNames,
+                    .key = "Quillon.showLoggedNames",
+                    .plain = true},
+        Entry<bool>{.member = &S::shareAIToNAS,
+                    .property = P::shareAIToNAS,
+                    .key = "Quillon.shareAIToNAS",
+                    .write = W::never},
+        Entry<std::int64_t>{.member = &S::filmstripDensity,
+                            .property = P::filmstripDensity,
+                            .key = "Quillon.filmstripDensity",
+                            .range = within<std::int64_t>(24, 120),
+                            .reactions = clampAssignments},
         Entry<bool>{&S::hoverPeekEnabled, P::hoverPeekEnabled, "Quillon.hoverPeekEnabled"},
-        Entry<bool>{&S::syncPreferenceEnabled, P::syncPreferenceEnabled, "Quillon.sync.enabled", W::onChange, true},
-        Entry<core::SortField>{&S::sortField, P::sortField, kSortFieldKey, W::always, false, {}, invalidateFilter},
-        Entry<bool>{&S::sortAscending, P::sortAscending, "Quillon.sortAscending", W::always, false, {},
-                    invalidateFilter},
-        Entry<bool>{&S::autoPlay, P::autoPlay, "Quillon.autoPlay", W::always, true},
-        Entry<bool>{&S::muted, P::muted, "Quillon.muted", W::always, true},
+        Entry<bool>{.member = &S::syncPreferenceEnabled,
+                    .property = P::syncPreferenceEnabled,
+                    .key = "Quillon.sync.enabled",
+                    .write = W::onChange,
+                    .plain = true},
+        Entry<core::SortField>{.member = &S::sortField,
+                               .property = P::sortField,
+                               .key = kSortFieldKey,
+                               .reactions = invalidateFilter},
+        Entry<bool>{.member = &S::sortAscending,
+                    .property = P::sortAscending,
+                    .key = "Quillon.sortAscending",
+                    .reactions = invalidateFilter},
+        Entry<bool>{
+            .member = &S::autoPlay, .property = P::autoPlay, .key = "Quillon.autoPlay", .plain = true},
+        Entry<bool>{.member = &S::muted, .property = P::muted, .key = "Quillon.muted", .plain = true},
         Entry<double>{&S::volume, P::volume, "Quillon.volume"},
-        Entry<bool>{&S::loopPlayback, P::loopPlayback, "Quillon.loopPlayback", W::always, true},
+        Entry<bool>{.member = &S::loopPlayback,
+                    .property = P::loopPlayback,
+                    .key = "Quillon.loopPlayback",
+                    .plain = true},
         Entry<bool>{&S::deepPreCache, P::deepPreCache, "Quillon.deepPreCache"},
         Entry<bool>{&S::prepareForAIAnalysis, P::prepareForAIAnalysis, "Quillon.prepareForAIAnalysis"},
         Entry<bool>{&S::logViewEnabled, P::logViewEnabled, "Quillon.logViewEnabled"},
         Entry<core::SafeToWipePreset>{&S::safeToWipePreset, P::safeToWipePreset, "Quillon.safeToWipePreset"},
-        Entry<core::CopyEngine::VerifyMode>{&S::ingestVerifyMode, P::ingestVerifyMode, "Quillon.ingestVerifyMode"},
+        Entry<core::CopyEngine::VerifyMode>{&S::ingestVerifyMode, P::ingestVerifyMode,
+                                            "Quillon.ingestVerifyMode"},
         Entry<bool>{&S::ingestFastLargeMediaVerify, P::ingestFastLargeMediaVerify,
                     "Quillon.ingestFastLargeMediaVerify"},
         Entry<core::MediaFingerprint::Strategy>{&S::fingerprintStrategy, P::fingerprintStrategy,
                                                 "Quillon.fingerprintStrategy"},
-        Entry<bool>{&S::stagingEnabled, P::stagingEnabled, "Quillon.stagingEnabled", W::always, true},
+        Entry<bool>{.member = &S::stagingEnabled,
+                    .property = P::stagingEnabled,
+                    .key = "Quillon.stagingEnabled",
+                    .plain = true},
         Entry<std::string>{&S::stagingPath, P::stagingPath, "Quillon.stagingPath"},
         Entry<bool>{&S::ingestRenameOnCopy, P::ingestRenameOnCopy, "Quillon.ingestRenameOnCopy"},
         Entry<bool>{&S::surgeEvidenceOnIngest, P::surgeEvidenceOnIngest, "Quillon.surgeEvidenceOnIngest"},
         Entry<std::string>{&S::ingestRenameTemplate, P::ingestRenameTemplate, "Quillon.ingestRenameTemplate"},
-        Entry<double>{&S::gridThumbSize, P::gridThumbSize, "Quillon.gridThumbSize", W::always, false,
-                      within(120.0, 360.0)},
+        Entry<double>{.member = &S::gridThumbSize,
+                      .property = P::gridThumbSize,
+                      .key = "Quillon.gridThumbSize",
+                      .range = within(120.0, 360.0)},
         Entry<core::GridOrientationMode>{&S::gridOrientationMode, P::gridOrientationMode,
                                          core::kGridOrientationPersistenceKey},
-        Entry<double>{&S::reelScale, P::reelScale, "Quillon.reelScale", W::always, false, within(60.0, 200.0)},
-        Entry<double>{&S::subjectReviewCellSize, P::subjectReviewCellSize, "Quillon.subjectReviewCellSize",
-                      W::always, false, within(80.0, 220.0)},
-        Entry<double>{&S::metadataPanelHeight, P::metadataPanelHeight, "Quillon.metadataPanelHeight", W::always,
-                      false, within(0.0, 900.0)},
+        Entry<double>{.member = &S::reelScale,
+                      .property = P::reelScale,
+                      .key = "Quillon.reelScale",
+                      .range = within(60.0, 200.0)},
+        Entry<double>{.member = &S::subjectReviewCellSize,
+                      .property = P::subjectReviewCellSize,
+                      .key = "Quillon.subjectReviewCellSize",
+                      .range = within(80.0, 220.0)},
+        Entry<double>{.member = &S::metadataPanelHeight,
+                      .property = P::metadataPanelHeight,
+                      .key = "Quillon.metadataPanelHeight",
+                      .range = within(0.0, 900.0)},
         Entry<bool>{&S::autoAI, P::autoAI, "Quillon.autoAI"},
-        Entry<bool>{&S::semanticSearchMode, P::semanticSearchMode, "Quillon.semanticSearch", W::always, true},
-        Entry<bool>{&S::shareMetadataWithKeelson, P::shareMetadataWithKeelson, "Quillon.shareMetadataWithKeelson"},
+        Entry<bool>{.member = &S::semanticSearchMode,
+                    .property = P::semanticSearchMode,
+                    .key = "Quillon.semanticSearch",
+                    .plain = true},
+        Entry<bool>{&S::shareMetadataWithKeelson, P::shareMetadataWithKeelson,
+                    "Quillon.shareMetadataWithKeelson"},
         Entry<core::TranscriberPreference>{&S::transcriptionEngine, P::transcriptionEngine,
                                            "Quillon.transcriptionEngine"},
-        Entry<bool>{&S::perChannelTranscription, P::perChannelTranscription, "Quillon.perChannelTranscription"},
-        Entry<std::string>{&S::activeLogProfileID, P::activeLogProfileID, "logSelector.activeProfileID",
-                           W::byOperation},
+        Entry<bool>{&S::perChannelTranscription, P::perChannelTranscription,
+                    "Quillon.perChannelTranscription"},
+        Entry<std::string>{.member = &S::activeLogProfileID,
+                           .property = P::activeLogProfileID,
+                           .key = "logSelector.activeProfileID",
+                           .write = W::byOperation},
         Entry<std::map<std::string, std::string>>{&S::embeddingEngineSelections, P::embeddingEngineSelections,
                                                   "Quillon.embeddingEngineSelections"},
-        Entry<bool>{&S::cloudReasoning, P::cloudReasoning, "Quillon.cloudReasoning", W::always, true},
-        Entry<double>{&S::aiConfidenceFloor, P::aiConfidenceFloor, "Quillon.aiConfidenceFloor", W::always, true},
-        Entry<std::string>{&S::localReasonerEndpoint, P::localReasonerEndpoint, "Quillon.localReasonerEndpoint"},
+        Entry<bool>{.member = &S::cloudReasoning,
+                    .property = P::cloudReasoning,
+                    .key = "Quillon.cloudReasoning",
+                    .plain = true},
+        Entry<double>{.member = &S::aiConfidenceFloor,
+                      .property = P::aiConfidenceFloor,
+                      .key = "Quillon.aiConfidenceFloor",
+                      .plain = true},
+        Entry<std::string>{&S::localReasonerEndpoint, P::localReasonerEndpoint,
+                           "Quillon.localReasonerEndpoint"},
         Entry<std::string>{&S::localReasonerModel, P::localReasonerModel, "Quillon.localReasonerModel"},
         Entry<bool>{&S::keepFramesLocalOnly, P::keepFramesLocalOnly, "Quillon.keepFramesLocalOnly"},
         Entry<Provider>{&S::cloudReasonerProvider, P::cloudReasonerProvider, "Quillon.cloudReasonerProvider"},
         Entry<std::string>{&S::openRouterModel, P::openRouterModel, "Quillon.openRouterModel"},
-        Entry<bool>{&S::useAppleFoundationModel, P::useAppleFoundationModel, "Quillon.useAppleFoundationModel",
-                    W::always, true},
-        Entry<bool>{&S::useBuiltInEngine, P::useBuiltInEngine, "Quillon.useBuiltInEngine", W::always, true},
+        Entry<bool>{.member = &S::useAppleFoundationModel,
+                    .property = P::useAppleFoundationModel,
+                    .key = "Quillon.useAppleFoundationModel",
+                    .plain = true},
+        Entry<bool>{.member = &S::useBuiltInEngine,
+                    .property = P::useBuiltInEngine,
+                    .key = "Quillon.useBuiltInEngine",
+                    .plain = true},
         Entry<std::string>{&S::builtInEngineModelID, P::builtInEngineModelID, "Quillon.builtInEngineModelID"},
         Entry<std::int64_t>{&S::aiFrameCount, P::aiFrameCount, "Quillon.aiFrameCount"},
         Entry<std::int64_t>{&S::aiFrameCountMax, P::aiFrameCountMax, "Quillon.aiFrameCountMax"},
@@ -222,40 +299,39 @@ const std::vector<AnyEntry>& entries() {
         Entry<double>{&S::aiFrameSecondsPerFrame, P::aiFrameSecondsPerFrame,
                       core::AIFrameDefaultsStamp::secondsPerFrameKey},
         Entry<bool>{&S::aiSharpFrameSelection, P::aiSharpFrameSelection, "Quillon.aiSharpFrameSelection"},
-        Entry<std::int64_t>{&S::aiModelImageLimit, P::aiModelImageLimit, core::AIFrameDefaultsStamp::imageLimitKey},
+        Entry<std::int64_t>{&S::aiModelImageLimit, P::aiModelImageLimit,
+                            core::AIFrameDefaultsStamp::imageLimitKey},
         Entry<double>{&S::aiFrameMaxDim, P::aiFrameMaxDim, "Quillon.aiFrameMaxDim"},
         Entry<std::int64_t>{&S::aiMaxTokens, P::aiMaxTokens, "Quillon.aiMaxTokens"},
-        Entry<std::int64_t>{&S::aiModelContextLength, P::aiModelContextLength, "Quillon.aiModelContextLength"},
+        Entry<std::int64_t>{&S::aiModelContextLength, P::aiModelContextLength,
+                            "Quillon.aiModelContextLength"},
         Entry<std::string>{&S::aiModelArch, P::aiModelArch, "Quillon.aiModelArch"},
         Entry<std::string>{&S::aiResponseFormatRaw, P::aiResponseFormatRaw, "Quillon.aiResponseFormatRaw"},
         Entry<std::int64_t>{&S::aiRequestTimeout, P::aiRequestTimeout, "Quillon.aiRequestTimeout"},
         Entry<bool>{&S::aiSendOCREvidence, P::aiSendOCREvidence, "Quillon.aiSendOCREvidence"},
-        Entry<bool>{&S::aiSendTranscriptEvidence, P::aiSendTranscriptEvidence, "Quillon.aiSendTranscriptEvidence"},
+        Entry<bool>{&S::aiSendTranscriptEvidence, P::aiSendTranscriptEvidence,
+                    "Quillon.aiSendTranscriptEvidence"},
         Entry<bool>{&S::requireTranscriptBeforeAISend, P::requireTranscriptBeforeAISend,
                     "Quillon.requireTranscriptBeforeAISend"},
         Entry<bool>{&S::aiSendJerseyEvidence, P::aiSendJerseyEvidence, "Quillon.aiSendJerseyEvidence"},
-        Entry<std::string>{&S::jerseyDetectionModeRaw, P::jerseyDetectionModeRaw, "Quillon.jerseyDetectionMode"},
+        Entry<std::string>{&S::jerseyDetectionModeRaw, P::jerseyDetectionModeRaw,
+                           "Quillon.jerseyDetectionMode"},
         Entry<bool>{&S::aiSendFilenameEvidence, P::aiSendFilenameEvidence, "Quillon.aiSendFilenameEvidence"},
         Entry<bool>{&S::aiCloudScreenText, P::aiCloudScreenText, "Quillon.aiCloudScreenText"},
         Entry<bool>{&S::aiAgenticLoop, P::aiAgenticLoop, "Quillon.aiAgenticLoop"},
-        Entry<bool>{&S::aiReextractOCRBeforeSend, P::aiReextractOCRBeforeSend, "Quillon.aiReextractOCRBeforeSend"},
+        Entry<bool>{&S::aiReextractOCRBeforeSend, P::aiReextractOCRBeforeSend,
+                    "Quillon.aiReextractOCRBeforeSend"},
         Entry<bool>{&S::aiReextractTranscriptBeforeSend, P::aiReextractTranscriptBeforeSend,
                     "Quillon.aiReextractTranscriptBeforeSend"},
     };
     return table;
 }
 
-template <class T> const Entry<T>* find(T LibraryState::*member) {
-    for (const auto& any : entries()) {
-        if (const auto* entry = std::get_if<Entry<T>>(&any); entry && entry->member == member) return entry;
-    }
-    return nullptr;
-}
-
 template <class T> const Entry<T>& require(T LibraryState::*member) {
-    const auto* entry = find(member);
-    if (!entry) throw std::invalid_argument("not a preference of the library model");
-    return *entry;
+    for (const auto& any : entries()) {
+        if (const auto* entry = std::get_if<Entry<T>>(&any); entry && entry->member == member) return *entry;
+    }
+    throw std::invalid_argument("not a preference of the library model");
 }
 
 template <class T> T clamped(const Entry<T>& entry, T value) {
@@ -286,7 +362,8 @@ void LibraryViewModelPreferences::readAll() {
     state.hasExplicitSortChoice = defaults.string(kSortFieldKey).has_value();
 }
 
-template <class Entry> void LibraryViewModelPreferences::assign(const Entry& entry, typename Entry::Value value) {
+template <class Entry>
+void LibraryViewModelPreferences::assign(const Entry& entry, typename Entry::Value value) {
     using T = typename Entry::Value;
     if (entry.reactions & clampAssignments) value = clamped(entry, std::move(value));
     const bool differs = !(model_.state().*entry.member == value);
@@ -301,16 +378,12 @@ template <class Entry> void LibraryViewModelPreferences::assign(const Entry& ent
         model_.bump(&LibraryState::playbackSourceRevision, Property::playbackSourceRevision);
 }
 
-template <class T> void LibraryViewModelPreferences::set(T LibraryState::*member, std::type_identity_t<T> value) {
+template <class T>
+void LibraryViewModelPreferences::set(T LibraryState::*member, std::type_identity_t<T> value) {
     const auto& entry = require(member);
     if (entry.write == Write::byOperation)
         throw std::invalid_argument("this preference changes only through its own operation");
     assign(entry, std::move(value));
-}
-
-template <class T> std::string_view LibraryViewModelPreferences::keyOf(T LibraryState::*member) {
-    const auto* entry = find(member);
-    return entry ? entry->key : std::string_view();
 }
 
 void LibraryViewModelPreferences::setSidebarExpanded(const std::filesystem::path& path, bool expanded) {
@@ -329,7 +402,8 @@ void LibraryViewModelPreferences::setActiveLogProfile(std::string profileID) {
     model_.bump(&LibraryState::profilesRevision, Property::profilesRevision);
 }
 
-void LibraryViewModelPreferences::applyAIFrameDefaultsStampIfNeeded(const std::vector<std::string>& keysBeforeLaunch) {
+void LibraryViewModelPreferences::applyAIFrameDefaultsStampIfNeeded(
+    const std::vector<std::string>& keysBeforeLaunch) {
     core::AIFrameDefaultsStamp::applyIfNeeded(
         model_.services().defaults, keysBeforeLaunch,
         {[this](bool value) { set(&LibraryState::aiFramesScaleWithDuration, value); },
@@ -337,9 +411,8 @@ void LibraryViewModelPreferences::applyAIFrameDefaultsStampIfNeeded(const std::v
          [this](double value) { set(&LibraryState::aiFrameSecondsPerFrame, value); }});
 }
 
-#define QUILLON_PREFERENCE_TYPE(T)                                                                                   \
-    template void LibraryViewModelPreferences::set<T>(T LibraryState::*, std::type_identity_t<T>);                   \
-    template std::string_view LibraryViewModelPreferences::keyOf<T>(T LibraryState::*);
+#define QUILLON_PREFERENCE_TYPE(T)                                                                           \
+    template void LibraryViewModelPreferences::set<T>(T LibraryState::*, std::type_identity_t<T>);
 QUILLON_PREFERENCE_TYPE(bool)
 QUILLON_PREFERENCE_TYPE(double)
 QUILLON_PREFERENCE_TYPE(std::int64_t)

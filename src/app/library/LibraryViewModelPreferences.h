@@ -36,9 +36,6 @@ public:
     // this launch; the values it keeps go through set().
     void applyAIFrameDefaultsStampIfNeeded(const std::vector<std::string>& keysBeforeLaunch);
 
-    // The key a preference member is stored under; empty for any other member.
-    template <class T> static std::string_view keyOf(T LibraryState::*member);
-
 private:
     template <class Entry> void assign(const Entry& entry, typename Entry::Value value);
 

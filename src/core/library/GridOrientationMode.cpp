@@ -4,9 +4,12 @@ namespace quillon::core {
 
 std::string_view toString(GridOrientationMode mode) {
     switch (mode) {
-    case GridOrientationMode::auto_: return "auto";
-    case GridOrientationMode::widescreen: return "widescreen";
-    case GridOrientationMode::vertical: return "vertical";
+    case GridOrientationMode::auto_:
+        return "auto";
+    case GridOrientationMode::widescreen:
+        return "widescreen";
+    case GridOrientationMode::vertical:
+        return "vertical";
     }
     return "auto";
 }

@@ -4,9 +4,12 @@ namespace quillon::core {
 
 std::string_view toString(CopyEngine::VerifyMode mode) {
     switch (mode) {
-    case CopyEngine::VerifyMode::sizeOnly: return "sizeOnly";
-    case CopyEngine::VerifyMode::destination: return "destination";
-    case CopyEngine::VerifyMode::sourceAndDestination: return "sourceAndDestination";
+    case CopyEngine::VerifyMode::sizeOnly:
+        return "sizeOnly";
+    case CopyEngine::VerifyMode::destination:
+        return "destination";
+    case CopyEngine::VerifyMode::sourceAndDestination:
+        return "sourceAndDestination";
     }
     return "sourceAndDestination";
 }

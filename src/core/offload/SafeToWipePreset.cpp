@@ -4,10 +4,14 @@ namespace quillon::core {
 
 std::string_view toString(SafeToWipePreset preset) {
     switch (preset) {
-    case SafeToWipePreset::oneDestination: return "oneDestination";
-    case SafeToWipePreset::twoDestinations: return "twoDestinations";
-    case SafeToWipePreset::threeDestinations: return "threeDestinations";
-    case SafeToWipePreset::netflixStrict: return "netflixStrict";
+    case SafeToWipePreset::oneDestination:
+        return "oneDestination";
+    case SafeToWipePreset::twoDestinations:
+        return "twoDestinations";
+    case SafeToWipePreset::threeDestinations:
+        return "threeDestinations";
+    case SafeToWipePreset::netflixStrict:
+        return "netflixStrict";
     }
     return "twoDestinations";
 }
