@@ -38,7 +38,11 @@ TEST(AIFrameDefaultsStamp, PriorUseIsJudgedFromTheKeysThatExistedBeforeThisLaunc
         if (c.imageLimitSet) defaults->setInteger(Stamp::imageLimitKey, 6);
         EXPECT_EQ(Stamp::plan(Stamp::ObservedState(*defaults, c.before)), c.expected) << c.name;
 
-        Stamp::applyIfNeeded(*defaults, c.before);
+        auto& d = *defaults;
+        Stamp::applyIfNeeded(d, c.before,
+                             {[&](bool v) { d.setBool(Stamp::scaleWithDurationKey, v); },
+                              [&](std::int64_t v) { d.setInteger(Stamp::imageLimitKey, v); },
+                              [&](double v) { d.setNumber(Stamp::secondsPerFrameKey, v); }});
         EXPECT_TRUE(defaults->boolOr(Stamp::stampedFlagKey, false)) << c.name;
         EXPECT_EQ(defaults->integer(Stamp::imageLimitKey),
                   c.imageLimitSet ? std::optional<std::int64_t>(6) : c.expected.imageLimit)

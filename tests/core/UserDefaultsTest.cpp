@@ -182,6 +182,7 @@ struct TypedRow {
     std::optional<double> number;
     std::optional<std::string> string;
     std::optional<std::vector<std::string>> array;
+    std::optional<std::map<std::string, std::string>> map = std::nullopt;
 };
 
 TEST_F(UserDefaultsFile, TypedReadsAreEmptyForAnotherType) {
@@ -201,7 +202,9 @@ TEST_F(UserDefaultsFile, TypedReadsAreEmptyForAnotherType) {
         {"\"1\"", {}, {}, {}, "1", {}},
         {"\"true\"", {}, {}, {}, "true", {}},
         {"null", {}, {}, {}, {}, {}},
-        {"{}", {}, {}, {}, {}, {}},
+        {"{}", {}, {}, {}, {}, {}, std::map<std::string, std::string>{}},
+        {R"({"a":"x","b":""})", {}, {}, {}, {}, {}, std::map<std::string, std::string>{{"a", "x"}, {"b", ""}}},
+        {R"({"a":"x","b":1})", {}, {}, {}, {}, {}},
         {"[\"a\",1]", {}, {}, {}, {}, {}},
         {"[\"a\",\"b\"]", {}, {}, {}, {}, std::vector<std::string>{"a", "b"}},
         {"[]", {}, {}, {}, {}, std::vector<std::string>{}},
@@ -222,12 +225,36 @@ TEST_F(UserDefaultsFile, TypedReadsAreEmptyForAnotherType) {
         EXPECT_EQ(d->number(key), r.number);
         EXPECT_EQ(d->string(key), r.string);
         EXPECT_EQ(d->stringArray(key), r.array);
+        EXPECT_EQ(d->stringMap(key), r.map);
     }
     EXPECT_FALSE(d->contains("missing"));
     EXPECT_FALSE(d->jsonText("missing"));
     EXPECT_EQ(d->integerOr("missing", 7), 7);
     EXPECT_EQ(d->stringOr("k0", "fallback"), "fallback");
     EXPECT_EQ(d->boolOr("k0", false), true);
+}
+
+TEST(UserDefaultsMemory, PlainReadsTakeNumbersAndTextsLeniently) {
+    struct Row {
+        const char* json;
+        bool plainBool;
+        double plainNumber;
+    };
+    const Row rows[] = {
+        {"true", true, 1},       {"false", false, 0},     {"2", true, 2},          {"0.0", false, 0},
+        {"-0.5", true, -0.5},    {"\"YES\"", true, 0},    {"\"true\"", true, 0},   {"\"no\"", false, 0},
+        {"\" 007\"", true, 7},   {"\"-0\"", false, -0.0}, {"\"+12.5kg\"", true, 12.5}, {"\"\"", false, 0},
+        {"\"abc\"", false, 0},   {"null", false, 0},      {"[1]", false, 0},       {"{}", false, 0},
+    };
+    auto d = UserDefaults::inMemory();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.json);
+        ASSERT_TRUE(d->setJsonText("k", r.json));
+        EXPECT_EQ(d->plainBool("k"), r.plainBool);
+        EXPECT_EQ(d->plainNumber("k"), r.plainNumber);
+    }
+    EXPECT_FALSE(d->plainBool("missing"));
+    EXPECT_EQ(d->plainNumber("missing"), 0);
 }
 
 TEST_F(UserDefaultsFile, NonFiniteNumberIsHeldAsTheNullTheFileHolds) {

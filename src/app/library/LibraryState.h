@@ -4,7 +4,17 @@
 #include "core/common/AssetID.h"
 #include "core/library/BucketReadPolicy.h"
 #include "core/media/MediaAsset.h"
+#include "core/media/MediaFingerprint.h"
 #include "core/media/MediaKind.h"
+#include "core/library/GridOrientationMode.h"
+#include "core/library/SmartCollection.h"
+#include "core/library/SortField.h"
+#include "core/offload/CopyEngine.h"
+#include "core/offload/SafeToWipePreset.h"
+#include "core/rename/RenameTemplate.h"
+#include "core/suggestions/LocalReasonerPolicy.h"
+#include "core/timeline/MarkerColor.h"
+#include "core/transcription/TranscriberPreference.h"
 #include "index/tables/media/LogDetectionRow.h"
 #include "index/tables/timeline/VirtualClipRow.h"
 #include "sidecar/format/Reframe.h"
@@ -59,8 +69,6 @@ struct LibraryState {
 
     // Browse filter and its cached result (valid while its version equals filterVersion).
     std::optional<core::MediaKind> kindFilter;
-    bool drillDown = true;
-    bool excludeProxy = false;
     std::string searchText;
     std::optional<AssetIDSet> searchHits;
     std::int64_t filterVersion = 0;
@@ -109,6 +117,102 @@ struct LibraryState {
 
     // The one-line status text, cleared 4 s after the latest text.
     std::string aestheticsStatus;
+
+    // Preferences: read once when the model is built, then the truth; every change goes through
+    // LibraryViewModelPreferences::set(), which writes it back to its key. All tracked; the initial
+    // values here are the defaults used for a missing key.
+    bool drillDown = true;
+    std::set<std::string> sidebarExpandedPaths; // written by setSidebarExpanded()
+    bool excludeProxy = false;
+    double seekSeconds = 10;
+    bool seekKeysEnabled = true;
+    bool cullKeysEnabled = true;
+    bool markerKeysEnabled = true;
+    std::string markerAuthor; // the default is "@" and the login name
+    core::MarkerColor lastUsedMarkerColor = core::MarkerColor::green;
+    core::MarkerColor lastUsedSegmentColor = core::MarkerColor::green;
+    ProxyPlaybackMode proxyPlaybackMode = ProxyPlaybackMode::preferProxy;
+    GridClickSeek gridClickSeek = GridClickSeek::hovered;
+    double gridClickSeekPercent = 0.1;
+    bool playOnClick = true;
+    bool defaultDragCopy = false;
+    bool showSampledFrameTicks = false;
+    bool showSubjectSpans = true;
+    bool showLoggedNames = false;
+    bool shareAIToNAS = true; // read only
+    std::int64_t filmstripDensity = 40;
+    bool hoverPeekEnabled = false;
+    bool syncPreferenceEnabled = false;
+    core::SortField sortField = core::SortField::name;
+    bool sortAscending = true;
+    bool autoPlay = false;
+    bool muted = false;
+    double volume = 1.0;
+    bool loopPlayback = false;
+    bool deepPreCache = false;
+    bool prepareForAIAnalysis = false;
+    bool logViewEnabled = true;
+    core::SafeToWipePreset safeToWipePreset = core::SafeToWipePreset::twoDestinations;
+    core::CopyEngine::VerifyMode ingestVerifyMode = core::CopyEngine::VerifyMode::sourceAndDestination;
+    bool ingestFastLargeMediaVerify = false;
+    core::MediaFingerprint::Strategy fingerprintStrategy = core::MediaFingerprint::Strategy::beginMiddleEnd;
+    bool stagingEnabled = false;
+    std::string stagingPath;
+    bool ingestRenameOnCopy = false;
+    bool surgeEvidenceOnIngest = true;
+    std::string ingestRenameTemplate{core::RenameTemplate::defaultTemplate};
+    double gridThumbSize = 180;
+    core::GridOrientationMode gridOrientationMode = core::GridOrientationMode::auto_;
+    double reelScale = 100;
+    double subjectReviewCellSize = 120;
+    double metadataPanelHeight = 300;
+    bool autoAI = true;
+    bool semanticSearchMode = false;
+    bool shareMetadataWithKeelson = true;
+    core::TranscriberPreference transcriptionEngine = core::TranscriberPreference::whisperCpp;
+    bool perChannelTranscription = false;
+    std::string activeLogProfileID = "sports"; // written by setActiveLogProfile()
+    std::map<std::string, std::string> embeddingEngineSelections;
+    bool cloudReasoning = false;
+    double aiConfidenceFloor = 0;
+    std::string localReasonerEndpoint;
+    std::string localReasonerModel;
+    bool keepFramesLocalOnly = true;
+    core::LocalReasonerPolicy::CloudReasonerProviderChoice cloudReasonerProvider =
+        core::LocalReasonerPolicy::CloudReasonerProviderChoice::openAI;
+    std::string openRouterModel;
+    bool useAppleFoundationModel = false;
+    bool useBuiltInEngine = false;
+    std::string builtInEngineModelID = "qwen2.5-vl-7b-instruct-q4_k_m"; // the download catalogue's default
+    std::int64_t aiFrameCount = 20;
+    std::int64_t aiFrameCountMax = 60;
+    bool aiFramesScaleWithDuration = true;
+    double aiFrameSecondsPerFrame = 2.5;
+    bool aiSharpFrameSelection = true;
+    std::int64_t aiModelImageLimit = 12;
+    double aiFrameMaxDim = 768;
+    std::int64_t aiMaxTokens = 4000;
+    std::int64_t aiModelContextLength = 0;
+    std::string aiModelArch;
+    std::string aiResponseFormatRaw = "auto";
+    std::int64_t aiRequestTimeout = 240; // seconds
+    bool aiSendOCREvidence = true;
+    bool aiSendTranscriptEvidence = true;
+    bool requireTranscriptBeforeAISend = true;
+    bool aiSendJerseyEvidence = true;
+    std::string jerseyDetectionModeRaw = "never";
+    bool aiSendFilenameEvidence = true;
+    bool aiCloudScreenText = true;
+    bool aiAgenticLoop = false;
+    bool aiReextractOCRBeforeSend = false;
+    bool aiReextractTranscriptBeforeSend = false;
+    // Kept by the smart-collection store under its own key; copied from it when the model is built.
+    std::vector<core::SmartCollection> smartCollections;
+    // Whether "Quillon.sortField" held a text when the model was built (untracked).
+    bool hasExplicitSortChoice = false;
+    // Revisions that preference changes advance.
+    std::int64_t playbackSourceRevision = 0;
+    std::int64_t profilesRevision = 0;
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillon::app {
 
@@ -38,5 +40,35 @@ struct IndexFirstEvent {
 
 // Why the selection was last written; views treat automatic writes differently from the user's.
 enum class SelectionWriteReason { command, clearedByNavigation, autoSeedOnLoad, vanishedDuringScan };
+
+// Where clips on shared storage play from, stored by case name.
+enum class ProxyPlaybackMode { preferProxy, disableProxies };
+
+inline std::string_view toString(ProxyPlaybackMode mode) {
+    return mode == ProxyPlaybackMode::disableProxies ? "disableProxies" : "preferProxy";
+}
+// "disableProxies" and the older "bestQuality" are `disableProxies`; any other text is `preferProxy`.
+inline ProxyPlaybackMode proxyPlaybackModeFromPersisted(std::string_view text) {
+    return text == "disableProxies" || text == "bestQuality" ? ProxyPlaybackMode::disableProxies
+                                                             : ProxyPlaybackMode::preferProxy;
+}
+
+// Where a click on a grid cell's picture starts the clip, stored by case name.
+enum class GridClickSeek { hovered, start, fixedPercent };
+
+inline std::string_view toString(GridClickSeek seek) {
+    switch (seek) {
+    case GridClickSeek::hovered: return "hovered";
+    case GridClickSeek::start: return "start";
+    case GridClickSeek::fixedPercent: return "fixedPercent";
+    }
+    return "hovered";
+}
+inline std::optional<GridClickSeek> gridClickSeekFromString(std::string_view text) {
+    for (auto seek : {GridClickSeek::hovered, GridClickSeek::start, GridClickSeek::fixedPercent}) {
+        if (toString(seek) == text) return seek;
+    }
+    return std::nullopt;
+}
 
 } // namespace quillon::app

@@ -5,28 +5,33 @@
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
-#include "core/jobs/AIFrameDefaultsStamp.h"
 #include "core/platform/UserDefaults.h"
 #include "index/db/Database.h"
 
 namespace quillon::app {
 
-LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
-    : QObject(parent), services_(services), contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
+LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesystem::path> rootURL, QObject* parent)
+    : QObject(parent), services_(services),
+      smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
+      contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
+      preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
-    core::AIFrameDefaultsStamp::applyIfNeeded(services_.defaults,
-                                              services_.keysBeforeLaunch.value_or(services_.defaults.keys()));
+    preferences_->readAll();
+    if (rootURL) state_.roots = {std::move(*rootURL)};
+    preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));
+    state_.smartCollections = smartCollectionStore_.collections();
     statusClear_.setSingleShot(true);
     statusClear_.setInterval(4000);
     connect(&statusClear_, &QTimer::timeout, this,

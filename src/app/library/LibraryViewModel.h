@@ -3,6 +3,7 @@
 #include "app/library/LibraryState.h"
 #include "app/library/LibraryTasks.h"
 #include "core/jobs/ActivityCenter.h"
+#include "core/library/SmartCollectionStore.h"
 
 #include <QObject>
 #include <QTimer>
@@ -22,6 +23,7 @@ class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
 class LibraryViewModelOpening;
+class LibraryViewModelPreferences;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
 class LibraryViewModelSidecarIngest;
@@ -68,6 +70,94 @@ public:
         virtualClipByID,
         aestheticsStatus,
         activities,
+        // Preferences and the revisions they advance.
+        drillDown,
+        sidebarExpandedPaths,
+        excludeProxy,
+        seekSeconds,
+        seekKeysEnabled,
+        cullKeysEnabled,
+        markerKeysEnabled,
+        markerAuthor,
+        lastUsedMarkerColor,
+        lastUsedSegmentColor,
+        proxyPlaybackMode,
+        gridClickSeek,
+        gridClickSeekPercent,
+        playOnClick,
+        defaultDragCopy,
+        showSampledFrameTicks,
+        showSubjectSpans,
+        showLoggedNames,
+        shareAIToNAS,
+        filmstripDensity,
+        hoverPeekEnabled,
+        syncPreferenceEnabled,
+        sortField,
+        sortAscending,
+        autoPlay,
+        muted,
+        volume,
+        loopPlayback,
+        deepPreCache,
+        prepareForAIAnalysis,
+        logViewEnabled,
+        safeToWipePreset,
+        ingestVerifyMode,
+        ingestFastLargeMediaVerify,
+        fingerprintStrategy,
+        stagingEnabled,
+        stagingPath,
+        ingestRenameOnCopy,
+        surgeEvidenceOnIngest,
+        ingestRenameTemplate,
+        gridThumbSize,
+        gridOrientationMode,
+        reelScale,
+        subjectReviewCellSize,
+        metadataPanelHeight,
+        autoAI,
+        semanticSearchMode,
+        shareMetadataWithKeelson,
+        transcriptionEngine,
+        perChannelTranscription,
+        activeLogProfileID,
+        embeddingEngineSelections,
+        cloudReasoning,
+        aiConfidenceFloor,
+        localReasonerEndpoint,
+        localReasonerModel,
+        keepFramesLocalOnly,
+        cloudReasonerProvider,
+        openRouterModel,
+        useAppleFoundationModel,
+        useBuiltInEngine,
+        builtInEngineModelID,
+        aiFrameCount,
+        aiFrameCountMax,
+        aiFramesScaleWithDuration,
+        aiFrameSecondsPerFrame,
+        aiSharpFrameSelection,
+        aiModelImageLimit,
+        aiFrameMaxDim,
+        aiMaxTokens,
+        aiModelContextLength,
+        aiModelArch,
+        aiResponseFormatRaw,
+        aiRequestTimeout,
+        aiSendOCREvidence,
+        aiSendTranscriptEvidence,
+        requireTranscriptBeforeAISend,
+        aiSendJerseyEvidence,
+        jerseyDetectionModeRaw,
+        aiSendFilenameEvidence,
+        aiCloudScreenText,
+        aiAgenticLoop,
+        aiReextractOCRBeforeSend,
+        aiReextractTranscriptBeforeSend,
+        smartCollections,
+        playbackSourceRevision,
+        profilesRevision,
     };
     Q_ENUM(Property)
 
@@ -80,7 +170,10 @@ public:
         std::optional<std::vector<std::string>> keysBeforeLaunch = std::nullopt;
     };
 
-    explicit LibraryViewModel(Services services, QObject* parent = nullptr);
+    // Reads the preferences and runs the one-time migrations; opens nothing. With `rootURL`, `roots`
+    // holds just that root afterwards, still unloaded.
+    explicit LibraryViewModel(Services services, std::optional<std::filesystem::path> rootURL = std::nullopt,
+                              QObject* parent = nullptr);
     ~LibraryViewModel() override;
 
     const LibraryState& state() const { return state_; }
@@ -89,6 +182,7 @@ public:
     const Services& services() const { return services_; }
     LibraryTasks& tasks() { return tasks_; }
     core::ActivityCenter& activity() { return activity_; }
+    core::SmartCollectionStore& smartCollectionStore() { return smartCollectionStore_; }
 
     // Stores `value` in a tracked member; views are told only when it differs from the current value.
     template <class T, class V> void assign(T LibraryState::*member, V&& value, Property property) {
@@ -121,6 +215,7 @@ public:
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
     LibraryViewModelOpening& opening() { return *opening_; }
+    LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
@@ -134,6 +229,7 @@ private:
     LibraryState state_;
     QTimer statusClear_;
     core::ActivityCenter activity_;
+    core::SmartCollectionStore smartCollectionStore_;
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
@@ -141,6 +237,7 @@ private:
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
+    std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;

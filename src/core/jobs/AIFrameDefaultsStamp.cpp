@@ -28,11 +28,12 @@ AIFrameDefaultsStamp::Plan AIFrameDefaultsStamp::plan(const ObservedState& state
     return plan;
 }
 
-void AIFrameDefaultsStamp::applyIfNeeded(UserDefaults& defaults, const std::vector<std::string>& keysBeforeLaunch) {
+void AIFrameDefaultsStamp::applyIfNeeded(UserDefaults& defaults, const std::vector<std::string>& keysBeforeLaunch,
+                                         const Setters& setters) {
     const auto planned = plan(ObservedState(defaults, keysBeforeLaunch));
-    if (planned.scaleWithDuration) defaults.setBool(scaleWithDurationKey, *planned.scaleWithDuration);
-    if (planned.imageLimit) defaults.setInteger(imageLimitKey, *planned.imageLimit);
-    if (planned.secondsPerFrame) defaults.setNumber(secondsPerFrameKey, *planned.secondsPerFrame);
+    if (planned.scaleWithDuration) setters.scaleWithDuration(*planned.scaleWithDuration);
+    if (planned.imageLimit) setters.imageLimit(*planned.imageLimit);
+    if (planned.secondsPerFrame) setters.secondsPerFrame(*planned.secondsPerFrame);
     if (planned.markStamp) defaults.setBool(stampedFlagKey, true);
 }
 

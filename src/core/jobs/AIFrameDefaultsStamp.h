@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +41,17 @@ struct AIFrameDefaultsStamp {
         bool operator==(const Plan&) const = default;
     };
 
+    // Where the planned values go: the owners of the three settings, which store them under their keys.
+    struct Setters {
+        std::function<void(bool)> scaleWithDuration;
+        std::function<void(std::int64_t)> imageLimit;
+        std::function<void(double)> secondsPerFrame;
+    };
+
     static Plan plan(const ObservedState& state);
-    // Observes, plans and writes the plan's values and the stamp.
-    static void applyIfNeeded(UserDefaults& defaults, const std::vector<std::string>& keysBeforeLaunch);
+    // Observes and plans, hands the plan's values to `setters`, then stores the stamp.
+    static void applyIfNeeded(UserDefaults& defaults, const std::vector<std::string>& keysBeforeLaunch,
+                              const Setters& setters);
 };
 
 } // namespace quillon::core

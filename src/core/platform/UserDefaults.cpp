@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -171,6 +173,52 @@ std::optional<std::vector<std::string>> UserDefaults::stringArray(std::string_vi
     return out;
 }
 
+std::optional<std::map<std::string, std::string>> UserDefaults::stringMap(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = state_->values.find(key);
+    if (it == state_->values.end() || !it->is_object()) return std::nullopt;
+    std::map<std::string, std::string> out;
+    for (const auto& [name, item] : it->items()) {
+        if (!item.is_string()) return std::nullopt;
+        out.emplace(name, item.get<std::string>());
+    }
+    return out;
+}
+
+bool UserDefaults::plainBool(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = state_->values.find(key);
+    if (it == state_->values.end()) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0;
+    if (!it->is_string()) return false;
+    const auto& text = it->get_ref<const std::string&>();
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i == text.size()) return false;
+    const char c = text[i];
+    return c == 'y' || c == 'Y' || c == 't' || c == 'T' || (c >= '1' && c <= '9');
+}
+
+double UserDefaults::plainNumber(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = state_->values.find(key);
+    if (it == state_->values.end()) return 0;
+    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    if (it->is_number()) return it->get<double>();
+    if (!it->is_string()) return 0;
+    const auto& text = it->get_ref<const std::string&>();
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == '+') ++i;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    (void)end;
+    return error == std::errc() && std::isfinite(value) ? value : 0;
+}
+
 std::optional<std::string> UserDefaults::jsonText(std::string_view key) const {
     std::lock_guard lock(mutex_);
     auto it = state_->values.find(key);
@@ -195,6 +243,10 @@ void UserDefaults::setString(std::string_view key, std::string_view value) {
 }
 
 void UserDefaults::setStringArray(std::string_view key, const std::vector<std::string>& value) {
+    store(key, nlohmann::json(value));
+}
+
+void UserDefaults::setStringMap(std::string_view key, const std::map<std::string, std::string>& value) {
     store(key, nlohmann::json(value));
 }
 

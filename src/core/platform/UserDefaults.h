@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,8 +39,17 @@ public:
     std::optional<double> number(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
+    // An object whose values are all strings.
+    std::optional<std::map<std::string, std::string>> stringMap(std::string_view key) const;
     // Any stored value as canonical JSON text (for structured values the owners decode themselves).
     std::optional<std::string> jsonText(std::string_view key) const;
+
+    // Lenient reads: any number (non-zero is true) and a text whose first significant character is
+    // y, t or a digit 1-9 (case-insensitive, after blanks, a sign and leading zeros) read as true; a text
+    // reads as its leading decimal number; a Boolean as 1 or 0. Anything else, or a missing key, is false
+    // or 0.
+    bool plainBool(std::string_view key) const;
+    double plainNumber(std::string_view key) const;
 
     bool boolOr(std::string_view key, bool fallback) const { return boolean(key).value_or(fallback); }
     std::int64_t integerOr(std::string_view key, std::int64_t fallback) const {
@@ -55,6 +65,7 @@ public:
     void setNumber(std::string_view key, double value);
     void setString(std::string_view key, std::string_view value);
     void setStringArray(std::string_view key, const std::vector<std::string>& value);
+    void setStringMap(std::string_view key, const std::map<std::string, std::string>& value);
     // Stores a JSON value given as text; false (nothing stored) when the text is not JSON.
     bool setJsonText(std::string_view key, std::string_view json);
     void remove(std::string_view key);

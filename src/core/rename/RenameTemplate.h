@@ -3,6 +3,7 @@
 #include "core/time/UnixTime.h"
 
 #include <string>
+#include <string_view>
 
 namespace quillon::core {
 
@@ -10,6 +11,8 @@ namespace quillon::core {
 class RenameTemplate {
 public:
     RenameTemplate() = delete;
+
+    static constexpr std::string_view defaultTemplate = "{date:YYMMDD}_{reel}_{scene}_{shot}_{take}_{original}";
 
     // The calendar day "YYYY-MM-DD" of the date in the machine's current time zone (Gregorian); empty
     // for a date the calendar cannot represent (not finite, or beyond the system's time range).

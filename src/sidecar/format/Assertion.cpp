@@ -2,6 +2,7 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/JsonFields.h"
+#include "core/platform/LoginName.h"
 #include "core/time/IsoDate.h"
 #include "sidecar/format/detail/JsonRead.h"
 
@@ -10,25 +11,12 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
 namespace quillon::sidecar {
 
 namespace {
-
-std::string loginName() {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    passwd entry{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
-        result->pw_name && *result->pw_name)
-        return result->pw_name;
-    if (const char* user = std::getenv("USER"); user && *user) return user;
-    return {};
-}
 
 std::string hostName() {
     char buffer[HOST_NAME_MAX + 1] = {};
@@ -55,7 +43,7 @@ std::optional<std::string> Assertion::Value::stringValue() const {
 const std::string& Assertion::localAuthorIdentity() {
     static const std::string identity = [] {
         const auto pretty = computerName();
-        return authorIdentity(loginName(), pretty ? std::optional<std::string_view>(*pretty) : std::nullopt,
+        return authorIdentity(core::loginName(), pretty ? std::optional<std::string_view>(*pretty) : std::nullopt,
                               hostName());
     }();
     return identity;
