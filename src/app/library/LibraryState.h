@@ -3,8 +3,12 @@
 #include "app/library/LibraryTypes.h"
 #include "core/common/AssetID.h"
 #include "core/library/BucketReadPolicy.h"
+#include "core/media/ImageMetadata.h"
 #include "core/media/MediaAsset.h"
 #include "core/media/MediaKind.h"
+#include "core/media/VideoMetadata.h"
+#include "core/multicam/MulticamStack.h"
+#include "core/projects/VaultManifest.h"
 #include "index/tables/media/LogDetectionRow.h"
 #include "index/tables/timeline/VirtualClipRow.h"
 #include "sidecar/format/Reframe.h"
@@ -79,10 +83,19 @@ struct LibraryState {
     std::unordered_map<core::AssetID, std::string> logOverrideByAsset;
     std::unordered_map<core::AssetID, index::LogDetectionRow> logDetectionByAsset;
     std::set<core::AssetID> loggedAssetIDs;
+    std::set<core::AssetID> userAnnotatedAssetIDs;
     std::int64_t tagsRevision = 0;
+
+    // Session caches filled from the index once it is open.
+    std::vector<core::VaultManifest::Roster> rosters;
+    std::map<std::string, core::MulticamStack> multicamStacksByID;
+    std::unordered_map<core::AssetID, core::VideoMetadata> videoMetadataByAsset;
+    std::unordered_map<core::AssetID, core::ImageMetadata> imageMetadataByAsset;
 
     // Index handles and routing. `database` is the primary index of the open roots.
     std::shared_ptr<index::Database> database;
+    // The index the search engine of the open volume runs over; none until one is adopted.
+    std::shared_ptr<index::Database> searchEngine;
     core::BucketReadPolicy::RecordedVolumes materializedMemberVolume; // untracked
     AssetIDSet offlineAssetIDs;
     AssetIDSet writeTargetSeededIDs; // untracked

@@ -4,9 +4,11 @@
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
+#include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
+#include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
 #include "core/jobs/AIFrameDefaultsStamp.h"
@@ -20,9 +22,11 @@ LibraryViewModel::LibraryViewModel(Services services, QObject* parent)
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
+      metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
+      sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
     core::AIFrameDefaultsStamp::applyIfNeeded(services_.defaults,
