@@ -36,7 +36,9 @@ inline bool pumpUntil(const std::function<bool()>& done, double seconds = 30) {
     return true;
 }
 
-inline bool finished(const LibraryTasks::Handle& handle) { return pumpUntil([&] { return handle.isFinished(); }); }
+inline bool finished(const LibraryTasks::Handle& handle) {
+    return pumpUntil([&] { return handle.isFinished(); });
+}
 
 inline void ffmpeg(const std::string& args, const fs::path& out) {
     const auto command = "ffmpeg -nostdin -v error -y " + args + " '" + out.string() + "'";
@@ -59,8 +61,11 @@ protected:
         fs::create_directories(volA / "Card" / "Sub");
         fs::create_directories(volB);
         writeFile(dir / "mountinfo", "20 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                                     "30 20 8:17 / " + volA.string() + " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n"
-                                     "31 20 8:33 / " + volB.string() + " rw,relatime shared:3 - exfat /dev/sdc1 rw\n");
+                                     "30 20 8:17 / " +
+                                         volA.string() +
+                                         " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n"
+                                         "31 20 8:33 / " +
+                                         volB.string() + " rw,relatime shared:3 - exfat /dev/sdc1 rw\n");
         core::VolumeLocator::Options options;
         options.mountInfo = dir / "mountinfo";
         options.probeDevices = false;
@@ -83,7 +88,8 @@ protected:
     AssetID id(const fs::path& path) const { return AssetID(path.string()); }
     std::vector<std::string> gridNames() const {
         std::vector<std::string> names;
-        for (const auto& asset : model->state().assets) names.push_back(fs::path(asset.urlText()).filename().string());
+        for (const auto& asset : model->state().assets)
+            names.push_back(fs::path(asset.urlText()).filename().string());
         return names;
     }
     void open(const std::vector<fs::path>& roots) {

@@ -1,8 +1,8 @@
-#include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelMetadata.h"
+#include "LibraryViewModelFixture.h"
+#include "app/library/LibraryViewModel.h"
 #include "index/db/Database.h"
 #include "index/tables/clips/DatabaseAssets.h"
-#include "LibraryViewModelFixture.h"
 
 #include <fmt/format.h>
 
@@ -39,8 +39,9 @@ core::ImageMetadata image(std::int64_t width) {
 
 TEST(LibraryViewModelMetadataDecodeTest, EachKindDecodesItsOwnRecordAndSkipsTheRest) {
     const std::vector<core::MediaAsset> assets{
-        clip("/v/a.mov", MediaKind::video),    clip("/v/b.jpg", MediaKind::image), clip("/v/c.dng", MediaKind::rawImage),
-        clip("/v/d.wav", MediaKind::audio),    clip("/v/e.mov", MediaKind::video), clip("/v/f.mov", MediaKind::video),
+        clip("/v/a.mov", MediaKind::video),    clip("/v/b.jpg", MediaKind::image),
+        clip("/v/c.dng", MediaKind::rawImage), clip("/v/d.wav", MediaKind::audio),
+        clip("/v/e.mov", MediaKind::video),    clip("/v/f.mov", MediaKind::video),
         clip("/v/g.jpg", MediaKind::image),
     };
     const std::unordered_map<AssetID, std::string> rows{
@@ -52,9 +53,10 @@ TEST(LibraryViewModelMetadataDecodeTest, EachKindDecodesItsOwnRecordAndSkipsTheR
         {AssetID("/v/g.jpg"), R"({"height":3})"}, // no width
     };
     const auto decoded = LibraryViewModelMetadata::decodeBasicMetadata(assets, rows);
-    EXPECT_EQ(decoded.video, (std::unordered_map<AssetID, core::VideoMetadata>{{AssetID("/v/a.mov"), video(64)}}));
-    EXPECT_EQ(decoded.image, (std::unordered_map<AssetID, core::ImageMetadata>{{AssetID("/v/b.jpg"), image(10)},
-                                                                               {AssetID("/v/c.dng"), image(20)}}));
+    EXPECT_EQ(decoded.video,
+              (std::unordered_map<AssetID, core::VideoMetadata>{{AssetID("/v/a.mov"), video(64)}}));
+    EXPECT_EQ(decoded.image, (std::unordered_map<AssetID, core::ImageMetadata>{
+                                 {AssetID("/v/b.jpg"), image(10)}, {AssetID("/v/c.dng"), image(20)}}));
 }
 
 TEST(LibraryViewModelMetadataDecodeTest, OnlyClipsMissingMetadataOfTheirKindAreSubmitted) {
@@ -89,10 +91,12 @@ protected:
 TEST_F(LibraryViewModelMetadataTest, ValuesInMemoryWinOverTheIndexAndAStaleLoadGetsNothing) {
     auto db = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
     db->runMigrations();
-    const std::vector<core::MediaAsset> assets{clip("/v/a.mov", MediaKind::video), clip("/v/b.mov", MediaKind::video),
+    const std::vector<core::MediaAsset> assets{clip("/v/a.mov", MediaKind::video),
+                                               clip("/v/b.mov", MediaKind::video),
                                                clip("/v/c.jpg", MediaKind::image)};
     const auto now = system_clock::now();
-    for (const auto& asset : assets) index::DatabaseAssets(*db).upsert(asset, now);
+    for (const auto& asset : assets)
+        index::DatabaseAssets(*db).upsert(asset, now);
     db->exec(fmt::format("UPDATE assets SET basic_json = '{}' WHERE id != '/v/c.jpg'", video(99).encode()));
     db->exec(fmt::format("UPDATE assets SET basic_json = '{}' WHERE id = '/v/c.jpg'", image(7).encode()));
 
@@ -101,9 +105,11 @@ TEST_F(LibraryViewModelMetadataTest, ValuesInMemoryWinOverTheIndexAndAStaleLoadG
     model->mutableState().videoMetadataByAsset = {{AssetID("/v/a.mov"), video(64)}};
     run([&] { model->metadata().hydrateBasicMetadata(db, generation); });
     const auto& state = model->state();
-    EXPECT_EQ(state.videoMetadataByAsset, (std::unordered_map<AssetID, core::VideoMetadata>{
-                                              {AssetID("/v/a.mov"), video(64)}, {AssetID("/v/b.mov"), video(99)}}));
-    EXPECT_EQ(state.imageMetadataByAsset, (std::unordered_map<AssetID, core::ImageMetadata>{{AssetID("/v/c.jpg"), image(7)}}));
+    EXPECT_EQ(state.videoMetadataByAsset,
+              (std::unordered_map<AssetID, core::VideoMetadata>{{AssetID("/v/a.mov"), video(64)},
+                                                                {AssetID("/v/b.mov"), video(99)}}));
+    EXPECT_EQ(state.imageMetadataByAsset,
+              (std::unordered_map<AssetID, core::ImageMetadata>{{AssetID("/v/c.jpg"), image(7)}}));
 
     model->mutableState().videoMetadataByAsset.clear();
     model->advanceLoadGeneration();

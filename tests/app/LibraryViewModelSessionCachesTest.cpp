@@ -1,5 +1,6 @@
-#include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
+#include "LibraryViewModelFixture.h"
+#include "app/library/LibraryViewModel.h"
 #include "core/media/ImageMetadata.h"
 #include "core/media/VideoMetadata.h"
 #include "index/db/Database.h"
@@ -7,7 +8,6 @@
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/media/DatabaseMulticam.h"
 #include "index/tables/people/DatabaseRosters.h"
-#include "LibraryViewModelFixture.h"
 
 #include <fmt/format.h>
 
@@ -40,14 +40,14 @@ protected:
         auto db = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
         db->runMigrations();
         const auto now = std::chrono::system_clock::now();
-        index::DatabaseAssets(*db).upsert(core::MediaAsset(clipA, clipA.rawValue(), core::MediaKind::video, 1, {}, now),
-                                          now);
+        index::DatabaseAssets(*db).upsert(
+            core::MediaAsset(clipA, clipA.rawValue(), core::MediaKind::video, 1, {}, now), now);
         index::DatabaseNativeFields fields(*db);
         fields.setRating(4, sidecar::LogSource::user, true, clipA);
         fields.setReviewFlag(1, sidecar::LogSource::user, true, clipA);
         fields.setNotes("good take", sidecar::LogSource::user, true, clipA);
-        index::DatabaseRosters(*db).createRoster("Home", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                 "roster-1", core::unixTime(1000.0));
+        index::DatabaseRosters(*db).createRoster("Home", std::nullopt, std::nullopt, std::nullopt,
+                                                 std::nullopt, "roster-1", core::unixTime(1000.0));
         index::DatabaseMulticam(*db).upsertMulticamStack(
             core::MulticamStack("stack-1", {}, 0.9, core::MulticamStack::Provenance::audio, now, now));
         return db;
@@ -109,7 +109,8 @@ TEST_F(LibraryViewModelSessionCachesTest, AdoptingTheSearchEngineRunsAWaitingSea
     };
     const Case cases[] = {{"", 0, false}, {" \t\n ", 0, false}, {"  goal ", 0, true}, {"", 2, true}};
     for (const auto& c : cases)
-        EXPECT_EQ(LibraryViewModelSessionCaches::hasPendingSearch(c.text, c.facets), c.pending) << '"' << c.text << '"';
+        EXPECT_EQ(LibraryViewModelSessionCaches::hasPendingSearch(c.text, c.facets), c.pending)
+            << '"' << c.text << '"';
 
     auto first = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
     auto second = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
@@ -118,7 +119,8 @@ TEST_F(LibraryViewModelSessionCachesTest, AdoptingTheSearchEngineRunsAWaitingSea
     EXPECT_FALSE(model->sessionCaches().adoptSearchEngine(first)) << "a blank search is not run";
     model->mutableState().searchEngine = nullptr;
     model->mutableState().searchText = "goal";
-    EXPECT_TRUE(model->sessionCaches().adoptSearchEngine(first)) << "the search typed before any index runs now";
+    EXPECT_TRUE(model->sessionCaches().adoptSearchEngine(first))
+        << "the search typed before any index runs now";
     EXPECT_FALSE(model->sessionCaches().adoptSearchEngine(second)) << "a replaced engine starts no search";
     EXPECT_EQ(model->state().searchEngine, second);
     EXPECT_EQ(std::count(announced.begin(), announced.end(), Property::searchEngine), 3);
@@ -139,11 +141,13 @@ TEST_F(LibraryViewModelSessionCachesTest, AnOpenedFolderGetsItsCachesMetadataAnd
     {
         auto db = openIndexOfA();
         const auto now = std::chrono::system_clock::now();
-        for (const auto& [path, kind] : {std::pair{clip, core::MediaKind::video}, std::pair{still, core::MediaKind::image}})
+        for (const auto& [path, kind] :
+             {std::pair{clip, core::MediaKind::video}, std::pair{still, core::MediaKind::image}})
             index::DatabaseAssets(*db).upsert(core::MediaAsset(path, path.rawValue(), kind, 1, {}, now), now);
         index::DatabaseNativeFields(*db).setNotes("wide", sidecar::LogSource::user, true, clip);
         index::DatabaseNativeFields(*db).setUserKeywords({"goal"}, sidecar::LogSource::user, true, clip);
-        db->exec(fmt::format("UPDATE assets SET basic_json = '{}' WHERE id = '{}'", stored.encode(), clip.rawValue()));
+        db->exec(fmt::format("UPDATE assets SET basic_json = '{}' WHERE id = '{}'", stored.encode(),
+                             clip.rawValue()));
         db->exec(fmt::format("UPDATE assets SET basic_json = '{}' WHERE id = '{}'", storedStill.encode(),
                              still.rawValue()));
         db->close();
@@ -157,7 +161,8 @@ TEST_F(LibraryViewModelSessionCachesTest, AnOpenedFolderGetsItsCachesMetadataAnd
     EXPECT_EQ(state.userAnnotatedAssetIDs, std::set<AssetID>{clip});
     EXPECT_GE(model->tagVocabulary().count(), 1u);
     EXPECT_EQ(state.videoMetadataByAsset, (std::unordered_map<AssetID, core::VideoMetadata>{{clip, stored}}));
-    EXPECT_EQ(state.imageMetadataByAsset, (std::unordered_map<AssetID, core::ImageMetadata>{{still, storedStill}}));
+    EXPECT_EQ(state.imageMetadataByAsset,
+              (std::unordered_map<AssetID, core::ImageMetadata>{{still, storedStill}}));
 
     // The clip without stored metadata goes to the pre-cache; the audio clip never does.
     ASSERT_TRUE(pumpUntil([&] { return !model->precache().queued().empty(); }));

@@ -20,8 +20,9 @@ TEST(QuickMetadataTest, VideoJSONUsesFieldNamesAndSecondsSince2001) {
     video.codec = "avc1";
     video.recordedDate = system_clock::time_point(seconds(978307200 + 86400)) + milliseconds(250);
     video.audioTrackCount = 2;
-    EXPECT_EQ(video.encode(), R"({"audioTrackCount":2,"codec":"avc1","durationMs":1500,"fps":25,"height":1080,)"
-                              R"("recordedDate":86400.25,"trackCount":1,"width":1920})");
+    EXPECT_EQ(video.encode(),
+              R"({"audioTrackCount":2,"codec":"avc1","durationMs":1500,"fps":25,"height":1080,)"
+              R"("recordedDate":86400.25,"trackCount":1,"width":1920})");
     EXPECT_EQ(VideoMetadata::decode(video.encode()), video);
 }
 
@@ -41,9 +42,11 @@ TEST(QuickMetadataTest, VideoDecodeRefusesMissingRequiredKeysAndWrongTypes) {
         {R"([1,2])", false},
         {"not json", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(VideoMetadata::decode(c.json).has_value(), c.decodes) << c.json;
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoMetadata::decode(c.json).has_value(), c.decodes) << c.json;
 
-    const auto minimal = VideoMetadata::decode(R"({"durationMs":1,"width":2,"height":3,"trackCount":1,"codec":null})");
+    const auto minimal =
+        VideoMetadata::decode(R"({"durationMs":1,"width":2,"height":3,"trackCount":1,"codec":null})");
     ASSERT_TRUE(minimal);
     EXPECT_FALSE(minimal->codec) << "null reads as absent";
     EXPECT_FALSE(minimal->audioTrackCount) << "a missing key reads as absent";

@@ -15,12 +15,15 @@ namespace {
 
 using Property = LibraryViewModel::Property;
 
-bool isImageKind(core::MediaKind kind) { return kind == core::MediaKind::image || kind == core::MediaKind::rawImage; }
+bool isImageKind(core::MediaKind kind) {
+    return kind == core::MediaKind::image || kind == core::MediaKind::rawImage;
+}
 
 // `current` with the entries of `found` whose ids it lacks.
 template <class Map> Map mergedMissing(const Map& current, Map found) {
     Map merged = current;
-    for (auto& [id, value] : found) merged.try_emplace(id, std::move(value));
+    for (auto& [id, value] : found)
+        merged.try_emplace(id, std::move(value));
     return merged;
 }
 
@@ -34,9 +37,11 @@ LibraryViewModelMetadata::decodeBasicMetadata(const std::vector<core::MediaAsset
         const auto row = rows.find(asset.id());
         if (row == rows.end()) continue;
         if (asset.kind() == core::MediaKind::video) {
-            if (auto video = core::VideoMetadata::decode(row->second)) out.video.insert_or_assign(asset.id(), *video);
+            if (auto video = core::VideoMetadata::decode(row->second))
+                out.video.insert_or_assign(asset.id(), *video);
         } else if (isImageKind(asset.kind())) {
-            if (auto image = core::ImageMetadata::decode(row->second)) out.image.insert_or_assign(asset.id(), *image);
+            if (auto image = core::ImageMetadata::decode(row->second))
+                out.image.insert_or_assign(asset.id(), *image);
         }
     }
     return out;
@@ -64,18 +69,21 @@ void LibraryViewModelMetadata::hydrateBasicMetadata(const std::shared_ptr<index:
     });
 }
 
-std::vector<core::PrecacheSubmission>
-LibraryViewModelMetadata::missingMetadataSubmissions(const std::vector<core::MediaAsset>& assets,
-                                                     const std::unordered_map<core::AssetID, core::VideoMetadata>& video,
-                                                     const std::unordered_map<core::AssetID, core::ImageMetadata>& image) {
+std::vector<core::PrecacheSubmission> LibraryViewModelMetadata::missingMetadataSubmissions(
+    const std::vector<core::MediaAsset>& assets,
+    const std::unordered_map<core::AssetID, core::VideoMetadata>& video,
+    const std::unordered_map<core::AssetID, core::ImageMetadata>& image) {
     std::vector<core::PrecacheSubmission> out;
     for (const auto& asset : assets) {
         const bool missing = asset.kind() == core::MediaKind::video ? !video.contains(asset.id())
-                             : isImageKind(asset.kind())           ? !image.contains(asset.id())
-                                                                   : false;
+                             : isImageKind(asset.kind())            ? !image.contains(asset.id())
+                                                                    : false;
         if (!missing) continue;
-        const auto mtime = std::chrono::duration_cast<std::chrono::seconds>(asset.modifiedAt().time_since_epoch());
-        out.push_back({asset.urlText(), core::PrecacheArtifactKind::metadata, core::PrecacheTier::background,
+        const auto mtime =
+            std::chrono::duration_cast<std::chrono::seconds>(asset.modifiedAt().time_since_epoch());
+        out.push_back({asset.urlText(),
+                       core::PrecacheArtifactKind::metadata,
+                       core::PrecacheTier::background,
                        {asset.size(), static_cast<std::int64_t>(mtime.count())}});
     }
     return out;
@@ -83,7 +91,8 @@ LibraryViewModelMetadata::missingMetadataSubmissions(const std::vector<core::Med
 
 void LibraryViewModelMetadata::startHydrateAllMetadata(std::int64_t generation) {
     // The generation is not consulted: the submission carries the one current when it is made.
-    model_.tasks().start("metadata " + std::to_string(generation), [this](std::stop_token) { hydrateAllMetadata(); });
+    model_.tasks().start("metadata " + std::to_string(generation),
+                         [this](std::stop_token) { hydrateAllMetadata(); });
 }
 
 void LibraryViewModelMetadata::hydrateAllMetadata() {
@@ -92,9 +101,11 @@ void LibraryViewModelMetadata::hydrateAllMetadata() {
     std::uint64_t token = 0;
     const auto submissions = tasks.onMain([&] {
         const auto& state = model_.state();
-        auto batch = missingMetadataSubmissions(state.assets, state.videoMetadataByAsset, state.imageMetadataByAsset);
+        auto batch =
+            missingMetadataSubmissions(state.assets, state.videoMetadataByAsset, state.imageMetadataByAsset);
         if (batch.empty()) return batch;
-        model_.activity().start({activity, "Reading metadata\u2026", core::ActivityCenter::Activity::Kind::other,
+        model_.activity().start({activity, "Reading metadata\u2026",
+                                 core::ActivityCenter::Activity::Kind::other,
                                  std::chrono::system_clock::now(), 0, 0, 0});
         token = core::PrecacheCoordinator::generationToken(state.loadGeneration, state.precacheGeneration);
         return batch;

@@ -34,7 +34,8 @@ bool LibraryViewModelSessionCaches::adoptSearchEngine(const std::shared_ptr<inde
 
 // The resolution maps are rebuilt the same way after a full walk and after an adoption.
 void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<index::Database>& db,
-                                                         [[maybe_unused]] bool fullVolumeScan, std::int64_t generation) {
+                                                         [[maybe_unused]] bool fullVolumeScan,
+                                                         std::int64_t generation) {
     if (!db) return;
     auto& tasks = model_.tasks();
     // Reads off the main thread, then assigns on it while the load is current; false once stale.
@@ -60,36 +61,52 @@ void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<i
     if (!step([&] { return orEmpty([&] { return index::DatabaseMulticam(*db).allMulticamStacks(); }); },
               [&](std::vector<core::MulticamStack> stacks) {
                   std::map<std::string, core::MulticamStack> byID;
-                  for (auto& stack : stacks) byID.insert_or_assign(stack.id, std::move(stack));
-                  model_.assign(&LibraryState::multicamStacksByID, std::move(byID), Property::multicamStacksByID);
+                  for (auto& stack : stacks)
+                      byID.insert_or_assign(stack.id, std::move(stack));
+                  model_.assign(&LibraryState::multicamStacksByID, std::move(byID),
+                                Property::multicamStacksByID);
               }))
         return;
 
     if (const auto current = primary()) {
         if (!step([&] { return orEmpty([&] { return index::DatabaseRosters(*current).listRosters(); }); },
-                  [&](auto rosters) { model_.assign(&LibraryState::rosters, std::move(rosters), Property::rosters); }))
+                  [&](auto rosters) {
+                      model_.assign(&LibraryState::rosters, std::move(rosters), Property::rosters);
+                  }))
             return;
     }
     if (const auto current = primary()) {
-        if (!step([&] { return orEmpty([&] { return index::DatabaseLogFields(*current).assetIDsWithLogData(); }); },
-                  [&](auto ids) { model_.assign(&LibraryState::loggedAssetIDs, std::move(ids), Property::loggedAssetIDs); }))
+        if (!step(
+                [&] {
+                    return orEmpty([&] { return index::DatabaseLogFields(*current).assetIDsWithLogData(); });
+                },
+                [&](auto ids) {
+                    model_.assign(&LibraryState::loggedAssetIDs, std::move(ids), Property::loggedAssetIDs);
+                }))
             return;
     }
-    if (!step([&] { return orEmpty([&] { return index::DatabaseUserScalars(*db).assetIDsWithUserAnnotations(); }); },
-              [&](auto ids) {
-                  model_.assign(&LibraryState::userAnnotatedAssetIDs, std::move(ids), Property::userAnnotatedAssetIDs);
-              }))
+    if (!step(
+            [&] {
+                return orEmpty([&] { return index::DatabaseUserScalars(*db).assetIDsWithUserAnnotations(); });
+            },
+            [&](auto ids) {
+                model_.assign(&LibraryState::userAnnotatedAssetIDs, std::move(ids),
+                              Property::userAnnotatedAssetIDs);
+            }))
         return;
 
     if (!model_.isLoadCurrentOnAnyThread(generation)) return;
     model_.metadata().hydrateBasicMetadata(db, generation);
 
     if (!step([&] { return orEmpty([&] { return index::DatabaseAssets(*db).allRatings(); }); },
-              [&](auto ratings) { model_.assign(&LibraryState::ratingByAsset, std::move(ratings), Property::ratingByAsset); }))
+              [&](auto ratings) {
+                  model_.assign(&LibraryState::ratingByAsset, std::move(ratings), Property::ratingByAsset);
+              }))
         return;
     if (!step([&] { return orEmpty([&] { return index::DatabaseAssets(*db).allReviewFlags(); }); },
               [&](auto flags) {
-                  model_.assign(&LibraryState::reviewFlagByAsset, std::move(flags), Property::reviewFlagByAsset);
+                  model_.assign(&LibraryState::reviewFlagByAsset, std::move(flags),
+                                Property::reviewFlagByAsset);
               }))
         return;
     if (!step([&] { return orEmpty([&] { return index::DatabaseUserScalars(*db).allReframes(); }); },
@@ -99,12 +116,14 @@ void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<i
         return;
     if (!step([&] { return orEmpty([&] { return index::DatabaseLogDetection(*db).logOverrides(); }); },
               [&](auto overrides) {
-                  model_.assign(&LibraryState::logOverrideByAsset, std::move(overrides), Property::logOverrideByAsset);
+                  model_.assign(&LibraryState::logOverrideByAsset, std::move(overrides),
+                                Property::logOverrideByAsset);
               }))
         return;
     if (!step([&] { return orEmpty([&] { return index::DatabaseLogDetection(*db).logDetections(); }); },
               [&](auto detections) {
-                  model_.assign(&LibraryState::logDetectionByAsset, std::move(detections), Property::logDetectionByAsset);
+                  model_.assign(&LibraryState::logDetectionByAsset, std::move(detections),
+                                Property::logDetectionByAsset);
               }))
         return;
 

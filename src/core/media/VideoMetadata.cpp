@@ -8,7 +8,8 @@
 namespace quillon::core {
 
 std::string VideoMetadata::encode() const {
-    nlohmann::json object = {{"durationMs", durationMs}, {"width", width}, {"height", height}, {"trackCount", trackCount}};
+    nlohmann::json object = {
+        {"durationMs", durationMs}, {"width", width}, {"height", height}, {"trackCount", trackCount}};
     detail::putOptional(object, "fps", fps);
     detail::putOptional(object, "codec", codec);
     detail::putOptional(object, "colorSpace", colorSpace);

@@ -4,8 +4,9 @@
 
 namespace quillon::core {
 
-PrecacheCoordinator::BatchTally PrecacheCoordinator::submitBatch(const std::vector<PrecacheSubmission>& submissions,
-                                                                 std::uint64_t generation) {
+PrecacheCoordinator::BatchTally
+PrecacheCoordinator::submitBatch(const std::vector<PrecacheSubmission>& submissions,
+                                 std::uint64_t generation) {
     BatchTally tally;
     std::lock_guard lock(mutex_);
     for (const auto& submission : submissions) {
@@ -24,8 +25,10 @@ std::vector<PrecacheCoordinator::Queued> PrecacheCoordinator::queued() const {
     return queue_;
 }
 
-std::uint64_t PrecacheCoordinator::generationToken(std::int64_t loadGeneration, std::int64_t precacheGeneration) {
-    return static_cast<std::uint64_t>(loadGeneration) * 1048573u + static_cast<std::uint64_t>(precacheGeneration);
+std::uint64_t PrecacheCoordinator::generationToken(std::int64_t loadGeneration,
+                                                   std::int64_t precacheGeneration) {
+    return static_cast<std::uint64_t>(loadGeneration) * 1048573u +
+           static_cast<std::uint64_t>(precacheGeneration);
 }
 
 } // namespace quillon::core

@@ -17,7 +17,8 @@ constexpr double kDateLimit = 9.0e9;
 
 } // namespace
 
-QuickMetadataReader::QuickMetadataReader(const nlohmann::json& object) : object_(object), ok_(object.is_object()) {}
+QuickMetadataReader::QuickMetadataReader(const nlohmann::json& object)
+    : object_(object), ok_(object.is_object()) {}
 
 std::int64_t QuickMetadataReader::requiredInt(const char* key) {
     if (const auto value = optionalInt(key)) return *value;
@@ -75,7 +76,8 @@ void putOptional(nlohmann::json& object, const char* key, const std::optional<st
 }
 
 void putOptional(nlohmann::json& object, const char* key, const std::optional<SystemTime>& value) {
-    if (value) object[key] = std::chrono::duration<double>(value->time_since_epoch()).count() - kReferenceEpoch;
+    if (value)
+        object[key] = std::chrono::duration<double>(value->time_since_epoch()).count() - kReferenceEpoch;
 }
 
 } // namespace quillon::core::detail
