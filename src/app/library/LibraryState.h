@@ -3,14 +3,18 @@
 #include "app/library/LibraryTypes.h"
 #include "core/common/AssetID.h"
 #include "core/library/BucketReadPolicy.h"
-#include "core/media/MediaAsset.h"
-#include "core/media/MediaFingerprint.h"
-#include "core/media/MediaKind.h"
 #include "core/library/GridOrientationMode.h"
 #include "core/library/SmartCollection.h"
 #include "core/library/SortField.h"
+#include "core/media/ImageMetadata.h"
+#include "core/media/MediaAsset.h"
+#include "core/media/MediaFingerprint.h"
+#include "core/media/MediaKind.h"
+#include "core/media/VideoMetadata.h"
+#include "core/multicam/MulticamStack.h"
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
+#include "core/projects/VaultManifest.h"
 #include "core/rename/RenameTemplate.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
 #include "core/timeline/MarkerColor.h"
@@ -87,10 +91,19 @@ struct LibraryState {
     std::unordered_map<core::AssetID, std::string> logOverrideByAsset;
     std::unordered_map<core::AssetID, index::LogDetectionRow> logDetectionByAsset;
     std::set<core::AssetID> loggedAssetIDs;
+    std::set<core::AssetID> userAnnotatedAssetIDs;
     std::int64_t tagsRevision = 0;
+
+    // Session caches filled from the index once it is open.
+    std::vector<core::VaultManifest::Roster> rosters;
+    std::map<std::string, core::MulticamStack> multicamStacksByID;
+    std::unordered_map<core::AssetID, core::VideoMetadata> videoMetadataByAsset;
+    std::unordered_map<core::AssetID, core::ImageMetadata> imageMetadataByAsset;
 
     // Index handles and routing. `database` is the primary index of the open roots.
     std::shared_ptr<index::Database> database;
+    // The index the search engine of the open volume runs over; none until one is adopted.
+    std::shared_ptr<index::Database> searchEngine;
     core::BucketReadPolicy::RecordedVolumes materializedMemberVolume; // untracked
     AssetIDSet offlineAssetIDs;
     AssetIDSet writeTargetSeededIDs; // untracked

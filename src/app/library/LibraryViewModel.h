@@ -4,6 +4,8 @@
 #include "app/library/LibraryTasks.h"
 #include "core/jobs/ActivityCenter.h"
 #include "core/library/SmartCollectionStore.h"
+#include "core/precache/PrecacheCoordinator.h"
+#include "index/tables/logging/TagVocabulary.h"
 
 #include <QObject>
 #include <QTimer>
@@ -22,10 +24,12 @@ class LibraryViewModelContentKeys;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
+class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
 class LibraryViewModelPreferences;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
+class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
 class LibraryViewModelVirtualClips;
 
@@ -62,8 +66,14 @@ public:
         logOverrideByAsset,
         logDetectionByAsset,
         loggedAssetIDs,
+        userAnnotatedAssetIDs,
         tagsRevision,
+        rosters,
+        multicamStacksByID,
+        videoMetadataByAsset,
+        imageMetadataByAsset,
         database,
+        searchEngine,
         offlineAssetIDs,
         activeProjectID,
         projectsRevision,
@@ -183,6 +193,9 @@ public:
     LibraryTasks& tasks() { return tasks_; }
     core::ActivityCenter& activity() { return activity_; }
     core::SmartCollectionStore& smartCollectionStore() { return smartCollectionStore_; }
+    // The tags in use, for completing tag entry; filled from the open index.
+    index::TagVocabulary& tagVocabulary() { return tagVocabulary_; }
+    core::PrecacheCoordinator& precache() { return precache_; }
 
     // Stores `value` in a tracked member; views are told only when it differs from the current value.
     template <class T, class V> void assign(T LibraryState::*member, V&& value, Property property) {
@@ -214,10 +227,12 @@ public:
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
+    LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
+    LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
 
@@ -230,16 +245,20 @@ private:
     QTimer statusClear_;
     core::ActivityCenter activity_;
     core::SmartCollectionStore smartCollectionStore_;
+    index::TagVocabulary tagVocabulary_;
+    core::PrecacheCoordinator precache_;
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
+    std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
+    std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
 };

@@ -1,6 +1,8 @@
 #include "app/library/LibraryViewModelContentKeys.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelMetadata.h"
+#include "core/common/Caught.h"
 #include "index/db/Database.h"
 #include "index/sync/ContentKeyPass.h"
 #include "index/tables/clips/DatabaseAssets.h"
@@ -13,15 +15,6 @@ namespace quillon::app {
 namespace {
 
 using Property = LibraryViewModel::Property;
-
-// One read of the index; none when it throws.
-template <class F> auto tryRead(F read) -> std::optional<decltype(read())> {
-    try {
-        return read();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -49,17 +42,24 @@ void LibraryViewModelContentKeys::computeContentKeysAndRehome(std::int64_t gener
     if (!model_.isLoadCurrentOnAnyThread(generation)) return;
     if (moved.rows > 0 || moved.cols > 0) {
         index::DatabaseAssets assets(*db);
-        const auto ratings = tryRead([&] { return assets.allRatings(); });
-        const auto flags = tryRead([&] { return assets.allReviewFlags(); });
-        const auto reframes = tryRead([&] { return index::DatabaseUserScalars(*db).allReframes(); });
-        const auto overrides = tryRead([&] { return index::DatabaseLogDetection(*db).logOverrides(); });
+        const auto ratings = core::caught([&] { return assets.allRatings(); });
+        const auto flags = core::caught([&] { return assets.allReviewFlags(); });
+        const auto reframes = core::caught([&] { return index::DatabaseUserScalars(*db).allReframes(); });
+        const auto overrides = core::caught([&] { return index::DatabaseLogDetection(*db).logOverrides(); });
         model_.tasks().onMain([&] {
             if (!model_.isLoadCurrent(generation)) return;
             if (ratings) model_.assign(&LibraryState::ratingByAsset, *ratings, Property::ratingByAsset);
             if (flags) model_.assign(&LibraryState::reviewFlagByAsset, *flags, Property::reviewFlagByAsset);
             if (reframes) model_.assign(&LibraryState::reframeByAsset, *reframes, Property::reframeByAsset);
             if (overrides) model_.assign(&LibraryState::logOverrideByAsset, *overrides, Property::logOverrideByAsset);
-            model_.bump(&LibraryState::tagsRevision, Property::tagsRevision);
+        });
+        model_.metadata().hydrateBasicMetadata(db, generation);
+        core::caught([&] {
+            model_.tagVocabulary().load(*db);
+            return true;
+        });
+        model_.tasks().onMain([&] {
+            if (model_.isLoadCurrent(generation)) model_.bump(&LibraryState::tagsRevision, Property::tagsRevision);
         });
     }
     rebuildProjectResolutionMaps();
@@ -75,7 +75,7 @@ void LibraryViewModelContentKeys::rebuildProjectResolutionMaps() {
         for (const auto& asset : model_.state().assets) ids.push_back(asset.id());
     });
     if (!db) return;
-    const auto rows = tryRead([&] { return index::DatabaseAssets(*db).fetchAssets(ids); });
+    const auto rows = core::caught([&] { return index::DatabaseAssets(*db).fetchAssets(ids); });
     if (!rows) return;
     model_.tasks().onMain([&] {
         if (!model_.isLoadCurrent(generation)) return;

@@ -5,8 +5,10 @@
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
+#include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
+#include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "core/common/Log.h"
 #include "core/common/Text.h"
@@ -120,6 +122,12 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
     model_.assign(&LibraryState::ratingByAsset, decltype(state.ratingByAsset)(), Property::ratingByAsset);
     model_.assign(&LibraryState::logOverrideByAsset, decltype(state.logOverrideByAsset)(), Property::logOverrideByAsset);
     model_.assign(&LibraryState::logDetectionByAsset, decltype(state.logDetectionByAsset)(), Property::logDetectionByAsset);
+    model_.assign(&LibraryState::userAnnotatedAssetIDs, decltype(state.userAnnotatedAssetIDs)(),
+                  Property::userAnnotatedAssetIDs);
+    model_.assign(&LibraryState::videoMetadataByAsset, decltype(state.videoMetadataByAsset)(),
+                  Property::videoMetadataByAsset);
+    model_.assign(&LibraryState::imageMetadataByAsset, decltype(state.imageMetadataByAsset)(),
+                  Property::imageMetadataByAsset);
     model_.assign(&LibraryState::kindCounts, decltype(state.kindCounts)(), Property::kindCounts);
     model_.assign(&LibraryState::availableKinds, decltype(state.availableKinds)(), Property::availableKinds);
     state.assetIDByContentKey.clear();
@@ -136,6 +144,7 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
     model_.bump(&LibraryState::projectsRevision, Property::projectsRevision);
 
     model_.assign(&LibraryState::database, std::shared_ptr<index::Database>(), Property::database);
+    model_.assign(&LibraryState::searchEngine, std::shared_ptr<index::Database>(), Property::searchEngine);
     model_.routing().releaseMemberWriteIndexes();
 }
 
@@ -143,6 +152,7 @@ void LibraryViewModelOpening::failLoad(std::int64_t generation, const std::strin
     if (!model_.isLoadCurrent(generation)) return;
     model_.setAssets({});
     model_.assign(&LibraryState::database, std::shared_ptr<index::Database>(), Property::database);
+    model_.assign(&LibraryState::searchEngine, std::shared_ptr<index::Database>(), Property::searchEngine);
     model_.assign(&LibraryState::loadState, LoadState::error(message), Property::loadState);
 }
 
@@ -253,9 +263,11 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
         model_.assign(&LibraryState::kindCounts, std::move(counts), Property::kindCounts);
         model_.assign(&LibraryState::availableKinds, std::move(kinds), Property::availableKinds);
         model_.assign(&LibraryState::database, load.db, Property::database);
+        model_.sessionCaches().adoptSearchEngine(load.db);
         return true;
     });
     if (!published) return;
+    model_.sessionCaches().hydrateSessionCaches(load.db, true, generation);
 
     const bool loaded = tasks.onMain([&] {
         if (!model_.isLoadCurrent(generation)) return false;
@@ -276,6 +288,7 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
     if (!loaded) return;
 
     // Background passes of the settled load.
+    model_.metadata().startHydrateAllMetadata(generation);
     model_.sidecarIngest().startIngestSidecarsOnScan(generation, scanned->sidecarPresence->snapshot());
     model_.contentKeys().startComputeContentKeysAndRehome(generation);
 }

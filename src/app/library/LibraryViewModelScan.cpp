@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
 #include "core/common/Log.h"
 #include "core/concurrency/Channel.h"
@@ -82,6 +83,7 @@ std::optional<LibraryViewModelScan::PhaseResult> LibraryViewModelScan::runScanPh
 
     const bool started = tasks.onMain([&] {
         if (!model_.isLoadCurrent(generation)) return false;
+        model_.sessionCaches().adoptSearchEngine(load.db);
         result.paintedCount = load.paintedIDs.size();
         gridCount = model_.state().assets.size();
         model_.reportIndexFirst(IndexFirstEvent::walkStarted());

@@ -1,5 +1,6 @@
 #include "index/routing/IndexDecorationSnapshot.h"
 
+#include "core/common/Caught.h"
 #include "core/concurrency/Deadline.h"
 #include "index/db/Database.h"
 #include "index/tables/clips/DatabaseAssets.h"
@@ -10,22 +11,14 @@
 namespace quillon::index {
 namespace {
 
-template <class F> auto caught(F read) -> std::optional<decltype(read())> {
-    try {
-        return read();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 IndexDecorationSnapshot readAll(Database& database) {
     IndexDecorationSnapshot out;
-    out.ratings = caught([&] { return DatabaseAssets(database).allRatings(); });
-    out.flags = caught([&] { return DatabaseAssets(database).allReviewFlags(); });
-    out.reframes = caught([&] { return DatabaseUserScalars(database).allReframes(); });
-    out.logOverrides = caught([&] { return DatabaseLogDetection(database).logOverrides(); });
-    out.logDetections = caught([&] { return DatabaseLogDetection(database).logDetections(); });
-    out.logged = caught([&] { return DatabaseLogFields(database).assetIDsWithLogData(); });
+    out.ratings = core::caught([&] { return DatabaseAssets(database).allRatings(); });
+    out.flags = core::caught([&] { return DatabaseAssets(database).allReviewFlags(); });
+    out.reframes = core::caught([&] { return DatabaseUserScalars(database).allReframes(); });
+    out.logOverrides = core::caught([&] { return DatabaseLogDetection(database).logOverrides(); });
+    out.logDetections = core::caught([&] { return DatabaseLogDetection(database).logDetections(); });
+    out.logged = core::caught([&] { return DatabaseLogFields(database).assetIDsWithLogData(); });
     return out;
 }
 

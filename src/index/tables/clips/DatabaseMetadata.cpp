@@ -56,6 +56,16 @@ std::optional<std::string> DatabaseMetadata::metadataText(std::string_view colum
     return metadataText(access, column, id);
 }
 
+std::unordered_map<core::AssetID, std::string> DatabaseMetadata::allBasicJSON() {
+    Database::Access access(database_);
+    access.connection("allBasicJSON");
+    Statement statement = access.prepare("SELECT id, basic_json FROM assets WHERE basic_json IS NOT NULL");
+    std::unordered_map<core::AssetID, std::string> out;
+    while (statement.step())
+        if (!statement.isNull(0)) out.emplace(core::AssetID(statement.text(0)), statement.text(1));
+    return out;
+}
+
 std::optional<std::string_view> DatabaseMetadata::NativeScalarClock::clockColumn(std::string_view column) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kClocks{{
         {"rating", "rating_clock"},

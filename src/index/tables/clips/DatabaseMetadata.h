@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace quillon::index {
 
@@ -24,6 +25,8 @@ public:
     // table are accepted (invalidArgument otherwise); the name is never spliced unchecked.
     std::optional<std::int64_t> metadataInt(std::string_view column, const core::AssetID& id);
     std::optional<std::string> metadataText(std::string_view column, const core::AssetID& id);
+    // Clip id to the stored quick-metadata JSON text, for every row that has one.
+    std::unordered_map<core::AssetID, std::string> allBasicJSON();
     struct NativeScalarClock {
         // "rating" -> "rating_clock" and likewise for color_label, review_flag, title, notes, tags.
         static std::optional<std::string_view> clockColumn(std::string_view column);

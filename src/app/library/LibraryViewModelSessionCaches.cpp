@@ -1,0 +1,134 @@
+#include "app/library/LibraryViewModelSessionCaches.h"
+
+#include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelContentKeys.h"
+#include "app/library/LibraryViewModelMetadata.h"
+#include "core/common/Caught.h"
+#include "core/common/Text.h"
+#include "index/db/Database.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/logging/DatabaseLogFields.h"
+#include "index/tables/logging/DatabaseUserScalars.h"
+#include "index/tables/media/DatabaseLogDetection.h"
+#include "index/tables/media/DatabaseMulticam.h"
+#include "index/tables/people/DatabaseRosters.h"
+
+namespace quillon::app {
+
+namespace {
+
+using Property = LibraryViewModel::Property;
+
+} // namespace
+
+bool LibraryViewModelSessionCaches::hasPendingSearch(std::string_view searchText, std::size_t logFacetCount) {
+    return !core::text::trimmed(searchText).empty() || logFacetCount > 0;
+}
+
+bool LibraryViewModelSessionCaches::adoptSearchEngine(const std::shared_ptr<index::Database>& db) {
+    const bool hadEngine = model_.state().searchEngine != nullptr;
+    model_.mutableState().searchEngine = db;
+    emit model_.changed(Property::searchEngine);
+    return !hadEngine && hasPendingSearch(model_.state().searchText, 0);
+}
+
+// The resolution maps are rebuilt the same way after a full walk and after an adoption.
+void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<index::Database>& db,
+                                                         [[maybe_unused]] bool fullVolumeScan,
+                                                         std::int64_t generation) {
+    if (!db) return;
+    auto& tasks = model_.tasks();
+    // Reads off the main thread, then assigns on it while the load is current; false once stale.
+    const auto step = [&](auto read, auto apply) {
+        if (!model_.isLoadCurrentOnAnyThread(generation)) return false;
+        auto value = read();
+        return tasks.onMain([&] {
+            if (!model_.isLoadCurrent(generation)) return false;
+            apply(std::move(value));
+            return true;
+        });
+    };
+    // The model's primary index as it is now; none while no index is adopted.
+    const auto primary = [&] { return tasks.onMain([&] { return model_.state().database; }); };
+    const auto orEmpty = [](auto read) { return core::caught(read).value_or(decltype(read()){}); };
+
+    if (!model_.isLoadCurrentOnAnyThread(generation)) return;
+    core::caught([&] {
+        model_.tagVocabulary().load(*db);
+        return true;
+    });
+
+    if (!step([&] { return orEmpty([&] { return index::DatabaseMulticam(*db).allMulticamStacks(); }); },
+              [&](std::vector<core::MulticamStack> stacks) {
+                  std::map<std::string, core::MulticamStack> byID;
+                  for (auto& stack : stacks)
+                      byID.insert_or_assign(stack.id, std::move(stack));
+                  model_.assign(&LibraryState::multicamStacksByID, std::move(byID),
+                                Property::multicamStacksByID);
+              }))
+        return;
+
+    if (const auto current = primary()) {
+        if (!step([&] { return orEmpty([&] { return index::DatabaseRosters(*current).listRosters(); }); },
+                  [&](auto rosters) {
+                      model_.assign(&LibraryState::rosters, std::move(rosters), Property::rosters);
+                  }))
+            return;
+    }
+    if (const auto current = primary()) {
+        if (!step(
+                [&] {
+                    return orEmpty([&] { return index::DatabaseLogFields(*current).assetIDsWithLogData(); });
+                },
+                [&](auto ids) {
+                    model_.assign(&LibraryState::loggedAssetIDs, std::move(ids), Property::loggedAssetIDs);
+                }))
+            return;
+    }
+    if (!step(
+            [&] {
+                return orEmpty([&] { return index::DatabaseUserScalars(*db).assetIDsWithUserAnnotations(); });
+            },
+            [&](auto ids) {
+                model_.assign(&LibraryState::userAnnotatedAssetIDs, std::move(ids),
+                              Property::userAnnotatedAssetIDs);
+            }))
+        return;
+
+    if (!model_.isLoadCurrentOnAnyThread(generation)) return;
+    model_.metadata().hydrateBasicMetadata(db, generation);
+
+    if (!step([&] { return orEmpty([&] { return index::DatabaseAssets(*db).allRatings(); }); },
+              [&](auto ratings) {
+                  model_.assign(&LibraryState::ratingByAsset, std::move(ratings), Property::ratingByAsset);
+              }))
+        return;
+    if (!step([&] { return orEmpty([&] { return index::DatabaseAssets(*db).allReviewFlags(); }); },
+              [&](auto flags) {
+                  model_.assign(&LibraryState::reviewFlagByAsset, std::move(flags),
+                                Property::reviewFlagByAsset);
+              }))
+        return;
+    if (!step([&] { return orEmpty([&] { return index::DatabaseUserScalars(*db).allReframes(); }); },
+              [&](auto reframes) {
+                  model_.assign(&LibraryState::reframeByAsset, std::move(reframes), Property::reframeByAsset);
+              }))
+        return;
+    if (!step([&] { return orEmpty([&] { return index::DatabaseLogDetection(*db).logOverrides(); }); },
+              [&](auto overrides) {
+                  model_.assign(&LibraryState::logOverrideByAsset, std::move(overrides),
+                                Property::logOverrideByAsset);
+              }))
+        return;
+    if (!step([&] { return orEmpty([&] { return index::DatabaseLogDetection(*db).logDetections(); }); },
+              [&](auto detections) {
+                  model_.assign(&LibraryState::logDetectionByAsset, std::move(detections),
+                                Property::logDetectionByAsset);
+              }))
+        return;
+
+    if (!model_.isLoadCurrentOnAnyThread(generation)) return;
+    model_.contentKeys().rebuildProjectResolutionMaps();
+}
+
+} // namespace quillon::app

@@ -1,0 +1,184 @@
+#include "app/library/LibraryViewModelSessionCaches.h"
+#include "LibraryViewModelFixture.h"
+#include "app/library/LibraryViewModel.h"
+#include "core/media/ImageMetadata.h"
+#include "core/media/VideoMetadata.h"
+#include "index/db/Database.h"
+#include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/media/DatabaseMulticam.h"
+#include "index/tables/people/DatabaseRosters.h"
+
+#include <fmt/format.h>
+
+namespace quillon::app {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+using core::AssetID;
+using Property = LibraryViewModel::Property;
+
+class LibraryViewModelSessionCachesTest : public LibraryViewModelFixture {
+protected:
+    // Records every change the model announces.
+    void watch() {
+        QObject::connect(model.get(), &LibraryViewModel::changed, model.get(),
+                         [this](Property property) { announced.push_back(property); });
+    }
+    bool wasAnnounced(Property property) const {
+        return std::find(announced.begin(), announced.end(), property) != announced.end();
+    }
+    // Runs the hydration as a task of the model for `generation`.
+    void hydrate(const std::shared_ptr<index::Database>& db, std::int64_t generation) {
+        ASSERT_TRUE(finished(model->tasks().start("hydrate", [&, db, generation](std::stop_token) {
+            model->sessionCaches().hydrateSessionCaches(db, false, generation);
+        })));
+    }
+    // An in-memory index holding a rated, flagged and annotated clip, a roster and a multicam stack.
+    std::shared_ptr<index::Database> seededIndex() {
+        auto db = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
+        db->runMigrations();
+        const auto now = std::chrono::system_clock::now();
+        index::DatabaseAssets(*db).upsert(
+            core::MediaAsset(clipA, clipA.rawValue(), core::MediaKind::video, 1, {}, now), now);
+        index::DatabaseNativeFields fields(*db);
+        fields.setRating(4, sidecar::LogSource::user, true, clipA);
+        fields.setReviewFlag(1, sidecar::LogSource::user, true, clipA);
+        fields.setNotes("good take", sidecar::LogSource::user, true, clipA);
+        index::DatabaseRosters(*db).createRoster("Home", std::nullopt, std::nullopt, std::nullopt,
+                                                 std::nullopt, "roster-1", core::unixTime(1000.0));
+        index::DatabaseMulticam(*db).upsertMulticamStack(
+            core::MulticamStack("stack-1", {}, 0.9, core::MulticamStack::Provenance::audio, now, now));
+        return db;
+    }
+
+    const AssetID clipA{"/v/A.mov"};
+    std::vector<Property> announced;
+};
+
+TEST_F(LibraryViewModelSessionCachesTest, FillsTheCachesFromTheGivenIndexAndReadsRostersFromThePrimary) {
+    auto db = seededIndex();
+    const auto generation = model->advanceLoadGeneration();
+
+    // No primary index: the rosters and the logged set keep what they hold.
+    model->mutableState().loggedAssetIDs = {AssetID("/v/kept.mov")};
+    hydrate(db, generation);
+    const auto& state = model->state();
+    EXPECT_EQ(state.ratingByAsset, (std::unordered_map<AssetID, std::int64_t>{{clipA, 4}}));
+    EXPECT_EQ(state.reviewFlagByAsset, (std::unordered_map<AssetID, std::int64_t>{{clipA, 1}}));
+    EXPECT_EQ(state.userAnnotatedAssetIDs, std::set<AssetID>{clipA});
+    EXPECT_TRUE(state.multicamStacksByID.contains("stack-1"));
+    EXPECT_TRUE(state.rosters.empty());
+    EXPECT_EQ(state.loggedAssetIDs, std::set<AssetID>{AssetID("/v/kept.mov")});
+
+    // With the index adopted the two are read from it; equal values are stored without a change.
+    model->mutableState().database = db;
+    watch();
+    hydrate(db, generation);
+    ASSERT_EQ(state.rosters.size(), 1u);
+    EXPECT_EQ(state.rosters.front().name, "Home");
+    EXPECT_TRUE(state.loggedAssetIDs.empty()) << "the index logs no field";
+    EXPECT_FALSE(wasAnnounced(Property::ratingByAsset)) << "an equal ratings map tells no view";
+    EXPECT_FALSE(wasAnnounced(Property::userAnnotatedAssetIDs));
+    EXPECT_TRUE(wasAnnounced(Property::loggedAssetIDs));
+}
+
+TEST_F(LibraryViewModelSessionCachesTest, AHydrationStopsAssigningOnceANewerLoadBegins) {
+    auto db = seededIndex();
+    const auto generation = model->advanceLoadGeneration();
+    // A newer load starts right after the ratings were assigned.
+    QObject::connect(model.get(), &LibraryViewModel::changed, model.get(), [this](Property property) {
+        if (property == Property::ratingByAsset) model->advanceLoadGeneration();
+    });
+    hydrate(db, generation);
+    const auto& state = model->state();
+    EXPECT_EQ(state.ratingByAsset, (std::unordered_map<AssetID, std::int64_t>{{clipA, 4}}));
+    EXPECT_TRUE(state.reviewFlagByAsset.empty()) << "no later step assigns for the stale load";
+
+    hydrate(db, generation);
+    EXPECT_FALSE(state.multicamStacksByID.empty()) << "assigned before the newer load began";
+    EXPECT_TRUE(state.reviewFlagByAsset.empty()) << "a stale hydration assigns nothing";
+}
+
+TEST_F(LibraryViewModelSessionCachesTest, AdoptingTheSearchEngineRunsAWaitingSearchOnlyForTheFirstIndex) {
+    struct Case {
+        const char* text;
+        std::size_t facets;
+        bool pending;
+    };
+    const Case cases[] = {{"", 0, false}, {" \t\n ", 0, false}, {"  goal ", 0, true}, {"", 2, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LibraryViewModelSessionCaches::hasPendingSearch(c.text, c.facets), c.pending)
+            << '"' << c.text << '"';
+
+    auto first = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
+    auto second = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
+    watch();
+    model->mutableState().searchText = "   ";
+    EXPECT_FALSE(model->sessionCaches().adoptSearchEngine(first)) << "a blank search is not run";
+    model->mutableState().searchEngine = nullptr;
+    model->mutableState().searchText = "goal";
+    EXPECT_TRUE(model->sessionCaches().adoptSearchEngine(first))
+        << "the search typed before any index runs now";
+    EXPECT_FALSE(model->sessionCaches().adoptSearchEngine(second)) << "a replaced engine starts no search";
+    EXPECT_EQ(model->state().searchEngine, second);
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), Property::searchEngine), 3);
+}
+
+TEST_F(LibraryViewModelSessionCachesTest, AnOpenedFolderGetsItsCachesMetadataAndSearchEngineFromItsIndex) {
+    const auto clip = id(card / "A002.mov");
+    const auto still = id(card / "still.jpg");
+    core::VideoMetadata stored;
+    stored.durationMs = 1000;
+    stored.width = 64;
+    stored.height = 36;
+    stored.trackCount = 1;
+    stored.codec = "mp4v";
+    core::ImageMetadata storedStill;
+    storedStill.width = 64;
+    storedStill.height = 36;
+    {
+        auto db = openIndexOfA();
+        const auto now = std::chrono::system_clock::now();
+        for (const auto& [path, kind] :
+             {std::pair{clip, core::MediaKind::video}, std::pair{still, core::MediaKind::image}})
+            index::DatabaseAssets(*db).upsert(core::MediaAsset(path, path.rawValue(), kind, 1, {}, now), now);
+        index::DatabaseNativeFields(*db).setNotes("wide", sidecar::LogSource::user, true, clip);
+        index::DatabaseNativeFields(*db).setUserKeywords({"goal"}, sidecar::LogSource::user, true, clip);
+        db->exec(fmt::format("UPDATE assets SET basic_json = '{}' WHERE id = '{}'", stored.encode(),
+                             clip.rawValue()));
+        db->exec(fmt::format("UPDATE assets SET basic_json = '{}' WHERE id = '{}'", storedStill.encode(),
+                             still.rawValue()));
+        db->close();
+    }
+    model->mutableState().searchText = "goal";
+    open({card});
+
+    const auto& state = model->state();
+    ASSERT_TRUE(state.database);
+    EXPECT_EQ(state.searchEngine, state.database);
+    EXPECT_EQ(state.userAnnotatedAssetIDs, std::set<AssetID>{clip});
+    EXPECT_GE(model->tagVocabulary().count(), 1u);
+    EXPECT_EQ(state.videoMetadataByAsset, (std::unordered_map<AssetID, core::VideoMetadata>{{clip, stored}}));
+    EXPECT_EQ(state.imageMetadataByAsset,
+              (std::unordered_map<AssetID, core::ImageMetadata>{{still, storedStill}}));
+
+    // The clip without stored metadata goes to the pre-cache; the audio clip never does.
+    ASSERT_TRUE(pumpUntil([&] { return !model->precache().queued().empty(); }));
+    const auto queued = model->precache().queued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued.front().submission.url, (card / "A010.mp4").string());
+    EXPECT_EQ(queued.front().generation, core::PrecacheCoordinator::generationToken(state.loadGeneration, 0));
+    EXPECT_TRUE(pumpUntil([&] { return model->activity().activities().empty(); }));
+
+    // A new load drops the previous load's caches and engine before anything else.
+    const auto next = model->opening().loadRoots({dir / "missing"});
+    EXPECT_FALSE(state.searchEngine);
+    EXPECT_TRUE(state.videoMetadataByAsset.empty());
+    EXPECT_TRUE(state.userAnnotatedAssetIDs.empty());
+    EXPECT_TRUE(finished(next));
+}
+
+} // namespace
+} // namespace quillon::app
