@@ -1,6 +1,7 @@
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelRouting.h"
+#include "app/library/LibraryViewModelSidecarIngest.h"
 #include "core/common/Log.h"
 #include "core/platform/UserDefaults.h"
 #include "core/platform/VolumeLocator.h"
@@ -120,6 +121,43 @@ TEST_F(LibraryViewModelTest, SubClipsComeBackFromTheOpenedIndexAndKeepTheirOwnSi
     EXPECT_EQ(index::DatabaseUserScalars(*state.database).rating(virtualID), std::optional<std::int64_t>(2))
         << "the parent's sidecar is never applied to its sub-clip";
     EXPECT_EQ(state.ratingByAsset.at(virtualID), 2);
+}
+
+TEST_F(LibraryViewModelTest, SidecarsOfAWholeFolderAreReadBackInChunksAndSeated) {
+    // More logged clips than one chunk holds, each with a sidecar written elsewhere; one clip has none.
+    const auto folder = volA / "Logged";
+    const int logged = static_cast<int>(LibraryViewModelSidecarIngest::chunkSize) + 9;
+    {
+        index::Database other(dir / "other.db", index::Database::Options{});
+        other.runMigrations();
+        const auto now = std::chrono::system_clock::now();
+        for (int i = 0; i <= logged; ++i) {
+            const auto path = folder / ("C" + std::to_string(i) + ".mov");
+            writeFile(path, "media");
+            if (i == logged) break;
+            const auto clip = id(path);
+            index::DatabaseAssets(other).upsert(core::MediaAsset(clip, path.string(), core::MediaKind::video, 5, {}, now), now);
+            index::DatabaseNativeFields(other).setRating(1 + i % 5, sidecar::LogSource::user, true, clip);
+            index::SidecarBridge(other).writeSidecars(clip, path, false, true);
+        }
+    }
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    const auto previous = core::log::setObserver([&](core::log::Level, std::string_view line) {
+        std::lock_guard lock(linesMutex);
+        lines.emplace_back(line);
+    });
+    open({folder});
+    const auto& state = model->state();
+    const bool seated = pumpUntil([&] { return state.ratingByAsset.size() == static_cast<std::size_t>(logged); });
+    core::log::setObserver(previous);
+    ASSERT_TRUE(seated) << state.ratingByAsset.size() << " ratings seated";
+    EXPECT_EQ(state.ratingByAsset.at(id(folder / "C7.mov")), 3);
+    std::lock_guard lock(linesMutex);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[scan] sidecar read-back: " + std::to_string(logged) +
+                            " checked, 1 skipped via the walk's own listings (\u00a785)"),
+              lines.end());
 }
 
 TEST_F(LibraryViewModelTest, AClipOfAnotherVolumeIsWrittenInThatVolumesIndex) {

@@ -231,7 +231,6 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
                 if (!model_.isLoadCurrent(generation)) return false;
                 model_.firstPaint().applyIndexFirstPaint(rows, load.paintedIDs, load.rowIndex, load.label,
                                                          load.activity);
-                core::log::debug("[diropen] FIRST PAINT (post-open fallback, {} rows)", load.paintedIDs.size());
                 model_.reportIndexFirst(IndexFirstEvent::rowsPainted(static_cast<std::int64_t>(load.paintedIDs.size())));
                 return true;
             });

@@ -104,7 +104,6 @@ std::optional<LibraryViewModelScan::PhaseResult> LibraryViewModelScan::runScanPh
     AssetIDSet seen;
     std::vector<core::MediaAsset> pending;
     auto lastFlush = SteadyClock::now();
-    bool firstFlushMarked = false;
 
     // Hands the pending clips to the writer and the grid; false when the load went stale.
     const auto flush = [&](bool relabel) {
@@ -115,10 +114,6 @@ std::optional<LibraryViewModelScan::PhaseResult> LibraryViewModelScan::runScanPh
             mergeScanBatch(pending, load.rowIndex, result.scanAppended);
             revealGridAfterScanFlush();
             gridCount = model_.state().assets.size();
-            if (!firstFlushMarked) {
-                firstFlushMarked = true;
-                core::log::debug("[diropen] FIRST FLUSH ({} scanned rows revealed)", pending.size());
-            }
             if (relabel) {
                 const auto text = result.paintedCount > 0
                                       ? fmt::format("Refreshing {}\u2026 {} verified", load.label, result.scannedCount)

@@ -42,10 +42,12 @@ void LibraryViewModelSidecarIngest::ingestSidecarsOnScan(std::int64_t generation
         if (chunk.empty()) return true;
         const auto changed = bridge.ingestSidecarsIfNewer(chunk);
         chunk.clear();
-        for (const bool c : changed) {
-            if (!c) continue;
-            ++changedTotal;
-            if (++changedSinceRefresh < refreshEvery) continue;
+        std::int64_t absorbed = 0;
+        for (const bool c : changed) absorbed += c ? 1 : 0;
+        changedTotal += absorbed;
+        changedSinceRefresh += absorbed;
+        // A chunk is applied at once: one refresh covers however many times it crossed the step.
+        if (changedSinceRefresh >= refreshEvery) {
             if (!model_.isLoadCurrentOnAnyThread(generation)) return false;
             model_.firstPaint().refreshDecorationsAfterReadBack(db, generation);
             changedSinceRefresh = 0;
