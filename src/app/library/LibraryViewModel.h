@@ -20,6 +20,7 @@ class VolumeLocator;
 
 namespace quillon::app {
 
+class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
@@ -223,6 +224,7 @@ public:
     void setAestheticsStatus(std::string text);
     void reportIndexFirst(const IndexFirstEvent& event) const;
 
+    LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
@@ -249,6 +251,7 @@ private:
     core::PrecacheCoordinator precache_;
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
+    std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
