@@ -12,9 +12,11 @@
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
+#include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
 #include "core/platform/UserDefaults.h"
 #include "index/db/Database.h"
+#include "index/routing/MemberIndexHandles.h"
 
 namespace quillon::app {
 
@@ -33,11 +35,13 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
+      unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));
     state_.smartCollections = smartCollectionStore_.collections();
+    routing_->members().startMemberHandleUnmountWatch();
     statusClear_.setSingleShot(true);
     statusClear_.setInterval(4000);
     connect(&statusClear_, &QTimer::timeout, this,

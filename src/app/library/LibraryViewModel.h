@@ -32,6 +32,7 @@ class LibraryViewModelRouting;
 class LibraryViewModelScan;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
+class LibraryViewModelUnmount;
 class LibraryViewModelVirtualClips;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -236,6 +237,7 @@ public:
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
+    LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
 
 signals:
@@ -263,6 +265,7 @@ private:
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
+    std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
 };
 
