@@ -8,6 +8,7 @@
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelPreferences.h"
+#include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
@@ -31,6 +32,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
+      reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),

@@ -28,6 +28,7 @@ class LibraryViewModelIndexOpen;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
 class LibraryViewModelPreferences;
+class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
 class LibraryViewModelSessionCaches;
@@ -233,6 +234,7 @@ public:
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
+    LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
@@ -261,6 +263,7 @@ private:
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
+    std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
