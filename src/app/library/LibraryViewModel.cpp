@@ -5,6 +5,7 @@
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
+#include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelPreferences.h"
@@ -29,6 +30,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
+      locations_(std::make_unique<LibraryViewModelLocations>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),

@@ -25,6 +25,7 @@ class LibraryViewModelContentKeys;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
+class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
 class LibraryViewModelPreferences;
@@ -78,7 +79,11 @@ public:
         database,
         searchEngine,
         offlineAssetIDs,
+        pinnedFolders,
+        pinnedPathKeys,
         activeProjectID,
+        projectGatePrompt,
+        smartBinEditor,
         projectsRevision,
         virtualClipByID,
         aestheticsStatus,
@@ -231,6 +236,7 @@ public:
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
+    LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
@@ -260,6 +266,7 @@ private:
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
+    std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
