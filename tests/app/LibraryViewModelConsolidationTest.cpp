@@ -79,9 +79,10 @@ TEST_F(LibraryViewModelConsolidationTest, InternalDiskRootsMergeTheirPerFolderIn
                                    day2.string()))
         << lines[0];
 
+    indexWithTag(day2 / "Cam" / ".quillon" / "index.db", day2 / "Cam" / "two.mov", "laterDay2");
     open({day1, day2});
-    EXPECT_EQ(tagCount("fromDay2"), 1);
-    EXPECT_TRUE(logged().empty()) << "marked roots cost one look-up each";
+    EXPECT_EQ(tagCount("laterDay2"), 0) << "a marked root is not walked again";
+    EXPECT_TRUE(logged().empty());
 }
 
 // Volume B is a removable drive: the boot-disk copies are merged once for the volume, and a volume
