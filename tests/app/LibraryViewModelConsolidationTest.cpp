@@ -1,6 +1,6 @@
 #include "app/library/LibraryViewModelConsolidation.h"
 
-#include "LibraryModelTestSupport.h"
+#include "LibraryViewModelFixture.h"
 #include "core/common/Log.h"
 #include "index/db/Database.h"
 #include "index/db/StandardizedPath.h"
@@ -13,13 +13,23 @@
 namespace quillon::app {
 namespace {
 
-namespace fs = std::filesystem;
-using test::makeVideo;
+using namespace test;
 
-class LibraryViewModelConsolidationTest : public test::LibraryModelTest {
+void makeVideo(const fs::path& out) {
+    fs::create_directories(out.parent_path());
+    ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", out);
+}
+
+// Volume A is an internal disk; volume B is made a removable drive.
+class LibraryViewModelConsolidationTest : public LibraryViewModelFixture {
 protected:
     void SetUp() override {
-        LibraryModelTest::SetUp();
+        LibraryViewModelFixture::SetUp();
+        // A locator that reads volume B's device as removable, and a model over it.
+        writeFile(dir / "sys" / "sdc1" / "removable", "1");
+        model.reset();
+        locator = makeLocator();
+        model = std::make_unique<LibraryViewModel>(LibraryViewModel::Services{*defaults, locator.get()});
         previous = core::log::setObserver([this](core::log::Level, std::string_view line) {
             if (!line.starts_with("Quillon: consolidated")) return;
             std::lock_guard lock(mutex);
@@ -28,7 +38,7 @@ protected:
     }
     void TearDown() override {
         core::log::setObserver(previous);
-        LibraryModelTest::TearDown();
+        LibraryViewModelFixture::TearDown();
     }
 
     // Another index file that knows `clip` and gave it a tag.
