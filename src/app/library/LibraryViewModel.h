@@ -20,17 +20,21 @@ class VolumeLocator;
 
 namespace quillon::app {
 
+class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
+class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
 class LibraryViewModelPreferences;
+class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
+class LibraryViewModelUnmount;
 class LibraryViewModelVirtualClips;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -75,7 +79,11 @@ public:
         database,
         searchEngine,
         offlineAssetIDs,
+        pinnedFolders,
+        pinnedPathKeys,
         activeProjectID,
+        projectGatePrompt,
+        smartBinEditor,
         projectsRevision,
         virtualClipByID,
         aestheticsStatus,
@@ -223,17 +231,21 @@ public:
     void setAestheticsStatus(std::string text);
     void reportIndexFirst(const IndexFirstEvent& event) const;
 
+    LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
+    LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
+    LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
+    LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
 
 signals:
@@ -249,17 +261,21 @@ private:
     core::PrecacheCoordinator precache_;
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
+    std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
+    std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
+    std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
+    std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
 };
 
