@@ -36,6 +36,14 @@ inline bool pumpUntil(const std::function<bool()>& done, double seconds = 30) {
     return true;
 }
 
+// The scan activities still registered (a load registers one and finishes it on every way out).
+inline std::size_t scanActivities(LibraryViewModel& model) {
+    std::size_t n = 0;
+    for (const auto& [id, activity] : model.activity().activities())
+        n += activity.kind == core::ActivityCenter::Activity::Kind::scan ? 1 : 0;
+    return n;
+}
+
 inline bool finished(const LibraryTasks::Handle& handle) {
     return pumpUntil([&] { return handle.isFinished(); });
 }
