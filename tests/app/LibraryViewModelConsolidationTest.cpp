@@ -15,9 +15,12 @@ namespace {
 
 using namespace test;
 
+// Every video of a test has other bytes (one more frame each), so no two share a content key and the
+// background rehome never copies one clip's rows to another.
 void makeVideo(const fs::path& out) {
+    static int frames = 25;
     fs::create_directories(out.parent_path());
-    ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", out);
+    ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -frames:v " + std::to_string(frames++) + " -c:v mpeg4", out);
 }
 
 // Volume A is an internal disk; volume B is made a removable drive.

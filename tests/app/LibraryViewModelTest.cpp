@@ -133,7 +133,7 @@ TEST_F(LibraryViewModelTest, SidecarsOfAWholeFolderAreReadBackInChunksAndSeated)
         const auto now = std::chrono::system_clock::now();
         for (int i = 0; i <= logged; ++i) {
             const auto path = folder / ("C" + std::to_string(i) + ".mov");
-            writeFile(path, "media");
+            writeFile(path, "media " + std::to_string(i)); // distinct bytes: no shared content keys
             if (i == logged) break;
             const auto clip = id(path);
             index::DatabaseAssets(other).upsert(core::MediaAsset(clip, path.string(), core::MediaKind::video, 5, {}, now), now);
