@@ -12,25 +12,19 @@ std::optional<AmbientLane> AssetJobEngine::ambientLane(AssetJobKind kind) const 
 }
 
 void AssetJobEngine::noteAmbientWork(AssetJobKind kind, std::int64_t units, Clock::time_point now) {
-    {
-        std::lock_guard lock(mutex_);
-        auto [it, created] = lanes_.try_emplace(kind, AmbientLane{kind, now, 0, 0, false});
-        it->second.total += std::max<std::int64_t>(units, 0);
-        updateVisibility(it->second, now);
-    }
-    if (onChange) onChange();
+    std::lock_guard lock(mutex_);
+    auto& lane = lanes_.try_emplace(kind, AmbientLane{kind, now, 0, 0, false}).first->second;
+    lane.total += std::max<std::int64_t>(units, 0);
+    updateVisibility(lane, now);
 }
 
 void AssetJobEngine::noteAmbientProgress(AssetJobKind kind, std::int64_t units, Clock::time_point now) {
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = lanes_.find(kind);
-        if (it == lanes_.end()) return;
-        auto& lane = it->second;
-        lane.done = std::min(lane.total, lane.done + std::max<std::int64_t>(units, 0));
-        updateVisibility(lane, now);
-    }
-    if (onChange) onChange();
+    std::lock_guard lock(mutex_);
+    const auto it = lanes_.find(kind);
+    if (it == lanes_.end()) return;
+    auto& lane = it->second;
+    lane.done = std::min(lane.total, lane.done + std::max<std::int64_t>(units, 0));
+    updateVisibility(lane, now);
 }
 
 void AssetJobEngine::updateVisibility(AmbientLane& lane, Clock::time_point now) {

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -26,13 +25,10 @@ public:
     // The current lane of `kind`; none before any work was announced.
     std::optional<AmbientLane> ambientLane(AssetJobKind kind) const;
     // Adds `units` (negative counts as none) to the lane's total, first creating the lane (started at
-    // `now`, hidden) when there is none.
+    // `now`, hidden) when there is none. Both notes re-check visibility; a shown lane stays shown.
     void noteAmbientWork(AssetJobKind kind, std::int64_t units, Clock::time_point now);
     // Adds `units` to the lane's done count, capped at its total; nothing without a lane.
     void noteAmbientProgress(AssetJobKind kind, std::int64_t units, Clock::time_point now);
-
-    // Called after every change of a lane, on the thread that made it, outside the engine's lock.
-    std::function<void()> onChange;
 
 private:
     static void updateVisibility(AmbientLane& lane, Clock::time_point now);
