@@ -8,6 +8,7 @@
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/media/DatabaseMulticam.h"
 #include "index/tables/people/DatabaseRosters.h"
+#include "sidecar/format/AestheticsObservation.h"
 
 #include <fmt/format.h>
 
@@ -50,6 +51,18 @@ protected:
                                                  std::nullopt, "roster-1", core::unixTime(1000.0));
         index::DatabaseMulticam(*db).upsertMulticamStack(
             core::MulticamStack("stack-1", {}, 0.9, core::MulticamStack::Provenance::audio, now, now));
+        const auto a = clipA.rawValue();
+        db->exec(fmt::format("INSERT INTO numbered_subjects (asset_id, number, confidence, frames_seen, "
+                             "detected_at) VALUES ('{0}', 10, 0.9, 2, 5), ('{0}', 23, 0.4, 8, 6)",
+                             a));
+        db->exec(fmt::format("INSERT INTO frame_analysis (asset_id, framing, in_motion, body_count, "
+                             "median_body_area, detected_at) VALUES ('{}', 'closeup', 0, 1, 0.5, 7)",
+                             a));
+        db->exec(fmt::format("UPDATE assets SET aesthetic_score = 0.75, aesthetic_is_utility = 1, "
+                             "log_override = 'slog3' WHERE id = '{}'",
+                             a));
+        db->exec(fmt::format(
+            "INSERT INTO tech_metadata (asset_id, tc_start_ms, updated_at) VALUES ('{}', 3600000, 1)", a));
         return db;
     }
 
@@ -69,6 +82,11 @@ TEST_F(LibraryViewModelSessionCachesTest, FillsTheCachesFromTheGivenIndexAndRead
     EXPECT_EQ(state.reviewFlagByAsset, (std::unordered_map<AssetID, std::int64_t>{{clipA, 1}}));
     EXPECT_EQ(state.userAnnotatedAssetIDs, std::set<AssetID>{clipA});
     EXPECT_TRUE(state.multicamStacksByID.contains("stack-1"));
+    EXPECT_EQ(state.topJerseyByAsset.at(clipA).number, 23) << "the number seen in most frames";
+    EXPECT_EQ(state.frameAnalysisByAsset.at(clipA).framing, "closeup");
+    EXPECT_EQ(state.aestheticsByAsset,
+              (std::unordered_map<AssetID, sidecar::AestheticsObservation>{{clipA, {0.75, true}}}));
+    EXPECT_EQ(state.timecodeMsByAsset, (std::unordered_map<AssetID, std::int64_t>{{clipA, 3600000}}));
     EXPECT_TRUE(state.rosters.empty());
     EXPECT_EQ(state.loggedAssetIDs, std::set<AssetID>{AssetID("/v/kept.mov")});
 
@@ -81,7 +99,25 @@ TEST_F(LibraryViewModelSessionCachesTest, FillsTheCachesFromTheGivenIndexAndRead
     EXPECT_TRUE(state.loggedAssetIDs.empty()) << "the index logs no field";
     EXPECT_FALSE(wasAnnounced(Property::ratingByAsset)) << "an equal ratings map tells no view";
     EXPECT_FALSE(wasAnnounced(Property::userAnnotatedAssetIDs));
+    EXPECT_FALSE(wasAnnounced(Property::topJerseyByAsset));
+    EXPECT_FALSE(wasAnnounced(Property::frameAnalysisByAsset));
+    EXPECT_FALSE(wasAnnounced(Property::timecodeMsByAsset));
+    EXPECT_TRUE(wasAnnounced(Property::aestheticsByAsset)) << "the aesthetics map is announced every time";
     EXPECT_TRUE(wasAnnounced(Property::loggedAssetIDs));
+}
+
+TEST_F(LibraryViewModelSessionCachesTest, AFailedAestheticsReadEmptiesItsMapAndTheLaterStepsStillRun) {
+    auto db = seededIndex();
+    const auto generation = model->advanceLoadGeneration();
+    model->mutableState().aestheticsByAsset = {{AssetID("/v/old.mov"), {0.1, false}}};
+    db->exec("ALTER TABLE assets DROP COLUMN aesthetic_is_utility");
+    watch();
+    hydrate(db, generation);
+    const auto& state = model->state();
+    EXPECT_TRUE(state.aestheticsByAsset.empty());
+    EXPECT_TRUE(wasAnnounced(Property::aestheticsByAsset));
+    EXPECT_EQ(state.timecodeMsByAsset, (std::unordered_map<AssetID, std::int64_t>{{clipA, 3600000}}));
+    EXPECT_EQ(state.logOverrideByAsset, (std::unordered_map<AssetID, std::string>{{clipA, "slog3"}}));
 }
 
 TEST_F(LibraryViewModelSessionCachesTest, AHydrationStopsAssigningOnceANewerLoadBegins) {

@@ -16,14 +16,17 @@
 #include "core/multicam/MulticamStack.h"
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
+#include "core/platform/PathKeySet.h"
 #include "core/projects/VaultManifest.h"
 #include "core/rename/RenameTemplate.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
 #include "core/timeline/MarkerColor.h"
 #include "core/transcription/TranscriberPreference.h"
-#include "core/platform/PathKeySet.h"
+#include "index/tables/media/FrameAnalysisRow.h"
 #include "index/tables/media/LogDetectionRow.h"
+#include "index/tables/people/NumberedSubjectRow.h"
 #include "index/tables/timeline/VirtualClipRow.h"
+#include "sidecar/format/AestheticsObservation.h"
 #include "sidecar/format/Reframe.h"
 
 #include <cstdint>
@@ -102,6 +105,12 @@ struct LibraryState {
     std::map<std::string, core::MulticamStack> multicamStacksByID;
     std::unordered_map<core::AssetID, core::VideoMetadata> videoMetadataByAsset;
     std::unordered_map<core::AssetID, core::ImageMetadata> imageMetadataByAsset;
+    // The most prominent jersey number of each clip.
+    std::unordered_map<core::AssetID, index::NumberedSubjectRow> topJerseyByAsset;
+    std::unordered_map<core::AssetID, index::FrameAnalysisRow> frameAnalysisByAsset;
+    std::unordered_map<core::AssetID, sidecar::AestheticsObservation> aestheticsByAsset;
+    // Start timecode in milliseconds.
+    std::unordered_map<core::AssetID, std::int64_t> timecodeMsByAsset;
 
     // Index handles and routing. `database` is the primary index of the open roots.
     std::shared_ptr<index::Database> database;

@@ -3,6 +3,7 @@
 #include "app/library/LibraryState.h"
 #include "app/library/LibraryTasks.h"
 #include "core/jobs/ActivityCenter.h"
+#include "core/jobs/AssetJobEngine.h"
 #include "core/library/SmartCollectionStore.h"
 #include "core/precache/PrecacheCoordinator.h"
 #include "index/tables/logging/TagVocabulary.h"
@@ -76,6 +77,10 @@ public:
         multicamStacksByID,
         videoMetadataByAsset,
         imageMetadataByAsset,
+        topJerseyByAsset,
+        frameAnalysisByAsset,
+        aestheticsByAsset,
+        timecodeMsByAsset,
         database,
         searchEngine,
         offlineAssetIDs,
@@ -200,6 +205,8 @@ public:
     const Services& services() const { return services_; }
     LibraryTasks& tasks() { return tasks_; }
     core::ActivityCenter& activity() { return activity_; }
+    // The job engine; its ambient lanes show the background passes of a load.
+    core::AssetJobEngine& jobs() { return jobs_; }
     core::SmartCollectionStore& smartCollectionStore() { return smartCollectionStore_; }
     // The tags in use, for completing tag entry; filled from the open index.
     index::TagVocabulary& tagVocabulary() { return tagVocabulary_; }
@@ -256,6 +263,7 @@ private:
     LibraryState state_;
     QTimer statusClear_;
     core::ActivityCenter activity_;
+    core::AssetJobEngine jobs_;
     core::SmartCollectionStore smartCollectionStore_;
     index::TagVocabulary tagVocabulary_;
     core::PrecacheCoordinator precache_;

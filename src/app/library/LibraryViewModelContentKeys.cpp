@@ -6,6 +6,7 @@
 #include "index/db/Database.h"
 #include "index/sync/ContentKeyPass.h"
 #include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/clips/DatabaseRehome.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "index/tables/media/DatabaseLogDetection.h"
@@ -24,18 +25,51 @@ void LibraryViewModelContentKeys::startComputeContentKeysAndRehome(std::int64_t 
     });
 }
 
+bool LibraryViewModelContentKeys::contentKeyPassOwnsLane(const LaneToken& token) const {
+    const auto lane = model_.jobs().ambientLane(core::AssetJobKind::contentKey);
+    return (lane ? LaneToken(lane->startedAt) : LaneToken()) == token;
+}
+
 void LibraryViewModelContentKeys::computeContentKeysAndRehome(std::int64_t generation, std::stop_token stop) {
+    constexpr auto kLane = core::AssetJobKind::contentKey;
     std::shared_ptr<index::Database> db;
     std::vector<core::MediaAsset> snapshot;
+    LaneToken token;
     model_.tasks().onMain([&] {
         db = model_.state().database;
-        if (db) snapshot = model_.state().assets;
+        if (!db) return;
+        snapshot = model_.state().assets;
+        if (snapshot.empty()) return;
+        auto& jobs = model_.jobs();
+        jobs.noteAmbientWork(kLane, static_cast<std::int64_t>(snapshot.size()),
+                             std::chrono::system_clock::now());
+        if (const auto lane = jobs.ambientLane(kLane)) token = lane->startedAt;
     });
     if (!db || snapshot.empty()) return;
 
-    const auto outcome = index::ContentKeyPass::runContentKeyPass(
-        *db, snapshot, [&] { return !stop.stop_requested() && model_.isLoadCurrentOnAnyThread(generation); },
-        [](std::int64_t) {});
+    const auto isCurrent = [&] {
+        if (stop.stop_requested()) return false;
+        return model_.tasks().onMain(
+            [&] { return contentKeyPassOwnsLane(token) && model_.isLoadCurrent(generation); });
+    };
+    // Posts the progress to the main thread and returns at once; dropped once the model is gone.
+    const auto reportDone = [this, token](std::int64_t count) {
+        QMetaObject::invokeMethod(
+            &model_,
+            [this, token, count] {
+                if (contentKeyPassOwnsLane(token))
+                    model_.jobs().noteAmbientProgress(kLane, count, std::chrono::system_clock::now());
+            },
+            Qt::QueuedConnection);
+    };
+    const auto outcome = index::ContentKeyPass::runContentKeyPass(*db, snapshot, isCurrent, reportDone);
+
+    // The lane reaches its total even when the pass stopped early.
+    const auto remaining = static_cast<std::int64_t>(snapshot.size()) - outcome.processed;
+    model_.tasks().onMain([&] {
+        if (remaining > 0 && contentKeyPassOwnsLane(token))
+            model_.jobs().noteAmbientProgress(kLane, remaining, std::chrono::system_clock::now());
+    });
     if (!outcome.finished || !model_.isLoadCurrentOnAnyThread(generation)) return;
 
     const auto moved = index::DatabaseRehome(*db).rehomeMetadataByContentKey();
@@ -45,12 +79,21 @@ void LibraryViewModelContentKeys::computeContentKeysAndRehome(std::int64_t gener
         const auto ratings = core::caught([&] { return assets.allRatings(); });
         const auto flags = core::caught([&] { return assets.allReviewFlags(); });
         const auto reframes = core::caught([&] { return index::DatabaseUserScalars(*db).allReframes(); });
+        const auto aesthetics = core::caught([&] { return assets.aestheticsByAsset(); });
+        const auto timecodes =
+            core::caught([&] { return index::DatabaseMetadata(*db).allTimecodeStartMs(); });
         const auto overrides = core::caught([&] { return index::DatabaseLogDetection(*db).logOverrides(); });
         model_.tasks().onMain([&] {
             if (!model_.isLoadCurrent(generation)) return;
             if (ratings) model_.assign(&LibraryState::ratingByAsset, *ratings, Property::ratingByAsset);
             if (flags) model_.assign(&LibraryState::reviewFlagByAsset, *flags, Property::reviewFlagByAsset);
             if (reframes) model_.assign(&LibraryState::reframeByAsset, *reframes, Property::reframeByAsset);
+            if (aesthetics) {
+                model_.mutableState().aestheticsByAsset = *aesthetics;
+                emit model_.changed(Property::aestheticsByAsset);
+            }
+            if (timecodes)
+                model_.assign(&LibraryState::timecodeMsByAsset, *timecodes, Property::timecodeMsByAsset);
             if (overrides) model_.assign(&LibraryState::logOverrideByAsset, *overrides, Property::logOverrideByAsset);
         });
         model_.metadata().hydrateBasicMetadata(db, generation);

@@ -129,6 +129,14 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
                   Property::videoMetadataByAsset);
     model_.assign(&LibraryState::imageMetadataByAsset, decltype(state.imageMetadataByAsset)(),
                   Property::imageMetadataByAsset);
+    model_.assign(&LibraryState::topJerseyByAsset, decltype(state.topJerseyByAsset)(),
+                  Property::topJerseyByAsset);
+    model_.assign(&LibraryState::frameAnalysisByAsset, decltype(state.frameAnalysisByAsset)(),
+                  Property::frameAnalysisByAsset);
+    model_.assign(&LibraryState::aestheticsByAsset, decltype(state.aestheticsByAsset)(),
+                  Property::aestheticsByAsset);
+    model_.assign(&LibraryState::timecodeMsByAsset, decltype(state.timecodeMsByAsset)(),
+                  Property::timecodeMsByAsset);
     model_.assign(&LibraryState::kindCounts, decltype(state.kindCounts)(), Property::kindCounts);
     model_.assign(&LibraryState::availableKinds, decltype(state.availableKinds)(), Property::availableKinds);
     state.assetIDByContentKey.clear();

@@ -7,10 +7,13 @@
 #include "core/common/Text.h"
 #include "index/db/Database.h"
 #include "index/tables/clips/DatabaseAssets.h"
+#include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
+#include "index/tables/media/DatabaseFrameAnalysis.h"
 #include "index/tables/media/DatabaseLogDetection.h"
 #include "index/tables/media/DatabaseMulticam.h"
+#include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseRosters.h"
 
 namespace quillon::app {
@@ -58,6 +61,13 @@ void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<i
         return true;
     });
 
+    if (!step(
+            [&] { return orEmpty([&] { return index::DatabaseEntities(*db).topNumberedSubjectByAsset(); }); },
+            [&](auto top) {
+                model_.assign(&LibraryState::topJerseyByAsset, std::move(top), Property::topJerseyByAsset);
+            }))
+        return;
+
     if (!step([&] { return orEmpty([&] { return index::DatabaseMulticam(*db).allMulticamStacks(); }); },
               [&](std::vector<core::MulticamStack> stacks) {
                   std::map<std::string, core::MulticamStack> byID;
@@ -95,6 +105,13 @@ void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<i
             }))
         return;
 
+    if (!step([&] { return orEmpty([&] { return index::DatabaseFrameAnalysis(*db).allFrameAnalysis(); }); },
+              [&](auto analysis) {
+                  model_.assign(&LibraryState::frameAnalysisByAsset, std::move(analysis),
+                                Property::frameAnalysisByAsset);
+              }))
+        return;
+
     if (!model_.isLoadCurrentOnAnyThread(generation)) return;
     model_.metadata().hydrateBasicMetadata(db, generation);
 
@@ -112,6 +129,19 @@ void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<i
     if (!step([&] { return orEmpty([&] { return index::DatabaseUserScalars(*db).allReframes(); }); },
               [&](auto reframes) {
                   model_.assign(&LibraryState::reframeByAsset, std::move(reframes), Property::reframeByAsset);
+              }))
+        return;
+    if (!step([&] { return orEmpty([&] { return index::DatabaseAssets(*db).aestheticsByAsset(); }); },
+              [&](auto aesthetics) {
+                  // Views are told even when the map is unchanged.
+                  model_.mutableState().aestheticsByAsset = std::move(aesthetics);
+                  emit model_.changed(Property::aestheticsByAsset);
+              }))
+        return;
+    if (!step([&] { return orEmpty([&] { return index::DatabaseMetadata(*db).allTimecodeStartMs(); }); },
+              [&](auto timecodes) {
+                  model_.assign(&LibraryState::timecodeMsByAsset, std::move(timecodes),
+                                Property::timecodeMsByAsset);
               }))
         return;
     if (!step([&] { return orEmpty([&] { return index::DatabaseLogDetection(*db).logOverrides(); }); },

@@ -214,4 +214,21 @@ std::unordered_map<core::AssetID, std::int64_t> DatabaseAssets::allReviewFlags()
     return out;
 }
 
+std::unordered_map<core::AssetID, sidecar::AestheticsObservation>
+DatabaseAssets::aestheticsByAsset(const std::optional<std::string>& rootPrefix) {
+    Database::Access access(database_);
+    access.connection("aestheticsByAsset");
+    std::string sql =
+        "SELECT id, aesthetic_score, aesthetic_is_utility FROM assets WHERE aesthetic_score IS NOT NULL";
+    if (rootPrefix) sql += " AND substr(url, 1, length(?1)) = ?1";
+    Statement statement = access.prepare(sql);
+    if (rootPrefix) statement.bindText(1, *rootPrefix);
+    std::unordered_map<core::AssetID, sidecar::AestheticsObservation> out;
+    while (statement.step())
+        out.insert_or_assign(
+            core::AssetID(statement.text(0)),
+            sidecar::AestheticsObservation{statement.real(1), statement.optionalInt64(2).value_or(0) != 0});
+    return out;
+}
+
 } // namespace quillon::index

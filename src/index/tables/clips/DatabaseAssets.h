@@ -3,6 +3,7 @@
 #include "core/common/AssetID.h"
 #include "core/media/MediaAsset.h"
 #include "index/db/Database.h"
+#include "sidecar/format/AestheticsObservation.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,9 @@ public:
     std::int64_t assetCount();
     std::unordered_map<core::AssetID, std::int64_t> allRatings();
     std::unordered_map<core::AssetID, std::int64_t> allReviewFlags();
+    // Every clip with an aesthetics score; with `rootPrefix`, only clips whose URL text starts with it.
+    std::unordered_map<core::AssetID, sidecar::AestheticsObservation>
+    aestheticsByAsset(const std::optional<std::string>& rootPrefix = std::nullopt);
 
     // The clip's row for code that holds the index inside its own operation; none without a row.
     // Throws on a failed read.

@@ -66,6 +66,17 @@ std::unordered_map<core::AssetID, std::string> DatabaseMetadata::allBasicJSON() 
     return out;
 }
 
+std::unordered_map<core::AssetID, std::int64_t> DatabaseMetadata::allTimecodeStartMs() {
+    Database::Access access(database_);
+    access.connection("allTimecodeStartMs");
+    Statement statement =
+        access.prepare("SELECT asset_id, tc_start_ms FROM tech_metadata WHERE tc_start_ms IS NOT NULL");
+    std::unordered_map<core::AssetID, std::int64_t> out;
+    while (statement.step())
+        out.insert_or_assign(core::AssetID(statement.text(0)), statement.int64(1));
+    return out;
+}
+
 std::optional<std::string_view> DatabaseMetadata::NativeScalarClock::clockColumn(std::string_view column) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kClocks{{
         {"rating", "rating_clock"},

@@ -13,7 +13,8 @@
 
 namespace quillon::index {
 
-// The clip metadata clock and single columns of a clip's `assets` row.
+// The clip metadata clock, single columns of a clip's `assets` row, and the start timecodes of the
+// clips' technical metadata.
 class DatabaseMetadata {
 public:
     explicit DatabaseMetadata(Database& database) : database_(database) {}
@@ -27,6 +28,8 @@ public:
     std::optional<std::string> metadataText(std::string_view column, const core::AssetID& id);
     // Clip id to the stored quick-metadata JSON text, for every row that has one.
     std::unordered_map<core::AssetID, std::string> allBasicJSON();
+    // Clip id to its start timecode in milliseconds, for every clip whose technical metadata has one.
+    std::unordered_map<core::AssetID, std::int64_t> allTimecodeStartMs();
     struct NativeScalarClock {
         // "rating" -> "rating_clock" and likewise for color_label, review_flag, title, notes, tags.
         static std::optional<std::string_view> clockColumn(std::string_view column);

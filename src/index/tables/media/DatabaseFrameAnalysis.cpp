@@ -41,4 +41,17 @@ std::int64_t DatabaseFrameAnalysis::purgeFramingNoiseTags() {
     return removed;
 }
 
+std::unordered_map<core::AssetID, FrameAnalysisRow> DatabaseFrameAnalysis::allFrameAnalysis() {
+    Database::Access access(database_);
+    access.connection("allFrameAnalysis");
+    Statement statement = access.prepare(
+        "SELECT asset_id, framing, in_motion, body_count, median_body_area, detected_at FROM frame_analysis");
+    std::unordered_map<core::AssetID, FrameAnalysisRow> out;
+    while (statement.step())
+        out.insert_or_assign(core::AssetID(statement.text(0)),
+                             FrameAnalysisRow{statement.text(1), statement.int64(2) != 0, statement.int64(3),
+                                              statement.real(4), core::unixTime(statement.real(5))});
+    return out;
+}
+
 } // namespace quillon::index

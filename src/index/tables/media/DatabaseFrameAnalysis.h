@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/common/AssetID.h"
 #include "index/db/Database.h"
+#include "index/tables/media/FrameAnalysisRow.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 namespace quillon::index {
 
@@ -20,6 +23,8 @@ public:
 
     // Deletes the analysis tags whose text is a framing word; returns how many went.
     std::int64_t purgeFramingNoiseTags();
+    // Every clip's stored analysis.
+    std::unordered_map<core::AssetID, FrameAnalysisRow> allFrameAnalysis();
 
 private:
     Database& database_;

@@ -385,4 +385,19 @@ DatabaseEntities::numberedSubjects(const core::AssetID& id) {
     return numberedSubjects(access, id);
 }
 
+std::unordered_map<core::AssetID, DatabaseEntities::NumberedSubjectRow>
+DatabaseEntities::topNumberedSubjectByAsset() {
+    Database::Access access(database_);
+    access.connection("topNumberedSubjectByAsset");
+    Statement statement =
+        access.prepare("SELECT asset_id, number, confidence, frames_seen, detected_at FROM numbered_subjects "
+                       "ORDER BY asset_id, frames_seen DESC, confidence DESC, number ASC");
+    std::unordered_map<core::AssetID, NumberedSubjectRow> out;
+    while (statement.step())
+        out.try_emplace(core::AssetID(statement.text(0)),
+                        NumberedSubjectRow{statement.int64(1), statement.real(2), statement.int64(3),
+                                           core::unixTime(statement.real(4))});
+    return out;
+}
+
 } // namespace quillon::index

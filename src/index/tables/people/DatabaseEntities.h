@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon::index {
@@ -62,6 +63,8 @@ public:
                                                const std::optional<std::vector<std::string>>& inRosters);
     // The clip's jersey numbers: most frames seen first, then higher confidence, then lower number.
     std::vector<NumberedSubjectRow> numberedSubjects(const core::AssetID& id);
+    // Per clip, its first jersey number in numberedSubjects order. Throws when closed.
+    std::unordered_map<core::AssetID, NumberedSubjectRow> topNumberedSubjectByAsset();
 
     // Forms for code that holds the index inside its own operation (and transaction). The reads answer
     // empty when closed (numberedSubjects excepted) and throw on a failed statement.
