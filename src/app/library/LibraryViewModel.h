@@ -4,6 +4,7 @@
 #include "app/library/LibraryTasks.h"
 #include "core/jobs/ActivityCenter.h"
 #include "core/jobs/AssetJobEngine.h"
+#include "core/scan/VolumeHealthTracker.h"
 #include "core/library/SmartCollectionStore.h"
 #include "core/precache/PrecacheCoordinator.h"
 #include "index/tables/logging/TagVocabulary.h"
@@ -207,6 +208,8 @@ public:
     core::ActivityCenter& activity() { return activity_; }
     // The job engine; its ambient lanes show the background passes of a load.
     core::AssetJobEngine& jobs() { return jobs_; }
+    // Volumes whose playback keeps failing; 3 failures within 300 s mark a volume degraded.
+    core::VolumeHealthTracker& volumeHealth() { return volumeHealth_; }
     core::SmartCollectionStore& smartCollectionStore() { return smartCollectionStore_; }
     // The tags in use, for completing tag entry; filled from the open index.
     index::TagVocabulary& tagVocabulary() { return tagVocabulary_; }
@@ -264,6 +267,7 @@ private:
     QTimer statusClear_;
     core::ActivityCenter activity_;
     core::AssetJobEngine jobs_;
+    core::VolumeHealthTracker volumeHealth_{3, 300.0};
     core::SmartCollectionStore smartCollectionStore_;
     index::TagVocabulary tagVocabulary_;
     core::PrecacheCoordinator precache_;
