@@ -23,6 +23,7 @@
 #include "index/tables/timeline/VirtualClipRow.h"
 #include "sidecar/format/Reframe.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,11 @@ struct LibraryState {
     std::optional<std::filesystem::path> selectedFolder;
     SelectionWriteReason selectionWriteReason = SelectionWriteReason::command; // untracked
     AssetIDSet visibleAssetIDs;
+    // Pre-cache bookkeeping of the visible clips (untracked): since when each is visible, which were
+    // submitted, which wait to be demoted.
+    std::unordered_map<core::AssetID, std::chrono::steady_clock::time_point> visibleSince;
+    AssetIDSet visibleSetSubmitted;
+    AssetIDSet visibleSetDemotePending;
 
     // Browse filter and its cached result (valid while its version equals filterVersion).
     std::optional<core::MediaKind> kindFilter;
@@ -104,6 +110,10 @@ struct LibraryState {
     std::shared_ptr<index::Database> database;
     // The index the search engine of the open volume runs over; none until one is adopted.
     std::shared_ptr<index::Database> searchEngine;
+    // Per volume path, the index each volume's search engine runs over, and the handles opened only
+    // for those engines (untracked).
+    std::map<std::string, std::shared_ptr<index::Database>> searchEngineByVolume;
+    std::map<std::string, std::shared_ptr<index::Database>> searchEngineSideHandles;
     core::BucketReadPolicy::RecordedVolumes materializedMemberVolume; // untracked
     AssetIDSet offlineAssetIDs;
     AssetIDSet writeTargetSeededIDs; // untracked

@@ -6,6 +6,7 @@
 #include "app/library/LibraryViewModelIndexOpen.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
@@ -26,6 +27,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
+      precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),

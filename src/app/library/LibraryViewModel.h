@@ -26,6 +26,7 @@ class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
+class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
@@ -229,6 +230,7 @@ public:
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
+    LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
@@ -255,6 +257,7 @@ private:
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
+    std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
