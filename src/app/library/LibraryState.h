@@ -14,6 +14,7 @@
 #include "core/multicam/MulticamStack.h"
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
+#include "core/projects/ProjectHome.h"
 #include "core/projects/VaultManifest.h"
 #include "core/rename/RenameTemplate.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
@@ -129,6 +130,10 @@ struct LibraryState {
     std::int64_t projectRecallToken = 0; // untracked
     std::optional<std::string> focusedMulticamStackID;
     std::optional<AssetIDSet> focusedKeystoneEditedIDs;
+    // Where each project's file lives, and the folders known to hold project files by standardized
+    // path (untracked).
+    std::map<std::string, core::ProjectHome> projectHomeByID;
+    std::map<std::string, std::filesystem::path> knownProjectRoots;
 
     // Clip structure.
     std::unordered_map<core::AssetID, index::VirtualClipRow> virtualClipByID;
