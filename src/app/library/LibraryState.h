@@ -143,6 +143,9 @@ struct LibraryState {
     std::unordered_map<core::AssetID, std::string> contentKeyByAssetID;
     std::unordered_map<std::string, core::AssetID> assetIDByPath;
 
+    // Index files the AI reply journal was replayed into during this run (untracked).
+    std::set<std::string> aiJournalReplayedIndexPaths;
+
     // The one-line status text, cleared 4 s after the latest text.
     std::string aestheticsStatus;
 

@@ -1,5 +1,6 @@
 #include "app/library/LibraryViewModel.h"
 
+#include "app/library/LibraryViewModelAIJournal.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
@@ -21,6 +22,7 @@ namespace quillon::app {
 LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesystem::path> rootURL, QObject* parent)
     : QObject(parent), services_(services),
       smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
+      aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),

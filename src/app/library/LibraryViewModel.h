@@ -20,6 +20,7 @@ class VolumeLocator;
 
 namespace quillon::app {
 
+class LibraryViewModelAIJournal;
 class LibraryViewModelContentKeys;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
@@ -224,6 +225,7 @@ public:
     void setAestheticsStatus(std::string text);
     void reportIndexFirst(const IndexFirstEvent& event) const;
 
+    LibraryViewModelAIJournal& aiJournal() { return *aiJournal_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
@@ -251,6 +253,7 @@ private:
     core::PrecacheCoordinator precache_;
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
+    std::unique_ptr<LibraryViewModelAIJournal> aiJournal_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;

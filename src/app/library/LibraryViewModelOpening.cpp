@@ -1,6 +1,7 @@
 #include "app/library/LibraryViewModelOpening.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelAIJournal.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
@@ -295,6 +296,7 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
     // Background passes of the settled load.
     model_.metadata().startHydrateAllMetadata(generation);
     model_.sidecarIngest().startIngestSidecarsOnScan(generation, scanned->sidecarPresence->snapshot());
+    model_.aiJournal().startReplayAIJournalOnOpen(generation, load.db);
     model_.contentKeys().startComputeContentKeysAndRehome(generation);
 }
 
