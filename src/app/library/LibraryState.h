@@ -14,6 +14,7 @@
 #include "core/multicam/MulticamStack.h"
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
+#include "core/projects/ClipProject.h"
 #include "core/projects/ProjectHome.h"
 #include "core/projects/VaultManifest.h"
 #include "core/rename/RenameTemplate.h"
@@ -119,7 +120,8 @@ struct LibraryState {
     AssetIDSet offlineAssetIDs;
     AssetIDSet writeTargetSeededIDs; // untracked
 
-    // Projects.
+    // Projects. `projects` (by id) changes are told through projectsRevision.
+    std::map<std::string, core::ClipProject> projects;
     std::optional<std::string> activeProjectID;
     AssetIDSet projectMaterializedAssetIDs;
     AssetIDSet binMaterializedAssetIDs;

@@ -9,6 +9,7 @@
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
+#include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
@@ -31,6 +32,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
+      projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),

@@ -29,6 +29,7 @@ class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
 class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
+class LibraryViewModelProjectSync;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
 class LibraryViewModelSessionCaches;
@@ -234,6 +235,7 @@ public:
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
+    LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
@@ -262,6 +264,7 @@ private:
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
+    std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;

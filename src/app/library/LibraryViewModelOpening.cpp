@@ -8,6 +8,7 @@
 #include "app/library/LibraryViewModelIndexOpen.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
+#include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
@@ -297,6 +298,7 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
     model_.metadata().startHydrateAllMetadata(generation);
     model_.sidecarIngest().startIngestSidecarsOnScan(generation, scanned->sidecarPresence->snapshot());
     model_.aiJournal().startReplayAIJournalOnOpen(generation, load.db);
+    model_.projectSync().startProjectSyncOnOpen(generation);
     model_.contentKeys().startComputeContentKeysAndRehome(generation);
 }
 
