@@ -12,6 +12,8 @@ pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(BLKID REQUIRED IMPORTED_TARGET blkid)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
+# The desktop's volume monitor (announces an unmount before it happens); GLib already comes with Qt.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 if(QUILLON_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -8,7 +8,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +81,15 @@ TEST(Application, ExecutableStartsAndQuitsCleanlyOnTerminate) {
 
 // Qt's application object must be made and destroyed inside main, not as a static.
 int main(int argc, char** argv) {
+    // A test that needs a real second volume runs this binary again with a folder to mount a tmpfs on,
+    // in a mount namespace of its own made before any thread starts.
+    if (const char* folder = std::getenv("QUILLON_TEST_TMPFS")) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder, "tmpfs", 0, "size=64m") != 0) {
+            std::perror("tmpfs for the test");
+            return 2;
+        }
+    }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

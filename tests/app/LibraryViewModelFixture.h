@@ -36,6 +36,14 @@ inline bool pumpUntil(const std::function<bool()>& done, double seconds = 30) {
     return true;
 }
 
+// The scan activities still registered (a load registers one and finishes it on every way out).
+inline std::size_t scanActivities(LibraryViewModel& model) {
+    std::size_t n = 0;
+    for (const auto& [id, activity] : model.activity().activities())
+        n += activity.kind == core::ActivityCenter::Activity::Kind::scan ? 1 : 0;
+    return n;
+}
+
 inline bool finished(const LibraryTasks::Handle& handle) {
     return pumpUntil([&] { return handle.isFinished(); });
 }
@@ -66,12 +74,7 @@ protected:
                                          " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n"
                                          "31 20 8:33 / " +
                                          volB.string() + " rw,relatime shared:3 - exfat /dev/sdc1 rw\n");
-        core::VolumeLocator::Options options;
-        options.mountInfo = dir / "mountinfo";
-        options.probeDevices = false;
-        options.sysBlock = dir / "sys";
-        options.devDisk = dir / "dev";
-        locator = std::make_unique<core::VolumeLocator>(options);
+        locator = makeLocator();
         card = volA / "Card";
         ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A002.mov");
         ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A010.mp4");
@@ -85,6 +88,15 @@ protected:
         ::unsetenv("XDG_DATA_HOME");
     }
 
+    // A locator over the test's mount table and device folders.
+    std::unique_ptr<core::VolumeLocator> makeLocator() const {
+        core::VolumeLocator::Options options;
+        options.mountInfo = dir / "mountinfo";
+        options.probeDevices = false;
+        options.sysBlock = dir / "sys";
+        options.devDisk = dir / "dev";
+        return std::make_unique<core::VolumeLocator>(options);
+    }
     AssetID id(const fs::path& path) const { return AssetID(path.string()); }
     std::vector<std::string> gridNames() const {
         std::vector<std::string> names;

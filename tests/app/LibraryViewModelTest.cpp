@@ -46,7 +46,7 @@ TEST_F(LibraryViewModelTest, OpensARealFolderScansItIntoItsVolumesIndexAndRoutes
     ASSERT_TRUE(state.database);
     EXPECT_EQ(state.database->url(), volA / ".quillon" / "index.db");
     EXPECT_TRUE(state.database->lease()) << "the index on the volume is held under its lease";
-    EXPECT_TRUE(model->activity().activities().empty()) << "the scan activity ends with the load";
+    EXPECT_EQ(scanActivities(*model), 0u) << "the scan activity ends with the load";
     EXPECT_EQ(state.selection, std::optional<AssetID>(id(card / "A002.mov")));
     EXPECT_EQ(events, std::vector<IndexFirstEvent>{IndexFirstEvent::walkStarted()}) << "nothing to paint on a first visit";
 
@@ -133,7 +133,7 @@ TEST_F(LibraryViewModelTest, SidecarsOfAWholeFolderAreReadBackInChunksAndSeated)
         const auto now = std::chrono::system_clock::now();
         for (int i = 0; i <= logged; ++i) {
             const auto path = folder / ("C" + std::to_string(i) + ".mov");
-            writeFile(path, "media");
+            writeFile(path, "media " + std::to_string(i)); // distinct bytes: no shared content keys
             if (i == logged) break;
             const auto clip = id(path);
             index::DatabaseAssets(other).upsert(core::MediaAsset(clip, path.string(), core::MediaKind::video, 5, {}, now), now);
@@ -193,7 +193,7 @@ TEST_F(LibraryViewModelTest, ANewerLoadStopsTheOlderOneAndOwnsTheState) {
     ASSERT_TRUE(finished(second));
     EXPECT_EQ(gridNames(), std::vector<std::string>{"tone.wav"});
     EXPECT_EQ(model->state().loadState, LoadState::loaded(1));
-    EXPECT_TRUE(model->activity().activities().empty());
+    EXPECT_EQ(scanActivities(*model), 0u);
 
     const auto generation = model->state().loadGeneration;
     EXPECT_TRUE(model->opening().loadRoots({}).isFinished());
@@ -211,7 +211,7 @@ TEST_F(LibraryViewModelTest, LabelsAndUnreachableRoots) {
     open({dir / "missing"});
     EXPECT_EQ(model->state().loadState,
               LoadState::error("Couldn't read missing \u2014 the device may be disconnected or unresponsive."));
-    EXPECT_TRUE(model->activity().activities().empty());
+    EXPECT_EQ(scanActivities(*model), 0u);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 namespace quillon::index {
 namespace {
@@ -145,6 +147,35 @@ TEST_F(ConsolidationFixture, SkipsItselfMissingFilesAndHandlesQuotesInPaths) {
     EXPECT_EQ(unified->tableCount("tags"), 1);
     // The source was detached: a later run can attach again.
     EXPECT_EQ(DatabaseConsolidation(*unified).consolidateMetadata({quotedPath}, "/vol").sources, 1);
+}
+
+std::string bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A source is only read: a file left with committed rows in its log (as a crash or a pulled drive
+// leaves it) keeps its log and its bytes, and its rows are still merged. Names that mean something in a
+// URI are taken literally.
+TEST_F(ConsolidationFixture, SourcesAreReadOnlyAndTheirLogIsNeverCheckpointed) {
+    auto unified = open(dir / "unified.db", {"/vol/a.mov"});
+    const auto copy = dir / "odd %41 ?mode=rw #1.db";
+    {
+        auto source = open(dir / "source.db", {"/vol/a.mov"});
+        source->exec("INSERT INTO tags (asset_id, tag, source, applied_at) VALUES ('/vol/a.mov', 'late', 'ai', 1)");
+        ASSERT_GT(std::filesystem::file_size(dir / "source.db-wal"), 0u) << "the rows are in the log";
+        std::filesystem::copy_file(dir / "source.db", copy);
+        std::filesystem::copy_file(dir / "source.db-wal", copy.string() + "-wal");
+    }
+    const auto mainBefore = bytes(copy);
+    const auto logBefore = bytes(copy.string() + "-wal");
+
+    const auto result = DatabaseConsolidation(*unified).consolidateMetadata({copy}, "/vol");
+    EXPECT_EQ(result.sources, 1);
+    EXPECT_EQ(unified->tableCount("tags"), 1) << "rows only in the source's log are merged";
+    EXPECT_TRUE(bytes(copy) == mainBefore) << "the source file was written";
+    EXPECT_TRUE(bytes(copy.string() + "-wal") == logBefore) << "the source's log was checkpointed or removed";
+    EXPECT_FALSE(std::filesystem::exists(dir / "odd %41 ")) << "no file made from a misread name";
 }
 
 TEST_F(ConsolidationFixture, ClosedIndexDoesNothing) {

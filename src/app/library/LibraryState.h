@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/library/LibraryTypes.h"
+#include "app/library/ProjectGatePrompt.h"
+#include "app/library/SmartBinEditor.h"
 #include "core/common/AssetID.h"
 #include "core/library/BucketReadPolicy.h"
 #include "core/library/GridOrientationMode.h"
@@ -21,6 +23,7 @@
 #include "core/suggestions/LocalReasonerPolicy.h"
 #include "core/timeline/MarkerColor.h"
 #include "core/transcription/TranscriberPreference.h"
+#include "core/platform/PathKeySet.h"
 #include "index/tables/media/LogDetectionRow.h"
 #include "index/tables/timeline/VirtualClipRow.h"
 #include "sidecar/format/Reframe.h"
@@ -120,9 +123,15 @@ struct LibraryState {
     AssetIDSet offlineAssetIDs;
     AssetIDSet writeTargetSeededIDs; // untracked
 
+    // Pinned sidebar folders; pinnedPathKeys follows pinnedFolders.
+    std::vector<std::filesystem::path> pinnedFolders;
+    core::PathKeySet pinnedPathKeys;
+
     // Projects. `projects` (by id) changes are told through projectsRevision.
     std::map<std::string, core::ClipProject> projects;
     std::optional<std::string> activeProjectID;
+    std::optional<ProjectGatePrompt> projectGatePrompt;
+    std::optional<SmartBinEditor> smartBinEditor;
     AssetIDSet projectMaterializedAssetIDs;
     AssetIDSet binMaterializedAssetIDs;
     std::unordered_set<std::string> binnedOriginalPaths;

@@ -1,22 +1,27 @@
 #include "app/library/LibraryViewModel.h"
 
 #include "app/library/LibraryViewModelAIJournal.h"
+#include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
+#include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelProjectSync.h"
+#include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
+#include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
 #include "core/platform/UserDefaults.h"
 #include "index/db/Database.h"
+#include "index/routing/MemberIndexHandles.h"
 
 namespace quillon::app {
 
@@ -24,24 +29,29 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
     : QObject(parent), services_(services),
       smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
       aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
+      consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
+      locations_(std::make_unique<LibraryViewModelLocations>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
       projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
+      reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
+      unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));
     state_.smartCollections = smartCollectionStore_.collections();
+    routing_->members().startMemberHandleUnmountWatch();
     statusClear_.setSingleShot(true);
     statusClear_.setInterval(4000);
     connect(&statusClear_, &QTimer::timeout, this,

@@ -21,19 +21,23 @@ class VolumeLocator;
 namespace quillon::app {
 
 class LibraryViewModelAIJournal;
+class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
+class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
 class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
 class LibraryViewModelProjectSync;
+class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
+class LibraryViewModelUnmount;
 class LibraryViewModelVirtualClips;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -78,7 +82,11 @@ public:
         database,
         searchEngine,
         offlineAssetIDs,
+        pinnedFolders,
+        pinnedPathKeys,
         activeProjectID,
+        projectGatePrompt,
+        smartBinEditor,
         projectsRevision,
         virtualClipByID,
         aestheticsStatus,
@@ -227,19 +235,23 @@ public:
     void reportIndexFirst(const IndexFirstEvent& event) const;
 
     LibraryViewModelAIJournal& aiJournal() { return *aiJournal_; }
+    LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
+    LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
+    LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
+    LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
 
 signals:
@@ -256,19 +268,23 @@ private:
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
     std::unique_ptr<LibraryViewModelAIJournal> aiJournal_;
+    std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
+    std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
+    std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
+    std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelAIJournal.h"
+#include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
@@ -250,6 +251,10 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
     OnExit releaseHold(tasks, [this, generation] { model_.scan().releaseScanOrderHold(generation); });
     const auto scanned = model_.scan().runScanPhase(load, stop);
     if (!scanned) return;
+
+    // Metadata that other index files hold for these roots joins the opened index.
+    model_.consolidation().consolidateVolumeMetadataIfNeeded(load.db, load.uniqueRoots);
+    if (!current()) return;
 
     // Settle the order when the walk added rows, and publish the index.
     const bool published = tasks.onMain([&] {

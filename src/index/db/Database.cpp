@@ -36,8 +36,9 @@ const std::filesystem::path& Database::inMemoryURL() {
 Database::Connection Database::openAndConfigure(const std::filesystem::path& path, bool readOnly,
                                                 bool inMemory, bool walCheckpointOnOpen) {
     const std::string target = inMemory ? std::string(":memory:") : path.string();
-    const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)
-                               : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    // URI names let an attached file be opened read-only ("file:...?mode=ro"); plain paths are unchanged.
+    const int flags = SQLITE_OPEN_URI | (readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)
+                                                  : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX));
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(target.c_str(), &raw, flags, nullptr);
     Connection db(raw);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <system_error>
 
 namespace quillon::index {
@@ -51,6 +52,22 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(path, ec);
     return (ec ? path : absolute).lexically_normal();
+}
+
+// A source index file as a read-only URI name: another machine's or another folder's file is only read.
+std::string readOnlyURI(const std::filesystem::path& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (const unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out + "?mode=ro";
 }
 
 // Runs a write whose one parameter is the path pattern: the rows it changed, 0 when it fails.
@@ -156,7 +173,7 @@ DatabaseConsolidation::consolidateMetadata(const std::vector<std::filesystem::pa
         if (standardized(path) == ownPath || !std::filesystem::exists(path, ec)) continue;
         try {
             Statement attach = access.prepare("ATTACH DATABASE ? AS src");
-            attach.bindText(1, path.string());
+            attach.bindText(1, readOnlyURI(standardized(path)));
             attach.stepDone();
         } catch (const DatabaseError&) {
             continue;

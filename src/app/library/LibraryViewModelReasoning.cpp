@@ -1,0 +1,118 @@
+#include "app/library/LibraryViewModelReasoning.h"
+
+#include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelRouting.h"
+#include "core/common/Log.h"
+#include "core/palette/LogSelectorProfile.h"
+#include "core/suggestions/ClipSuggestion.h"
+#include "index/db/Database.h"
+#include "index/suggest/DatabaseClipSuggestion.h"
+#include "index/tables/ai/DatabaseAIReset.h"
+#include "sidecar/format/ClipReasoning.h"
+#include "sidecar/format/ReasoningEntry.h"
+
+namespace quillon::app {
+
+namespace {
+
+using Handle = std::shared_ptr<index::Database>;
+
+// Runs a read on a routed handle and closes the handle afterwards when the route asks for it.
+template <class F> auto readClosing(const RoutedDatabase& routed, F read) {
+    struct CloseAfter {
+        const RoutedDatabase& routed;
+        ~CloseAfter() {
+            if (routed.shouldClose && routed.db) routed.db->close();
+        }
+    } closeAfter{routed};
+    return read(*routed.db);
+}
+
+std::optional<index::DatabaseReasoning::StoredReasoning> storedIn(index::Database& db, const core::AssetID& id,
+                                                                  const std::string& profileID) {
+    try {
+        return index::DatabaseReasoning(db).reasoning(id, profileID);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<sidecar::ReasoningEntry> entriesIn(index::Database& db, const core::AssetID& id) {
+    try {
+        return index::DatabaseReasoning(db).reasoningEntriesForSidecar(id);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void clearIn(index::Database& db, const core::AssetID& id, const std::optional<std::string>& profileID) {
+    try {
+        if (profileID) {
+            index::DatabaseReasoning(db).clearReasoning(id, *profileID);
+        } else {
+            index::DatabaseAIReset(db).clearAllReasoning(id);
+        }
+    } catch (const std::exception& error) {
+        core::log::debug("reasoning of {} not cleared in {}: {}", id.rawValue(), db.url().string(), error.what());
+    }
+}
+
+} // namespace
+
+std::optional<index::DatabaseReasoning::StoredReasoning>
+LibraryViewModelReasoning::routedStoredReasoning(const core::AssetID& id, const std::string& profileID) {
+    const Handle primary = model_.tasks().onMain([&] { return model_.state().database; });
+    const auto routed = model_.routing().resolveReadDatabase(id);
+    if (!routed || !routed->db) return primary ? storedIn(*primary, id, profileID) : std::nullopt;
+    auto found = readClosing(*routed, [&](index::Database& db) { return storedIn(db, id, profileID); });
+    if (found) return found;
+    if (primary && primary != routed->db) return storedIn(*primary, id, profileID);
+    return std::nullopt;
+}
+
+std::vector<sidecar::ReasoningEntry> LibraryViewModelReasoning::routedReasoningEntries(const core::AssetID& id) {
+    const Handle primary = model_.tasks().onMain([&] { return model_.state().database; });
+    const auto routed = model_.routing().resolveReadDatabase(id);
+    if (!routed || !routed->db) return primary ? entriesIn(*primary, id) : std::vector<sidecar::ReasoningEntry>{};
+    auto found = readClosing(*routed, [&](index::Database& db) { return entriesIn(db, id); });
+    if (!found.empty()) return found;
+    if (primary && primary != routed->db) return entriesIn(*primary, id);
+    return {};
+}
+
+std::optional<core::ClipSuggestion>
+LibraryViewModelReasoning::routedSuggestClip(const core::AssetID& id, const core::LogSelectorProfile& profile,
+                                             const std::optional<sidecar::ClipReasoning>& reasoning,
+                                             double minConfidence, const std::optional<std::set<std::string>>& castScope,
+                                             const std::vector<std::string>& briefEntityNames) {
+    const auto compose = [&](index::Database& db) -> std::optional<core::ClipSuggestion> {
+        try {
+            return index::DatabaseClipSuggestion(db).suggestClip(profile, id, reasoning, minConfidence, castScope,
+                                                                 briefEntityNames, std::nullopt, std::nullopt);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    const Handle primary = model_.tasks().onMain([&] { return model_.state().database; });
+    if (!primary) return std::nullopt;
+    const auto routed = model_.routing().resolveReadDatabase(id);
+    if (!routed || !routed->db || routed->db == primary) return compose(*primary);
+    return readClosing(*routed, [&](index::Database& db) -> std::optional<core::ClipSuggestion> {
+        bool evidence = false;
+        try {
+            evidence = index::DatabaseClipSuggestion(db).hasClipSuggestEvidence(id);
+        } catch (const std::exception&) {
+        }
+        return evidence ? compose(db) : compose(*primary);
+    });
+}
+
+void LibraryViewModelReasoning::clearReasoningEverywhere(const core::AssetID& id,
+                                                         const std::optional<std::string>& profileID) {
+    const auto write = model_.routing().resolveWriteDatabase(id);
+    if (write && write->db) clearIn(*write->db, id, profileID);
+    const Handle primary = model_.tasks().onMain([&] { return model_.state().database; });
+    if (primary && (!write || primary != write->db) && !primary->isReadOnly()) clearIn(*primary, id, profileID);
+}
+
+} // namespace quillon::app
