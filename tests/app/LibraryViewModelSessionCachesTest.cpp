@@ -216,5 +216,21 @@ TEST_F(LibraryViewModelSessionCachesTest, AnOpenedFolderGetsItsCachesMetadataAnd
     EXPECT_TRUE(finished(next));
 }
 
+TEST_F(LibraryViewModelSessionCachesTest, ANewLoadEmptiesThePerVolumeSearchEnginesAndClosesTheirSideHandles) {
+    auto engineIndex = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
+    auto side = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
+    auto otherSide = std::make_shared<index::Database>(fs::path(), index::Database::Options{.inMemory = true});
+    auto& state = model->mutableState();
+    state.searchEngineByVolume = {{volA.string(), engineIndex}, {volB.string(), side}};
+    state.searchEngineSideHandles = {{volB.string(), side}, {"/elsewhere", otherSide}};
+
+    const auto load = model->opening().loadRoots({card});
+    EXPECT_TRUE(state.searchEngineByVolume.empty());
+    EXPECT_TRUE(state.searchEngineSideHandles.empty());
+    EXPECT_TRUE(pumpUntil([&] { return !side->isOpen() && !otherSide->isOpen(); }));
+    EXPECT_TRUE(engineIndex->isOpen()) << "only the side handles are the engines' own";
+    EXPECT_TRUE(finished(load));
+}
+
 } // namespace
 } // namespace quillon::app

@@ -17,6 +17,8 @@
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
 #include "core/platform/PathKeySet.h"
+#include "core/projects/ClipProject.h"
+#include "core/projects/ProjectHome.h"
 #include "core/projects/VaultManifest.h"
 #include "core/rename/RenameTemplate.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
@@ -29,6 +31,7 @@
 #include "sidecar/format/AestheticsObservation.h"
 #include "sidecar/format/Reframe.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -76,6 +79,11 @@ struct LibraryState {
     std::optional<std::filesystem::path> selectedFolder;
     SelectionWriteReason selectionWriteReason = SelectionWriteReason::command; // untracked
     AssetIDSet visibleAssetIDs;
+    // Pre-cache bookkeeping of the visible clips (untracked): since when each is visible, which were
+    // submitted, which wait to be demoted.
+    std::unordered_map<core::AssetID, std::chrono::steady_clock::time_point> visibleSince;
+    AssetIDSet visibleSetSubmitted;
+    AssetIDSet visibleSetDemotePending;
 
     // Browse filter and its cached result (valid while its version equals filterVersion).
     std::optional<core::MediaKind> kindFilter;
@@ -116,6 +124,10 @@ struct LibraryState {
     std::shared_ptr<index::Database> database;
     // The index the search engine of the open volume runs over; none until one is adopted.
     std::shared_ptr<index::Database> searchEngine;
+    // Per volume path, the index each volume's search engine runs over, and the handles opened only
+    // for those engines (untracked).
+    std::map<std::string, std::shared_ptr<index::Database>> searchEngineByVolume;
+    std::map<std::string, std::shared_ptr<index::Database>> searchEngineSideHandles;
     core::BucketReadPolicy::RecordedVolumes materializedMemberVolume; // untracked
     AssetIDSet offlineAssetIDs;
     AssetIDSet writeTargetSeededIDs; // untracked
@@ -124,7 +136,8 @@ struct LibraryState {
     std::vector<std::filesystem::path> pinnedFolders;
     core::PathKeySet pinnedPathKeys;
 
-    // Projects.
+    // Projects. `projects` (by id) changes are told through projectsRevision.
+    std::map<std::string, core::ClipProject> projects;
     std::optional<std::string> activeProjectID;
     std::optional<ProjectGatePrompt> projectGatePrompt;
     std::optional<SmartBinEditor> smartBinEditor;
@@ -137,6 +150,10 @@ struct LibraryState {
     std::int64_t projectRecallToken = 0; // untracked
     std::optional<std::string> focusedMulticamStackID;
     std::optional<AssetIDSet> focusedKeystoneEditedIDs;
+    // Where each project's file lives, and the folders known to hold project files by standardized
+    // path (untracked).
+    std::map<std::string, core::ProjectHome> projectHomeByID;
+    std::map<std::string, std::filesystem::path> knownProjectRoots;
 
     // Clip structure.
     std::unordered_map<core::AssetID, index::VirtualClipRow> virtualClipByID;
@@ -145,6 +162,9 @@ struct LibraryState {
     std::unordered_map<std::string, core::AssetID> assetIDByContentKey;
     std::unordered_map<core::AssetID, std::string> contentKeyByAssetID;
     std::unordered_map<std::string, core::AssetID> assetIDByPath;
+
+    // Index files the AI reply journal was replayed into during this run (untracked).
+    std::set<std::string> aiJournalReplayedIndexPaths;
 
     // The one-line status text, cleared 4 s after the latest text.
     std::string aestheticsStatus;

@@ -1,5 +1,6 @@
 #include "app/library/LibraryViewModel.h"
 
+#include "app/library/LibraryViewModelAIJournal.h"
 #include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelFilter.h"
@@ -8,7 +9,9 @@
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
+#include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
@@ -25,6 +28,7 @@ namespace quillon::app {
 LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesystem::path> rootURL, QObject* parent)
     : QObject(parent), services_(services),
       smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
+      aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
@@ -33,7 +37,9 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       locations_(std::make_unique<LibraryViewModelLocations>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
+      precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
+      projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),

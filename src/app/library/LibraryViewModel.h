@@ -22,6 +22,7 @@ class VolumeLocator;
 
 namespace quillon::app {
 
+class LibraryViewModelAIJournal;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelFilter;
@@ -30,7 +31,9 @@ class LibraryViewModelIndexOpen;
 class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
+class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
+class LibraryViewModelProjectSync;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
@@ -241,6 +244,7 @@ public:
     void setAestheticsStatus(std::string text);
     void reportIndexFirst(const IndexFirstEvent& event) const;
 
+    LibraryViewModelAIJournal& aiJournal() { return *aiJournal_; }
     LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelFilter& filter() { return *filter_; }
@@ -249,7 +253,9 @@ public:
     LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
+    LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
+    LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
@@ -273,6 +279,7 @@ private:
     core::PrecacheCoordinator precache_;
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
+    std::unique_ptr<LibraryViewModelAIJournal> aiJournal_;
     std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
@@ -281,7 +288,9 @@ private:
     std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
+    std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
+    std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;

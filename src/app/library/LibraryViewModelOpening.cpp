@@ -1,12 +1,15 @@
 #include "app/library/LibraryViewModelOpening.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelAIJournal.h"
 #include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
 #include "app/library/LibraryViewModelMetadata.h"
+#include "app/library/LibraryViewModelPrecacheDemand.h"
+#include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
@@ -80,6 +83,7 @@ LibraryTasks::Handle LibraryViewModelOpening::loadRoots(const std::vector<std::f
     auto load = std::make_shared<LibraryLoad>();
     load->uniqueRoots = uniqueRoots(roots);
     load->generation = model_.advanceLoadGeneration();
+    model_.precacheDemand().startDemoteStale();
     resetForLoad(load->uniqueRoots, keepProjectActive);
     if (load->uniqueRoots.empty()) {
         model_.assign(&LibraryState::loadState, LoadState::empty(), Property::loadState);
@@ -97,6 +101,7 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
                                            const std::optional<std::string>& keepProjectActive) {
     auto& state = model_.mutableState();
     model_.assign(&LibraryState::visibleAssetIDs, AssetIDSet(), Property::visibleAssetIDs);
+    model_.precacheDemand().resetVisibleSetState();
     model_.assign(&LibraryState::showRecoveryBanner, false, Property::showRecoveryBanner);
 
     std::set<std::string> next, current;
@@ -155,6 +160,7 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
     model_.assign(&LibraryState::database, std::shared_ptr<index::Database>(), Property::database);
     model_.assign(&LibraryState::searchEngine, std::shared_ptr<index::Database>(), Property::searchEngine);
     model_.routing().releaseMemberWriteIndexes();
+    model_.sessionCaches().releaseSearchEngineCache();
 }
 
 void LibraryViewModelOpening::failLoad(std::int64_t generation, const std::string& message) {
@@ -298,10 +304,14 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
         return true;
     });
     if (!loaded) return;
+    model_.precacheDemand().hydrateDerivativeCompletions(load.db);
+    if (!current()) return;
 
     // Background passes of the settled load.
     model_.metadata().startHydrateAllMetadata(generation);
     model_.sidecarIngest().startIngestSidecarsOnScan(generation, scanned->sidecarPresence->snapshot());
+    model_.aiJournal().startReplayAIJournalOnOpen(generation, load.db);
+    model_.projectSync().startProjectSyncOnOpen(generation);
     model_.contentKeys().startComputeContentKeysAndRehome(generation);
 }
 

@@ -2,9 +2,11 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
+#include "app/library/LibraryViewModelSessionCaches.h"
 #include "core/common/Log.h"
 #include "core/library/BucketReadPolicy.h"
 #include "index/db/Database.h"
+#include "index/db/StandardizedPath.h"
 #include "index/routing/MemberIndexHandles.h"
 #include "index/tables/clips/DatabaseAssets.h"
 
@@ -111,6 +113,42 @@ LibraryViewModelRouting::resolveReadBucketsForBatch(const std::vector<core::Asse
         buckets[id] = lookup->db;
     }
     return buckets;
+}
+
+void LibraryViewModelRouting::adoptAsPrimaryDatabaseIfNeeded(const std::optional<std::filesystem::path>& volume,
+                                                              std::int64_t generation, std::stop_token stop) {
+    auto& tasks = model_.tasks();
+    if (tasks.onMain([&] { return model_.state().database != nullptr; })) return;
+    auto db = model_.indexOpen().openIndexDatabase(volume.value_or("/"));
+    if (!db) return;
+    try {
+        db->runMigrations();
+    } catch (const std::exception&) {
+        db->close();
+        return;
+    }
+    const bool adopted = tasks.onMain([&] {
+        if (stop.stop_requested() || !model_.isLoadCurrent(generation) || model_.state().database) return false;
+        model_.assign(&LibraryState::database, db, LibraryViewModel::Property::database);
+        model_.sessionCaches().adoptSearchEngine(db);
+        return true;
+    });
+    if (!adopted) {
+        db->close();
+        return;
+    }
+    // The session caches follow off the critical path, while this handle is still the primary.
+    tasks.start("adopted index caches", [this, db, generation](std::stop_token) {
+        const bool stillPrimary = model_.tasks().onMain(
+            [&] { return model_.isLoadCurrent(generation) && model_.state().database == db; });
+        if (stillPrimary) model_.sessionCaches().hydrateSessionCaches(db, false, generation);
+    });
+}
+
+void LibraryViewModelRouting::adoptHome(const core::ProjectHome& home, const std::string& projectID) {
+    auto& state = model_.mutableState();
+    state.projectHomeByID.insert_or_assign(projectID, home);
+    if (home.root) state.knownProjectRoots.insert_or_assign(index::standardizedPath(*home.root), *home.root);
 }
 
 void LibraryViewModelRouting::releaseMemberWriteIndexes() {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/common/AssetID.h"
+#include "core/projects/ProjectHome.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +45,14 @@ public:
     // The member handle of every clip served by an index other than the primary.
     std::unordered_map<core::AssetID, std::shared_ptr<index::Database>>
     resolveReadBucketsForBatch(const std::vector<core::AssetID>& ids);
+
+    // Task side: when a project opens while no primary index is open, opens the index of the member
+    // `volume` ("/" when none), migrates it and makes it the primary, unless by then the task was
+    // stopped, `generation` is stale or a primary was set; a handle that loses is closed.
+    void adoptAsPrimaryDatabaseIfNeeded(const std::optional<std::filesystem::path>& volume, std::int64_t generation,
+                                        std::stop_token stop);
+    // Main thread: records where a project's file lives and remembers the home's root folder.
+    void adoptHome(const core::ProjectHome& home, const std::string& projectID);
 
     index::MemberIndexHandles& members() { return *members_; }
     // Drops the member write handles and the row-seeding memory (main thread).

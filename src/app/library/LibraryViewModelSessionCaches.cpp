@@ -35,6 +35,19 @@ bool LibraryViewModelSessionCaches::adoptSearchEngine(const std::shared_ptr<inde
     return !hadEngine && hasPendingSearch(model_.state().searchText, 0);
 }
 
+void LibraryViewModelSessionCaches::releaseSearchEngineCache() {
+    auto& state = model_.mutableState();
+    std::vector<std::shared_ptr<index::Database>> handles;
+    for (auto& [volume, handle] : state.searchEngineSideHandles) handles.push_back(std::move(handle));
+    state.searchEngineSideHandles.clear();
+    state.searchEngineByVolume.clear();
+    if (handles.empty()) return;
+    model_.tasks().start("close search handles", [handles = std::move(handles)](std::stop_token) {
+        for (const auto& handle : handles)
+            if (handle) handle->close();
+    });
+}
+
 // The resolution maps are rebuilt the same way after a full walk and after an adoption.
 void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<index::Database>& db,
                                                          [[maybe_unused]] bool fullVolumeScan,

@@ -21,6 +21,9 @@ public:
     // Main thread: `db` becomes the search engine's index (views are told every time). True when the
     // model had none before and a search is waiting: one typed while no index was open runs now.
     bool adoptSearchEngine(const std::shared_ptr<index::Database>& db);
+    // Main thread: empties the per-volume search engines and their side handles; the handles it took
+    // are closed one after another by a task of their own. Returns at once.
+    void releaseSearchEngineCache();
     // Whether a search is set: text other than white space and line breaks, or any log facet.
     static bool hasPendingSearch(std::string_view searchText, std::size_t logFacetCount);
 

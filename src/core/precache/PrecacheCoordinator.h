@@ -3,7 +3,11 @@
 #include "core/precache/PrecacheSubmission.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::core {
@@ -15,6 +19,7 @@ public:
     struct Queued {
         PrecacheSubmission submission;
         std::uint64_t generation = 0;
+        bool demoted = false; // queued for a generation that is no longer current
         bool operator==(const Queued&) const = default;
     };
     struct BatchTally {
@@ -27,6 +32,22 @@ public:
     // The queued work, in submission order.
     std::vector<Queued> queued() const;
 
+    // Makes `generation` the current one and demotes the queued work of every other generation;
+    // returns how many entries this call demoted.
+    std::int64_t demoteStale(std::uint64_t currentGeneration);
+    std::optional<std::uint64_t> currentGeneration() const;
+
+    // Derivatives known to exist for a file state, so that they are not made again.
+    struct VerifiedKey {
+        std::string path;
+        PrecacheArtifactKind kind = PrecacheArtifactKind::thumbnail;
+        PrecacheIdentity identity;
+        bool operator==(const VerifiedKey&) const = default;
+    };
+    void markVerified(const std::vector<VerifiedKey>& keys);
+    // Whether the derivative of that file and kind is known to exist for exactly that file state.
+    bool isVerified(const std::string& path, PrecacheArtifactKind kind, const PrecacheIdentity& identity) const;
+
     // The generation token of a load's demand: loadGeneration × 1048573 + precacheGeneration, wrapping
     // in 64 bits.
     static std::uint64_t generationToken(std::int64_t loadGeneration, std::int64_t precacheGeneration);
@@ -34,6 +55,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<Queued> queue_;
+    std::optional<std::uint64_t> currentGeneration_;
+    std::map<std::pair<std::string, PrecacheArtifactKind>, PrecacheIdentity> verified_;
 };
 
 } // namespace quillon::core

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillon::core {
 
 // What a pre-cache submission asks to have made ahead of need.
 enum class PrecacheArtifactKind { thumbnail, filmstrip, waveform, metadata, sortKeyProbe, surgePacket };
+// The stored text of a kind is its case name.
+std::optional<PrecacheArtifactKind> precacheArtifactKindFromString(std::string_view text);
 // How urgent: what the user sees first.
 enum class PrecacheTier { visible, hover, nearViewport, background };
 
