@@ -186,6 +186,35 @@ TEST_F(LibraryViewModelTest, AClipOfAnotherVolumeIsWrittenInThatVolumesIndex) {
     EXPECT_FALSE(model->routing().resolveWriteDatabase(foreign));
 }
 
+TEST_F(LibraryViewModelTest, TheActiveProjectsMembersElsewhereFollowThePaintedFolder) {
+    open({card}); // the volume's index now holds the folder
+    const auto member = id(volB / "B001.jpg");
+    ffmpeg("-f lavfi -i testsrc=size=64x36 -frames:v 1", volB / "B001.jpg");
+    auto& rows = model->mutableState().projectRows;
+    rows.begin("p1");
+    rows.upsert(core::MediaAsset(member, member.rawValue(), core::MediaKind::image, 1, {}, std::chrono::system_clock::now()),
+                "0123456789abcdef:1", core::BucketReadPolicy::Target::bucket(volB), false);
+    rows.finish("p1", std::chrono::system_clock::now());
+    ASSERT_TRUE(rows.covers("p1"));
+
+    std::vector<std::string> painted;
+    std::int64_t imagesAtPaint = -1;
+    model->mutableState().indexFirstProbe = [&](const IndexFirstEvent& e) {
+        if (e.kind != IndexFirstEvent::Kind::rowsPainted) return;
+        painted = gridNames();
+        imagesAtPaint = model->state().kindCounts.at(core::MediaKind::image);
+    };
+    ASSERT_TRUE(finished(model->opening().loadRoots({card}, std::string("p1"))));
+    EXPECT_EQ(painted, (std::vector<std::string>{"A002.mov", "A010.mp4", "still.jpg", "tone.wav", "B001.jpg"}));
+    EXPECT_EQ(imagesAtPaint, 1) << "members outside the folder are not counted at the paint";
+    const auto& state = model->state();
+    EXPECT_TRUE(state.projectMaterializedAssetIDs.contains(member));
+    EXPECT_TRUE(state.assetByID.contains(member)) << "the walk of the folder keeps a member that lies elsewhere";
+    const auto write = model->routing().resolveWriteDatabase(member);
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->db->url(), volB / ".quillon" / "index.db");
+}
+
 TEST_F(LibraryViewModelTest, ANewerLoadStopsTheOlderOneAndOwnsTheState) {
     auto first = model->opening().loadRoots({card});
     auto second = model->opening().loadRoots({card / "Sub"});

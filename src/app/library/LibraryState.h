@@ -19,6 +19,7 @@
 #include "core/platform/PathKeySet.h"
 #include "core/projects/ClipProject.h"
 #include "core/projects/ProjectHome.h"
+#include "core/projects/ProjectRowStore.h"
 #include "core/projects/VaultManifest.h"
 #include "core/rename/RenameTemplate.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
@@ -139,6 +140,7 @@ struct LibraryState {
     // Projects. `projects` (by id) changes are told through projectsRevision.
     std::map<std::string, core::ClipProject> projects;
     std::optional<std::string> activeProjectID;
+    core::ProjectRowStore projectRows; // untracked: the open project's member rows
     std::optional<ProjectGatePrompt> projectGatePrompt;
     std::optional<SmartBinEditor> smartBinEditor;
     AssetIDSet projectMaterializedAssetIDs;

@@ -11,6 +11,7 @@
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
+#include "app/library/LibraryViewModelProjectMembers.h"
 #include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelRouting.h"
@@ -39,6 +40,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
+      projectMembers_(std::make_unique<LibraryViewModelProjectMembers>(*this)),
       projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),

@@ -33,6 +33,7 @@ class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
 class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
+class LibraryViewModelProjectMembers;
 class LibraryViewModelProjectSync;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
@@ -255,6 +256,7 @@ public:
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
+    LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
@@ -290,6 +292,7 @@ private:
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
+    std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;

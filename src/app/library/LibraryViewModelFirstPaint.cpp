@@ -1,6 +1,7 @@
 #include "app/library/LibraryViewModelFirstPaint.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelProjectMembers.h"
 #include "core/common/Text.h"
 #include "core/jobs/ActivityCenter.h"
 #include "core/scan/ScanReconciler.h"
@@ -44,6 +45,15 @@ void LibraryViewModelFirstPaint::applyIndexFirstPaint(const std::vector<core::Me
     for (const auto& asset : kept) ++counts[asset.kind()];
     const auto count = static_cast<std::int64_t>(kept.size());
     model_.setAssets(std::move(kept));
+
+    // Members of the active project that lie outside the painted folders follow them (not counted).
+    const auto& state = model_.state();
+    if (state.activeProjectID && state.projectRows.covers(*state.activeProjectID)) {
+        std::vector<core::MediaAsset> members;
+        for (const auto& row : state.projectRows.rows())
+            if (!state.assetByID.contains(row.id())) members.push_back(row);
+        model_.projectMembers().restoreProjectRowsIntoGrid(members);
+    }
 
     std::vector<core::MediaKind> kinds;
     for (const auto kind : core::allMediaKinds)
