@@ -15,9 +15,9 @@ namespace {
 
 using Synonyms = std::map<std::string, std::vector<std::string>>;
 
-LogFieldSpec field(std::string key, std::string kind, std::vector<std::string> options = {},
+LogFieldDefinition field(std::string key, std::string kind, std::vector<std::string> options = {},
                    bool multiValue = false, Synonyms synonyms = {}) {
-    LogFieldSpec fieldSpec;
+    LogFieldDefinition fieldSpec;
     fieldSpec.key = key;
     fieldSpec.label = "Label " + key;
     fieldSpec.kind = std::move(kind);
@@ -28,11 +28,11 @@ LogFieldSpec field(std::string key, std::string kind, std::vector<std::string> o
     return fieldSpec;
 }
 
-LogSuggestRequest request(std::vector<LogFieldSpec> fields) {
+LogSuggestRequest request(std::vector<LogFieldDefinition> fields) {
     return {"profile", std::move(fields)};
 }
 
-std::vector<FieldSuggestion> suggestStem(const std::string& stem, const LogFieldSpec& fieldSpec,
+std::vector<FieldSuggestion> suggestStem(const std::string& stem, const LogFieldDefinition& fieldSpec,
                                          std::vector<std::string> folders = {}) {
     return FilenameEvidence::suggest(stem, folders, request({fieldSpec}));
 }
@@ -104,7 +104,7 @@ TEST(FilenameEvidenceTest, HaystackKeepsTheTwoNearestFolders) {
 }
 
 TEST(FilenameEvidenceTest, OptionsMatchWholeWordsOnly) {
-    const LogFieldSpec shot = field("shot", "select", {"Broll"});
+    const LogFieldDefinition shot = field("shot", "select", {"Broll"});
     const std::vector<std::pair<std::string, bool>> cases = {
         {"A001_BROLL_v2", true}, {"A001_BROLLS", false}, {"A001BROLL", false},
         {"broll", true},         {"x-Broll.", true},     {"bro ll", false},
@@ -139,7 +139,7 @@ TEST(FilenameEvidenceTest, ShortValuesAndSynonyms) {
         std::vector<std::string> expected;
         std::string matched;
     };
-    const LogFieldSpec size =
+    const LogFieldDefinition size =
         field("size", "select", {"EX", "Wide"}, false, Synonyms{{"EX", {"xw", "x"}}, {"Wide", {"WS"}}});
     const std::vector<Case> cases = {
         {"clip_EX_01", {}, ""},             // a two-letter value is not looked for itself
@@ -163,7 +163,7 @@ TEST(FilenameEvidenceTest, SingleValueFieldPrefersStemThenLength) {
         std::vector<std::string> folders;
         std::vector<std::string> expected;
     };
-    const LogFieldSpec action = field("action", "select", {"Goal", "Touchdown", "Run", "Kick"});
+    const LogFieldDefinition action = field("action", "select", {"Goal", "Touchdown", "Run", "Kick"});
     const std::vector<Case> cases = {
         {"stem beats a longer folder find", "Goal_01", {"Touchdown"}, {"Goal"}},
         {"longer stem find wins", "Goal_Touchdown", {}, {"Touchdown"}},
@@ -177,7 +177,7 @@ TEST(FilenameEvidenceTest, SingleValueFieldPrefersStemThenLength) {
 }
 
 TEST(FilenameEvidenceTest, MultiValueFieldListsEachValueOnceWithItsBestFind) {
-    const LogFieldSpec kind =
+    const LogFieldDefinition kind =
         field("kind", "multi_select", {"Interview", "Broll", "Drone"}, true,
               Synonyms{{"Broll", {"B Roll", "cutaway"}}, {"Drone", {"Aerial footage"}}});
     const auto suggestions =
@@ -195,7 +195,7 @@ TEST(FilenameEvidenceTest, MultiValueFieldListsEachValueOnceWithItsBestFind) {
 }
 
 TEST(FilenameEvidenceTest, ToggleMatchesKeyThenLabel) {
-    LogFieldSpec broll = field("broll", "toggle");
+    LogFieldDefinition broll = field("broll", "toggle");
     broll.label = "B-Roll";
     const auto suggestions = suggestStem("Interview_B_Roll", broll);
     ASSERT_EQ(suggestions.size(), 1u);
@@ -205,7 +205,7 @@ TEST(FilenameEvidenceTest, ToggleMatchesKeyThenLabel) {
     EXPECT_EQ(suggestStem("x", broll, {"Day 1", "BROLL"}).at(0).note, note({"broll"}));
     EXPECT_TRUE(suggestStem("Interview_BRolls", broll).empty());
 
-    LogFieldSpec tiny = field("hd", "toggle");
+    LogFieldDefinition tiny = field("hd", "toggle");
     tiny.label = "H D";
     EXPECT_TRUE(suggestStem("clip_hd_h_d", tiny).empty());
     // A toggle needs no options; a list field without options is skipped.
@@ -215,7 +215,7 @@ TEST(FilenameEvidenceTest, ToggleMatchesKeyThenLabel) {
 }
 
 TEST(FilenameEvidenceTest, LookupTriesLongerPhrasesFirstAndListsEachRowOnce) {
-    const LogFieldSpec who =
+    const LogFieldDefinition who =
         field("who", "players", {"Dunn Marr Quell", "Quell Marr", "Marr Dunn", "Quell"}, true);
     const auto suggestions = suggestStem("Quell_Marr_Dunn", who, {"x", "Quell"});
     ASSERT_EQ(suggestions.size(), 1u);
@@ -227,18 +227,18 @@ TEST(FilenameEvidenceTest, LookupTriesLongerPhrasesFirstAndListsEachRowOnce) {
     EXPECT_EQ(suggestions[0].confidence, 0.7);
     EXPECT_EQ(suggestions[0].source, "filename");
 
-    LogFieldSpec single = who;
+    LogFieldDefinition single = who;
     single.multiValue = false;
     EXPECT_EQ(values(suggestStem("Quell_Marr_Dunn", single)), std::vector<std::string>{"Dunn Marr Quell"});
 
     // The stem comes before the folders.
-    const LogFieldSpec subject = field("subject", "subject", {"Ada", "Brin"});
+    const LogFieldDefinition subject = field("subject", "subject", {"Ada", "Brin"});
     EXPECT_EQ(values(suggestStem("brin", subject, {"Ada"})), std::vector<std::string>{"Brin"});
     EXPECT_TRUE(suggestStem("nobody", field("subject", "subject")).empty());
 }
 
 TEST(FilenameEvidenceTest, LookupNeverResolvesAShortWordAlone) {
-    LogFieldSpec who = field("who", "players", {"Ada Quell", "Bo Marr"}, true);
+    LogFieldDefinition who = field("who", "players", {"Ada Quell", "Bo Marr"}, true);
     who.codeMap = {{"7", {"Ada Quell"}}, {"107", {"Bo Marr"}}};
     EXPECT_TRUE(suggestStem("Run_7_wide", who).empty());
     EXPECT_EQ(values(suggestStem("Run_107_wide", who)), std::vector<std::string>{"Bo Marr"});

@@ -51,7 +51,7 @@ LogSelectorProfile profile(std::vector<FieldDef> fields, std::vector<KeyBinding>
     return LogSelectorProfile(std::move(init));
 }
 
-std::vector<std::string> values(const LogFieldSpec& fieldSpec) {
+std::vector<std::string> values(const LogFieldDefinition& fieldSpec) {
     std::vector<std::string> out;
     for (const auto& o : fieldSpec.options)
         out.push_back(o.value);
@@ -74,7 +74,7 @@ TEST(LogSuggestRequest, KeepsSuggestableFieldsInOrder) {
 
     EXPECT_EQ(request.profileID, "test-profile");
     ASSERT_EQ(request.fields.size(), 2u);
-    const LogFieldSpec& shot = request.fields[0];
+    const LogFieldDefinition& shot = request.fields[0];
     EXPECT_EQ(shot.key, "shot-size");
     EXPECT_EQ(shot.kind, "select");
     EXPECT_EQ(shot.target, "log_field");
@@ -148,9 +148,9 @@ TEST(LogSuggestRequest, InlinesTheBoundTable) {
     const auto request =
         LogSuggestRequest::fromProfile(profile({field("players", FieldKind::players)}, {}, {roster},
                                                {CodeLayer(ModifierLayer::shift, "players", "roster")}));
-    const LogFieldSpec& players = request.fields.at(0);
+    const LogFieldDefinition& players = request.fields.at(0);
     EXPECT_EQ(players.options,
-              (std::vector<LogOptionSpec>{
+              (std::vector<LogOptionDefinition>{
                   {"Alpha", "QB \u00B7 2"}, {"Beta", std::nullopt}, {"Gamma", std::nullopt}}));
     EXPECT_EQ(players.codeMap, (LogSuggestRequest::CodeMap{{"12", {"Alpha", "Beta"}}, {"7", {"ALPHA"}}}));
     EXPECT_EQ(players.codeLabel, "Jersey");
@@ -186,7 +186,7 @@ TEST(LogSuggestRequest, TableChoiceAndRosterBackedTables) {
 
     const auto rosterBacked = LogSuggestRequest::fromProfile(
         profile({field("players", FieldKind::players, {}, "backed")}, {}, {backed}));
-    const LogFieldSpec& fieldSpec = rosterBacked.fields[0];
+    const LogFieldDefinition& fieldSpec = rosterBacked.fields[0];
     EXPECT_TRUE(fieldSpec.options.empty());
     EXPECT_TRUE(fieldSpec.codeMap.empty());
     EXPECT_TRUE(fieldSpec.rowDetails.empty());
@@ -204,8 +204,8 @@ TEST(LogSuggestRequest, TableChoiceAndRosterBackedTables) {
     EXPECT_EQ(values(blankLabel.fields[0]), (std::vector<std::string>{"Four"}));
 }
 
-TEST(LogFieldSpecCanonical, MapsAnswersOntoValues) {
-    LogFieldSpec fieldSpec;
+TEST(LogFieldDefinitionCanonical, MapsAnswersOntoValues) {
+    LogFieldDefinition fieldSpec;
     fieldSpec.key = "players";
     fieldSpec.options = {{"Alpha Omega", "QB"},
                          {"Beta Omega", std::nullopt},
@@ -246,7 +246,7 @@ TEST(LogFieldSpecCanonical, MapsAnswersOntoValues) {
     EXPECT_EQ(entries[2].aliases, (std::vector<std::string>{"Sunny"}));
 }
 
-TEST(LogFieldSpecCanonical, DemoRosterFindsJerseyZeroByCodeOnly) {
+TEST(LogFieldDefinitionCanonical, DemoRosterFindsJerseyZeroByCodeOnly) {
     const auto request = LogSuggestRequest::fromProfile(DefaultLogSelectorProfiles::mvuAthletics());
     const auto players = request.field("players");
     ASSERT_TRUE(players);
@@ -303,7 +303,7 @@ TEST(LogSuggestRequestJson, RoundTripsAndWritesOptionalKeysOnlyWhenSet) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->get<LogSuggestRequest>(), request);
 
-    LogFieldSpec bare;
+    LogFieldDefinition bare;
     bare.key = "k";
     const nlohmann::json written = bare;
     for (const char* key : {"hint", "codeLabel", "aiGuidance", "rowDetails"})
@@ -312,11 +312,11 @@ TEST(LogSuggestRequestJson, RoundTripsAndWritesOptionalKeysOnlyWhenSet) {
                             "synonyms", "codeMap", "aiAllowNewValues"})
         EXPECT_TRUE(written.contains(key)) << key;
 
-    LogFieldSpec only;
+    LogFieldDefinition only;
     only.key = "only";
-    EXPECT_EQ(nlohmann::json::parse(R"({"key":"only"})").get<LogFieldSpec>(), only);
-    EXPECT_EQ(nlohmann::json::parse(R"({"value":"v"})").get<LogOptionSpec>(),
-              (LogOptionSpec{"v", std::nullopt}));
+    EXPECT_EQ(nlohmann::json::parse(R"({"key":"only"})").get<LogFieldDefinition>(), only);
+    EXPECT_EQ(nlohmann::json::parse(R"({"value":"v"})").get<LogOptionDefinition>(),
+              (LogOptionDefinition{"v", std::nullopt}));
 }
 
 TEST(LogSuggestRequestJson, RefusesMissingKeysAndWrongTypes) {

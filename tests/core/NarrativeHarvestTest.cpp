@@ -36,12 +36,12 @@ LogSelectorProfile profileOf(std::vector<FieldDef> fields) {
     return LogSelectorProfile(std::move(init));
 }
 
-LogFieldSpec fieldSpec(const std::string& key, Strings options, LogSuggestRequest::CodeMap codeMap = {}) {
-    LogFieldSpec s;
+LogFieldDefinition fieldSpec(const std::string& key, Strings options, LogSuggestRequest::CodeMap codeMap = {}) {
+    LogFieldDefinition s;
     s.key = key;
     s.label = key + " label";
     for (std::string& o : options)
-        s.options.push_back(LogOptionSpec{std::move(o), std::nullopt});
+        s.options.push_back(LogOptionDefinition{std::move(o), std::nullopt});
     s.codeMap = std::move(codeMap);
     return s;
 }
@@ -73,7 +73,7 @@ TEST(NarrativeHarvest, CorpusJoinsTheRationaleAndDescriptionValues) {
 }
 
 TEST(NarrativeHarvest, CandidatesAreOptionsThenCodeMapNamesOnce) {
-    const LogFieldSpec s = fieldSpec("players", {" Jane Doe ", "jane doe", "", "Bo"},
+    const LogFieldDefinition s = fieldSpec("players", {" Jane Doe ", "jane doe", "", "Bo"},
                                      {{"7", {"Cy", "JANE DOE", " \t"}}, {"9", {"Di"}}});
     EXPECT_EQ(NarrativeHarvest::candidateNames(s), (Strings{"Jane Doe", "Bo", "Cy", "Di"}));
     EXPECT_TRUE(NarrativeHarvest::candidateNames(fieldSpec("players", {})).empty());

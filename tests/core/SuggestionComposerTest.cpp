@@ -58,12 +58,12 @@ LookupTable roster(std::string id, std::vector<LookupTable::Row> rows, Strings d
     return LookupTable(std::move(init));
 }
 
-LogFieldSpec fieldSpec(const std::string& key, Strings options) {
-    LogFieldSpec s;
+LogFieldDefinition fieldSpec(const std::string& key, Strings options) {
+    LogFieldDefinition s;
     s.key = key;
     s.label = key + " label";
     for (std::string& o : options)
-        s.options.push_back(LogOptionSpec{std::move(o), std::nullopt});
+        s.options.push_back(LogOptionDefinition{std::move(o), std::nullopt});
     return s;
 }
 
@@ -575,7 +575,7 @@ LogSelectorProfile possessionProfile(bool teamOptions = true) {
 }
 
 LogSuggestRequest possessionRequest() {
-    LogFieldSpec players = fieldSpec("players", {});
+    LogFieldDefinition players = fieldSpec("players", {});
     players.rowDetails = {
         {"Jane Doe", "No=7 \u00B7 team=Away \u00B7 side=defense"},
         {"John Smith", "team=Home \u00B7 side=offense"},
@@ -585,10 +585,10 @@ LogSuggestRequest possessionRequest() {
         {"Di Vo", " Team = Away \u00B7 =Home \u00B7 side"},
         {"Ed Fox", ""},
     };
-    LogFieldSpec subject = fieldSpec("subject", {});
+    LogFieldDefinition subject = fieldSpec("subject", {});
     subject.rowDetails = {{"Jane Doe", "team=Away"}};
-    LogFieldSpec team = fieldSpec("team", {});
-    LogFieldSpec action = fieldSpec("action", {"run"});
+    LogFieldDefinition team = fieldSpec("team", {});
+    LogFieldDefinition action = fieldSpec("action", {"run"});
     action.rowDetails = {{"Jane Doe", "team=Away"}};
     LogSuggestRequest request;
     request.profileID = "test";

@@ -1,6 +1,6 @@
 #include "index/suggest/OnDeviceLogSuggester.h"
 
-#include "core/suggestions/LogFieldSpec.h"
+#include "core/suggestions/LogFieldDefinition.h"
 #include "index/db/IndexReadHealth.h"
 #include "index/LogFieldTestSupport.h"
 #include "index/suggest/DatabaseSuggestLog.h"
@@ -22,9 +22,9 @@ namespace {
 
 using S = OnDeviceLogSuggester;
 
-core::LogFieldSpec fieldSpec(std::string kind, bool multiValue, std::vector<std::string> options,
+core::LogFieldDefinition fieldSpec(std::string kind, bool multiValue, std::vector<std::string> options,
                              std::map<std::string, std::vector<std::string>> synonyms = {}) {
-    core::LogFieldSpec s;
+    core::LogFieldDefinition s;
     s.key = "field";
     s.kind = std::move(kind);
     s.multiValue = multiValue;
@@ -90,7 +90,7 @@ TEST(OnDeviceSuggesterAction, PicksTheLongestWholePhraseOption) {
     struct Case {
         std::string name;
         std::string text;
-        core::LogFieldSpec fieldSpec;
+        core::LogFieldDefinition fieldSpec;
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases{
@@ -134,7 +134,7 @@ TEST(OnDeviceSuggesterMultiSelect, SelectsEveryMatchingOptionOnce) {
     struct Case {
         std::string name;
         std::string text;
-        core::LogFieldSpec fieldSpec;
+        core::LogFieldDefinition fieldSpec;
         std::optional<std::vector<std::string>> expected;
     };
     const std::vector<Case> cases{

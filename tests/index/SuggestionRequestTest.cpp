@@ -20,7 +20,7 @@ namespace {
 
 using core::FieldDef;
 using core::FieldKind;
-using core::LogOptionSpec;
+using core::LogOptionDefinition;
 using Detail = std::optional<std::string>;
 
 FieldDef field(std::string key, FieldKind kind, std::vector<std::string> options = {},
@@ -69,9 +69,9 @@ core::Entity entity(std::string id, std::string kind, std::string name,
     return core::Entity(id, std::move(kind), std::move(name), {}, "", binding, false, {}, {});
 }
 
-core::LogFieldSpec specOf(const core::LogSuggestRequest& request, const std::string& key) {
+core::LogFieldDefinition specOf(const core::LogSuggestRequest& request, const std::string& key) {
     const auto it = std::find_if(request.fields.begin(), request.fields.end(),
-                                 [&](const core::LogFieldSpec& s) { return s.key == key; });
+                                 [&](const core::LogFieldDefinition& s) { return s.key == key; });
     if (it == request.fields.end()) throw std::runtime_error("no fieldSpec " + key);
     return *it;
 }
@@ -131,19 +131,19 @@ TEST_F(SuggestionRequestTest, SubjectFieldsOfferCastOfAllowedKindsThenBriefNames
         profile, std::nullopt, {"  Coach Ray\n", "KEEPER NINE", " ", "Ball"});
 
     const auto& who = specOf(request, "who");
-    EXPECT_EQ(who.options, (std::vector<LogOptionSpec>{
+    EXPECT_EQ(who.options, (std::vector<LogOptionDefinition>{
                                {"Keeper Nine", "person"}, {"Ball", "item"}, {"Coach Ray", "brief"}}));
     EXPECT_EQ(who.codeMap, (core::LogSuggestRequest::CodeMap{{"9", {"Keeper Nine"}}}));
     EXPECT_EQ(who.codeLabel, "jersey");
 
     const auto& people = specOf(request, "people");
-    EXPECT_EQ(people.options, (std::vector<LogOptionSpec>{
+    EXPECT_EQ(people.options, (std::vector<LogOptionDefinition>{
                                   {"Keeper Nine", "person"}, {"Coach Ray", "brief"}, {"Ball", "brief"}}));
     EXPECT_EQ(people.codeMap.count("9"), 1u);
 
     // Items only: no people, so no jersey codes and no code label.
     const auto& things = specOf(request, "things");
-    EXPECT_EQ(things.options, (std::vector<LogOptionSpec>{
+    EXPECT_EQ(things.options, (std::vector<LogOptionDefinition>{
                                   {"Ball", "item"}, {"Coach Ray", "brief"}, {"KEEPER NINE", "brief"}}));
     EXPECT_TRUE(things.codeMap.empty());
     EXPECT_FALSE(things.codeLabel);
@@ -164,7 +164,7 @@ TEST_F(SuggestionRequestTest, RosterBoundPlayersFieldGetsPlayersCodesDetailsAndC
 
     EXPECT_EQ(
         fieldSpec.options,
-        (std::vector<LogOptionSpec>{
+        (std::vector<LogOptionDefinition>{
             {"Ann Keeper", "GK"}, {"Bo Back", std::nullopt}, {"Cy Wing", std::nullopt}, {"Di Nine", "#9"}}));
     EXPECT_EQ(fieldSpec.codeMap, (core::LogSuggestRequest::CodeMap{{"1", {"Ann Keeper"}},
                                                                    {"14", {"Bo Back"}},
@@ -189,7 +189,7 @@ TEST_F(SuggestionRequestTest, InlineTablePlayersKeepTheirRowsAndGainTheCast) {
     const auto& fieldSpec =
         specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
     EXPECT_EQ(fieldSpec.options,
-              (std::vector<LogOptionSpec>{{"Keeper Ten", std::nullopt}, {"Wing Four", "#4"}}));
+              (std::vector<LogOptionDefinition>{{"Keeper Ten", std::nullopt}, {"Wing Four", "#4"}}));
     EXPECT_EQ(fieldSpec.codeMap,
               (core::LogSuggestRequest::CodeMap{{"10", {"Keeper Ten"}}, {"4", {"Wing Four"}}}));
     EXPECT_EQ(DatabaseSuggestRequest(*db).lookupEntries(table), core::LookupResolver::entries(table));
@@ -206,15 +206,15 @@ TEST_F(SuggestionRequestTest, EmptyCastScopeStillOffersRosterAndBriefNames) {
     const auto none =
         DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::set<std::string>{}, {"Brief Name"});
     EXPECT_EQ(specOf(none, "who").options,
-              (std::vector<LogOptionSpec>{{"Eve Two", std::nullopt}, {"Brief Name", "brief"}}));
-    EXPECT_EQ(specOf(none, "players").options, (std::vector<LogOptionSpec>{{"Eve Two", std::nullopt}}));
+              (std::vector<LogOptionDefinition>{{"Eve Two", std::nullopt}, {"Brief Name", "brief"}}));
+    EXPECT_EQ(specOf(none, "players").options, (std::vector<LogOptionDefinition>{{"Eve Two", std::nullopt}}));
     EXPECT_EQ(specOf(none, "players").rowDetails.at("Eve Two"), "side=home");
 
     // Scope ids match the stored (lower-case) ids whatever their case.
     const auto some =
         DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::set<std::string>{"A1"}, {});
     EXPECT_EQ(specOf(some, "players").options,
-              (std::vector<LogOptionSpec>{{"Eve Two", std::nullopt}, {"Cast Member", "#8"}}));
+              (std::vector<LogOptionDefinition>{{"Eve Two", std::nullopt}, {"Cast Member", "#8"}}));
 }
 
 TEST_F(SuggestionRequestTest, CachedRequestIsReusedUntilAnInputOrTheRosterGenerationChanges) {
@@ -238,7 +238,7 @@ TEST_F(SuggestionRequestTest, CachedRequestIsReusedUntilAnInputOrTheRosterGenera
     // People writes bump the generation and invalidate the entry.
     DatabaseEntities(*db).upsertEntity(entity("a1", "person", "New Face", 12));
     const auto afterUpsert = DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {});
-    EXPECT_EQ(specOf(afterUpsert, "players").options.back(), (LogOptionSpec{"New Face", "#12"}));
+    EXPECT_EQ(specOf(afterUpsert, "players").options.back(), (LogOptionDefinition{"New Face", "#12"}));
     DatabaseRosters(*db).replaceRosterEntries({{1, "Ann Keeper", "GK"}, {2, "Bea Two", std::nullopt}}, "r1", core::UnixTime{});
     EXPECT_EQ(specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players")
                   .options.at(1)
@@ -250,7 +250,7 @@ TEST_F(SuggestionRequestTest, CachedRequestIsReusedUntilAnInputOrTheRosterGenera
     renamed.lookupTables.front().rosterID = "missing";
     EXPECT_EQ(specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(renamed, std::nullopt, {}), "players")
                   .options,
-              (std::vector<LogOptionSpec>{{"New Face", "#12"}}));
+              (std::vector<LogOptionDefinition>{{"New Face", "#12"}}));
 }
 
 TEST_F(SuggestionRequestTest, RosterReadDegradesButEntityAndEntryReadsThrow) {

@@ -15,7 +15,7 @@
 namespace quillon::core {
 
 struct LookupTable;
-struct LogFieldSpec;
+struct LogFieldDefinition;
 
 // Turns loose text (a model's answer, a spoken or typed value, an OCR line, a file name) into one
 // entry of a fixed list. Every operation is a pure function of its arguments except the shared
@@ -120,7 +120,7 @@ public:
     // One entry per distinct normalised canonical value of the table's rows, with the rows' codes.
     static std::vector<LookupEntry> entries(const LookupTable& table);
     // One entry per distinct normalised option of a field schema, with its synonyms and codes.
-    static std::vector<LookupEntry> entries(const LogFieldSpec& fieldSpec);
+    static std::vector<LookupEntry> entries(const LogFieldDefinition& fieldSpec);
 };
 
 } // namespace quillon::core

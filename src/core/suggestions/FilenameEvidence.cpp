@@ -1,7 +1,7 @@
 #include "core/suggestions/FilenameEvidence.h"
 
 #include "core/suggestions/FilenameStrategyLearner.h"
-#include "core/suggestions/LogFieldSpec.h"
+#include "core/suggestions/LogFieldDefinition.h"
 #include "core/suggestions/LogSuggestRequest.h"
 #include "core/palette/LookupResolver.h"
 #include "core/common/Text.h"
@@ -68,7 +68,7 @@ std::string noteFor(const std::vector<std::string>& matched) {
     return "\u201C" + join(matched, "\u201D, \u201C") + "\u201D named in the filename/folders";
 }
 
-FieldSuggestion suggestion(const LogFieldSpec& fieldSpec, std::vector<std::string> values,
+FieldSuggestion suggestion(const LogFieldDefinition& fieldSpec, std::vector<std::string> values,
                            const std::vector<std::string>& matched) {
     return {fieldSpec.key,
             fieldSpec.label,
@@ -121,7 +121,7 @@ std::vector<FieldSuggestion> FilenameEvidence::suggest(std::string_view stem,
     const std::string hayFolders = normalize(join(folders, " "));
     std::vector<FieldSuggestion> out;
     if (trimSpaces(hayStem).empty() && trimSpaces(hayFolders).empty()) return out;
-    for (const LogFieldSpec& fieldSpec : request.fields) {
+    for (const LogFieldDefinition& fieldSpec : request.fields) {
         std::optional<FieldSuggestion> found;
         if (fieldSpec.kind == "toggle")
             found = matchToggle(hayStem, hayFolders, fieldSpec);
@@ -142,7 +142,7 @@ std::vector<FieldSuggestion> FilenameEvidence::suggest(const std::filesystem::pa
 
 std::optional<FieldSuggestion> FilenameEvidence::matchToggle(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldSpec& fieldSpec) {
+                                                             const LogFieldDefinition& fieldSpec) {
     for (const std::string* name : {&fieldSpec.key, &fieldSpec.label}) {
         if (normalizedLength(*name) < 3) continue;
         if (phraseMatches(hayStem, *name) || phraseMatches(hayFolders, *name))
@@ -153,7 +153,7 @@ std::optional<FieldSuggestion> FilenameEvidence::matchToggle(const std::string& 
 
 std::optional<FieldSuggestion> FilenameEvidence::matchLookup(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldSpec& fieldSpec) {
+                                                             const LogFieldDefinition& fieldSpec) {
     const std::vector<LookupEntry> entries = LookupResolver::entries(fieldSpec);
     if (entries.empty()) return std::nullopt;
     const LookupResolver::PreparedEntries prepared(entries);
@@ -197,7 +197,7 @@ std::optional<FieldSuggestion> FilenameEvidence::matchLookup(const std::string& 
 
 std::optional<FieldSuggestion> FilenameEvidence::matchClosed(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldSpec& fieldSpec) {
+                                                             const LogFieldDefinition& fieldSpec) {
     struct Hit {
         std::string canonical;
         std::string matched;
@@ -227,7 +227,7 @@ std::optional<FieldSuggestion> FilenameEvidence::matchClosed(const std::string& 
             record({value, text, false, len});
     };
 
-    for (const LogOptionSpec& option : fieldSpec.options) {
+    for (const LogOptionDefinition& option : fieldSpec.options) {
         const std::string& value = option.value;
         if (const std::size_t len = normalizedLength(value); len >= 3) look(value, value, len);
         if (const auto synonyms = fieldSpec.synonyms.find(value); synonyms != fieldSpec.synonyms.end())

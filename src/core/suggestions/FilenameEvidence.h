@@ -11,7 +11,7 @@
 
 namespace quillon::core {
 
-struct LogFieldSpec;
+struct LogFieldDefinition;
 struct LogSuggestRequest;
 
 // Finds values of a palette's fields in a clip's file name and the names of its two nearest folders.
@@ -51,11 +51,11 @@ private:
     static bool phraseMatches(std::string_view hay, std::string_view phrase);
 
     static std::optional<FieldSuggestion>
-    matchToggle(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& fieldSpec);
+    matchToggle(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldSpec);
     static std::optional<FieldSuggestion>
-    matchLookup(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& fieldSpec);
+    matchLookup(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldSpec);
     static std::optional<FieldSuggestion>
-    matchClosed(const std::string& hayStem, const std::string& hayFolders, const LogFieldSpec& fieldSpec);
+    matchClosed(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldSpec);
 };
 
 } // namespace quillon::core

@@ -65,7 +65,7 @@ LogSuggestRequest LogSuggestRequest::fromProfile(const LogSelectorProfile& profi
     request.profileID = profile.id;
     for (const FieldDef& field : profile.fields) {
         if (!field.aiSuggestable) continue;
-        LogFieldSpec fieldSpec;
+        LogFieldDefinition fieldSpec;
         fieldSpec.key = field.key;
         fieldSpec.label = field.label;
         fieldSpec.kind = std::string(toString(field.kind));
@@ -88,9 +88,9 @@ LogSuggestRequest LogSuggestRequest::fromProfile(const LogSelectorProfile& profi
     return request;
 }
 
-std::optional<LogFieldSpec> LogSuggestRequest::field(std::string_view key) const {
+std::optional<LogFieldDefinition> LogSuggestRequest::field(std::string_view key) const {
     const std::string slug = FieldDef::slug(key);
-    for (const LogFieldSpec& fieldSpec : fields)
+    for (const LogFieldDefinition& fieldSpec : fields)
         if (text::canonicallyEqual(fieldSpec.key, slug)) return fieldSpec;
     return std::nullopt;
 }
@@ -125,13 +125,13 @@ std::vector<std::string> LogSuggestRequest::dedup(const std::vector<std::string>
     return out;
 }
 
-std::vector<LogOptionSpec> LogSuggestRequest::options(const FieldDef& field,
+std::vector<LogOptionDefinition> LogSuggestRequest::options(const FieldDef& field,
                                                       const LogSelectorProfile& profile) {
     const auto plain = [](const std::vector<std::string>& values) {
-        std::vector<LogOptionSpec> out;
+        std::vector<LogOptionDefinition> out;
         out.reserve(values.size());
         for (const std::string& v : values)
-            out.push_back(LogOptionSpec{v, std::nullopt});
+            out.push_back(LogOptionDefinition{v, std::nullopt});
         return out;
     };
     switch (field.kind) {
@@ -162,16 +162,16 @@ std::vector<LogOptionSpec> LogSuggestRequest::options(const FieldDef& field,
     return {};
 }
 
-std::vector<LogOptionSpec> LogSuggestRequest::inlinePlayerOptions(const FieldDef& field,
+std::vector<LogOptionDefinition> LogSuggestRequest::inlinePlayerOptions(const FieldDef& field,
                                                                   const LogSelectorProfile& profile) {
-    std::vector<LogOptionSpec> out;
+    std::vector<LogOptionDefinition> out;
     const auto table = inlinableTable(field, profile);
     if (!table) return out;
     std::unordered_set<std::string> taken;
     for (const LookupTable::Row& row : table->rows) {
         std::string value = table->canonicalValue(row);
         if (value.empty() || !taken.insert(text::lowerKey(value)).second) continue;
-        out.push_back(LogOptionSpec{std::move(value), joinedDetail(*table, row)});
+        out.push_back(LogOptionDefinition{std::move(value), joinedDetail(*table, row)});
     }
     return out;
 }
@@ -286,7 +286,7 @@ void from_json(const nlohmann::json& j, LogSuggestRequest& request) {
     LogSuggestRequest out;
     out.profileID = profileID->get<std::string>();
     for (const auto& item : *fields)
-        out.fields.push_back(item.get<LogFieldSpec>());
+        out.fields.push_back(item.get<LogFieldDefinition>());
     request = std::move(out);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/suggestions/LogFieldSpec.h"
+#include "core/suggestions/LogFieldDefinition.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -22,12 +22,12 @@ struct LogSuggestRequest {
     using CodeMap = std::map<std::string, std::vector<std::string>>;
 
     std::string profileID;
-    std::vector<LogFieldSpec> fields;
+    std::vector<LogFieldDefinition> fields;
 
     static LogSuggestRequest fromProfile(const LogSelectorProfile& profile);
 
     // The field whose key is the slug of `key` ("Shot Size", "shot_size" and "shot-size" alike).
-    std::optional<LogFieldSpec> field(std::string_view key) const;
+    std::optional<LogFieldDefinition> field(std::string_view key) const;
 
     // The field's own table id, else the table of the first code layer for the field's key.
     static std::optional<std::string> lookupTableID(const FieldDef& field, const LogSelectorProfile& profile);
@@ -47,8 +47,8 @@ struct LogSuggestRequest {
     bool operator==(const LogSuggestRequest&) const = default;
 
 private:
-    static std::vector<LogOptionSpec> options(const FieldDef& field, const LogSelectorProfile& profile);
-    static std::vector<LogOptionSpec> inlinePlayerOptions(const FieldDef& field,
+    static std::vector<LogOptionDefinition> options(const FieldDef& field, const LogSelectorProfile& profile);
+    static std::vector<LogOptionDefinition> inlinePlayerOptions(const FieldDef& field,
                                                           const LogSelectorProfile& profile);
     static std::vector<std::string> dedup(const std::vector<std::string>& texts);
 };

@@ -1,7 +1,7 @@
 #include "core/suggestions/NarrativeHarvest.h"
 
 #include "core/palette/FieldKind.h"
-#include "core/suggestions/LogFieldSpec.h"
+#include "core/suggestions/LogFieldDefinition.h"
 #include "core/palette/LogSelectorProfile.h"
 #include "core/common/Text.h"
 #include "core/common/CellTrim.h"
@@ -109,7 +109,7 @@ std::string NarrativeHarvest::corpus(const std::optional<std::string>& rationale
     return out;
 }
 
-std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldSpec& fieldSpec) {
+std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldDefinition& fieldSpec) {
     std::vector<std::string> out;
     std::set<std::string> seen;
     const auto take = [&](const std::string& raw) {
@@ -118,7 +118,7 @@ std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldSpec& fi
         if (!seen.insert(text::lowercased(name)).second) return;
         out.push_back(std::move(name));
     };
-    for (const LogOptionSpec& option : fieldSpec.options)
+    for (const LogOptionDefinition& option : fieldSpec.options)
         take(option.value);
     for (const auto& [code, names] : fieldSpec.codeMap)
         for (const std::string& name : names)

@@ -47,7 +47,7 @@ std::optional<FieldDef> firstFieldOfKind(const LogSelectorProfile& profile, Fiel
     return std::nullopt;
 }
 
-std::optional<LogFieldSpec> specFor(const std::optional<LogSuggestRequest>& request, const FieldDef& field) {
+std::optional<LogFieldDefinition> specFor(const std::optional<LogSuggestRequest>& request, const FieldDef& field) {
     if (!request) return std::nullopt;
     return request->field(field.key);
 }
@@ -90,10 +90,10 @@ std::optional<FieldSuggestion> playersSuggestion(const LogSelectorProfile& profi
     const std::vector<std::string> candidates = dedup(joined);
     if (candidates.empty()) return std::nullopt;
 
-    const std::optional<LogFieldSpec> fieldSpec = specFor(request, *field);
+    const std::optional<LogFieldDefinition> fieldSpec = specFor(request, *field);
     std::unordered_set<std::string> known = rosterNames(*field, profile);
     if (fieldSpec)
-        for (const LogOptionSpec& option : fieldSpec->options)
+        for (const LogOptionDefinition& option : fieldSpec->options)
             known.insert(text::lowerKey(option.value));
 
     std::vector<std::string> accepted;
@@ -151,7 +151,7 @@ std::vector<std::string> optionalList(const std::optional<std::string>& value) {
 
 std::optional<FieldSuggestion> subjectSuggestion(const FieldDef& field, const std::vector<std::string>& raw,
                                                  const std::optional<LogSuggestRequest>& request) {
-    const std::optional<LogFieldSpec> fieldSpec = specFor(request, field);
+    const std::optional<LogFieldDefinition> fieldSpec = specFor(request, field);
     if (!fieldSpec || fieldSpec->options.empty()) return std::nullopt;
     std::vector<std::string> names;
     std::unordered_set<std::string> taken;

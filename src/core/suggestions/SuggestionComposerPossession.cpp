@@ -65,7 +65,7 @@ SuggestionComposer::possessionChecked(const std::vector<FieldSuggestion>& sugges
             for (const std::string& option : field->options)
                 words.insert(text::lowercased(option));
         if (const auto fieldSpec = request->field(key))
-            for (const LogOptionSpec& option : fieldSpec->options)
+            for (const LogOptionDefinition& option : fieldSpec->options)
                 words.insert(text::lowercased(option.value));
         return words;
     };

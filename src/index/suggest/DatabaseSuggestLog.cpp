@@ -125,7 +125,7 @@ DatabaseSuggestLog::suggestLog(Database::Access& access, const core::LogSelector
         ocrLines.push_back(row.text);
 
     std::vector<LogSuggestion> out;
-    for (const core::LogFieldSpec& fieldSpec : request.fields) {
+    for (const core::LogFieldDefinition& fieldSpec : request.fields) {
         if (fieldSpec.kind != "players" || isFilled(fieldSpec.key)) continue;
         const auto def = profile.field(fieldSpec.key);
         if (!def) continue;
@@ -159,7 +159,7 @@ DatabaseSuggestLog::suggestLog(Database::Access& access, const core::LogSelector
     // A failure here loses the players proposals too: the call fails as a whole.
     const std::string text = suggesterTextBundle(access, assetID);
     if (text.empty()) return out;
-    for (const core::LogFieldSpec& fieldSpec : request.fields) {
+    for (const core::LogFieldDefinition& fieldSpec : request.fields) {
         if (isFilled(fieldSpec.key)) continue;
         std::optional<LogSuggestion> proposal;
         if (fieldSpec.kind == "select")

@@ -37,7 +37,7 @@ std::string asciiLower(std::string s) {
     return s;
 }
 
-bool isPeopleSpec(const core::LogFieldSpec& fieldSpec) {
+bool isPeopleSpec(const core::LogFieldDefinition& fieldSpec) {
     return fieldSpec.kind == kSubjectKind || fieldSpec.kind == kPlayersKind;
 }
 
@@ -58,7 +58,7 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
-void labelCodes(core::LogFieldSpec& fieldSpec) {
+void labelCodes(core::LogFieldDefinition& fieldSpec) {
     if (!fieldSpec.codeLabel && !fieldSpec.codeMap.empty()) fieldSpec.codeLabel = std::string(kJerseyLabel);
 }
 
@@ -94,14 +94,14 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
         }
     }
 
-    for (core::LogFieldSpec& fieldSpec : request.fields) {
+    for (core::LogFieldDefinition& fieldSpec : request.fields) {
         if (!isPeopleSpec(fieldSpec)) continue;
         const auto def = profile.field(fieldSpec.key);
         if (!def) continue;
         const auto table = boundTable(*def, profile);
         const std::optional<std::string> rosterID = table ? table->rosterID : std::nullopt;
 
-        std::vector<core::LogOptionSpec> options;
+        std::vector<core::LogOptionDefinition> options;
         std::set<std::string> seen;
         if (fieldSpec.kind == kSubjectKind) {
             // A subject field's options name the entity kinds it takes; none takes every kind.
@@ -113,7 +113,7 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
                 if (!allowedKinds.empty() && allowedKinds.count(e.kind) == 0) continue;
                 if (seen.insert(lowerKey(e.name)).second) options.push_back({e.name, e.kind});
             }
-            for (const core::LogOptionSpec& option : fieldSpec.options)
+            for (const core::LogOptionDefinition& option : fieldSpec.options)
                 if (seen.insert(lowerKey(option.value)).second) options.push_back(option);
             if (rosterID) appendRoster(access, *rosterID, fieldSpec, options, seen);
             for (const std::string& name : briefEntityNames) {
@@ -127,7 +127,7 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
                                                       core::LogSuggestRequest::entityCodeMap(kept));
         } else {
             options = fieldSpec.options;
-            for (const core::LogOptionSpec& option : options)
+            for (const core::LogOptionDefinition& option : options)
                 seen.insert(lowerKey(option.value));
             // A field that lists its own players takes no roster.
             if (fieldSpec.options.empty() && rosterID)
@@ -153,8 +153,8 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
 }
 
 void DatabaseSuggestRequest::appendRoster(Database::Access& access, const std::string& rosterID,
-                                          core::LogFieldSpec& fieldSpec,
-                                          std::vector<core::LogOptionSpec>& options,
+                                          core::LogFieldDefinition& fieldSpec,
+                                          std::vector<core::LogOptionDefinition>& options,
                                           std::set<std::string>& seen) {
     access.connection("buildLogSuggestRequest");
     const std::vector<DatabaseRosters::RosterEntry> entries = DatabaseRosters::rosterEntries(access, rosterID);

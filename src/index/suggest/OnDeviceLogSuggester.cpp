@@ -1,6 +1,6 @@
 #include "index/suggest/OnDeviceLogSuggester.h"
 
-#include "core/suggestions/LogFieldSpec.h"
+#include "core/suggestions/LogFieldDefinition.h"
 #include "core/common/Text.h"
 #include "core/common/TextPhrase.h"
 
@@ -26,7 +26,7 @@ bool synonymMatches(const std::string& normalizedText, const std::string& synony
            OnDeviceLogSuggester::phraseMatches(normalizedText, synonym);
 }
 
-const std::vector<std::string>* synonymsOf(const core::LogFieldSpec& fieldSpec, const std::string& value) {
+const std::vector<std::string>* synonymsOf(const core::LogFieldDefinition& fieldSpec, const std::string& value) {
     const auto it = fieldSpec.synonyms.find(value);
     return it == fieldSpec.synonyms.end() ? nullptr : &it->second;
 }
@@ -54,7 +54,7 @@ std::vector<std::int64_t> OnDeviceLogSuggester::orderedUnique(const std::vector<
 }
 
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestAction(std::string_view text,
-                                                                 const core::LogFieldSpec& fieldSpec) {
+                                                                 const core::LogFieldDefinition& fieldSpec) {
     if (!fieldSpec.isClosed() || fieldSpec.multiValue || fieldSpec.options.size() < 3) return std::nullopt;
     const std::string normalized = normalizeText(text);
 
@@ -67,7 +67,7 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestAction(std::string_vie
             bestLength = length;
         }
     };
-    for (const core::LogOptionSpec& option : fieldSpec.options) {
+    for (const core::LogOptionDefinition& option : fieldSpec.options) {
         if (valueMatches(normalized, option.value)) consider(option.value, normalizedLength(option.value));
         if (const auto* synonyms = synonymsOf(fieldSpec, option.value))
             for (const std::string& synonym : *synonyms)
@@ -78,13 +78,13 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestAction(std::string_vie
 }
 
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestMultiSelect(std::string_view text,
-                                                                      const core::LogFieldSpec& fieldSpec) {
+                                                                      const core::LogFieldDefinition& fieldSpec) {
     if (!fieldSpec.isClosed() || !fieldSpec.multiValue || fieldSpec.options.size() < 2) return std::nullopt;
     const std::string normalized = normalizeText(text);
 
     std::vector<std::string> selected;
     std::set<std::string> taken;
-    for (const core::LogOptionSpec& option : fieldSpec.options) {
+    for (const core::LogOptionDefinition& option : fieldSpec.options) {
         bool matches = valueMatches(normalized, option.value);
         if (!matches)
             if (const auto* synonyms = synonymsOf(fieldSpec, option.value))
@@ -100,12 +100,12 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestMultiSelect(std::strin
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestPlayers(const std::vector<std::int64_t>& numbers,
                                                                   const std::vector<std::string>& ocrNames,
                                                                   const JerseyResolver& resolve,
-                                                                  const core::LogFieldSpec& fieldSpec) {
+                                                                  const core::LogFieldDefinition& fieldSpec) {
     if (!fieldSpec.multiValue) return std::nullopt;
     std::optional<std::set<std::string>> allowed;
     if (fieldSpec.isClosed()) {
         allowed.emplace();
-        for (const core::LogOptionSpec& option : fieldSpec.options)
+        for (const core::LogOptionDefinition& option : fieldSpec.options)
             allowed->insert(core::text::lowerKey(option.value));
     }
 

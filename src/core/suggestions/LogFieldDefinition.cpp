@@ -1,4 +1,4 @@
-#include "core/suggestions/LogFieldSpec.h"
+#include "core/suggestions/LogFieldDefinition.h"
 
 #include "core/common/DecodingError.h"
 #include "core/common/JsonFields.h"
@@ -30,7 +30,7 @@ std::string lowerTrimmed(std::string_view s) {
 
 } // namespace
 
-std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& field) {
+std::vector<LookupEntry> LookupResolver::entries(const LogFieldDefinition& field) {
     // Codes that name exactly one value, by the normalised value.
     std::unordered_map<std::string, std::vector<std::string>> codesByValue;
     for (const auto& [code, values] : field.codeMap) {
@@ -43,7 +43,7 @@ std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& field) {
 
     std::vector<LookupEntry> out;
     std::unordered_set<std::string> taken;
-    for (const LogOptionSpec& option : field.options) {
+    for (const LogOptionDefinition& option : field.options) {
         std::string key = normalize(option.value);
         if (key.empty() || !taken.insert(key).second) continue;
         LookupEntry entry;
@@ -58,7 +58,7 @@ std::vector<LookupEntry> LookupResolver::entries(const LogFieldSpec& field) {
     return out;
 }
 
-std::optional<std::string> LogFieldSpec::canonical(std::string_view input) const {
+std::optional<std::string> LogFieldDefinition::canonical(std::string_view input) const {
     std::string surface(input);
     if (codeLabel) {
         const std::string label = lowerTrimmed(*codeLabel);
@@ -132,21 +132,21 @@ std::map<std::string, std::vector<std::string>> textListMap(const nlohmann::json
 
 } // namespace
 
-void to_json(nlohmann::json& j, const LogOptionSpec& option) {
+void to_json(nlohmann::json& j, const LogOptionDefinition& option) {
     j = nlohmann::json::object();
     j["value"] = option.value;
     if (option.detail) j["detail"] = *option.detail;
 }
 
-void from_json(const nlohmann::json& j, LogOptionSpec& option) {
+void from_json(const nlohmann::json& j, LogOptionDefinition& option) {
     if (!j.is_object()) throw DecodingError::dataCorrupted("log option: not an object");
-    LogOptionSpec out;
+    LogOptionDefinition out;
     out.value = requiredText(j, "log option", "value");
     out.detail = optionalText(j, "log option", "detail");
     option = std::move(out);
 }
 
-void to_json(nlohmann::json& j, const LogFieldSpec& field) {
+void to_json(nlohmann::json& j, const LogFieldDefinition& field) {
     j = nlohmann::json::object();
     j["key"] = field.key;
     j["label"] = field.label;
@@ -164,10 +164,10 @@ void to_json(nlohmann::json& j, const LogFieldSpec& field) {
     if (field.aiGuidance) j["aiGuidance"] = *field.aiGuidance;
 }
 
-void from_json(const nlohmann::json& j, LogFieldSpec& field) {
+void from_json(const nlohmann::json& j, LogFieldDefinition& field) {
     constexpr const char* type = "log field";
     if (!j.is_object()) throw DecodingError::dataCorrupted("log field: not an object");
-    LogFieldSpec out;
+    LogFieldDefinition out;
     out.key = requiredText(j, type, "key");
     out.label = optionalText(j, type, "label").value_or("");
     out.kind = optionalText(j, type, "kind").value_or("");
@@ -176,7 +176,7 @@ void from_json(const nlohmann::json& j, LogFieldSpec& field) {
     if (const nlohmann::json* v = JsonFields::member(j, "options")) {
         if (!v->is_array()) wrongType(type, "options", "a list");
         for (const auto& item : *v)
-            out.options.push_back(item.get<LogOptionSpec>());
+            out.options.push_back(item.get<LogOptionDefinition>());
     }
     out.hint = optionalText(j, type, "hint");
     out.confirmRequired = flag(j, type, "confirmRequired");
