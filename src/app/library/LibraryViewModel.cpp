@@ -102,6 +102,14 @@ std::int64_t LibraryViewModel::advanceLoadGeneration() {
     return next;
 }
 
+void LibraryViewModel::assignKindCounts(std::map<core::MediaKind, std::int64_t> counts) {
+    std::vector<core::MediaKind> kinds;
+    for (const auto kind : core::allMediaKinds)
+        if (counts.contains(kind)) kinds.push_back(kind);
+    assign(&LibraryState::kindCounts, std::move(counts), Property::kindCounts);
+    assign(&LibraryState::availableKinds, std::move(kinds), Property::availableKinds);
+}
+
 void LibraryViewModel::setAestheticsStatus(std::string text) {
     assign(&LibraryState::aestheticsStatus, std::move(text), Property::aestheticsStatus);
     statusClear_.start();

@@ -226,6 +226,11 @@ public:
         field = std::forward<V>(value);
         if (differs) emit changed(property);
     }
+    // Stores `value` and tells views in every case (for members whose observers must run on each store).
+    template <class T, class V> void announce(T LibraryState::*member, V&& value, Property property) {
+        state_.*member = std::forward<V>(value);
+        emit changed(property);
+    }
     // Adds one to a revision counter and tells views.
     void bump(std::int64_t LibraryState::*counter, Property property);
 
@@ -241,6 +246,8 @@ public:
     bool isLoadCurrent(std::int64_t generation) const { return state_.loadGeneration == generation; }
     // Any thread: false once a newer load started (a stale load never becomes current again).
     bool isLoadCurrentOnAnyThread(std::int64_t generation) const { return loadGenerationMirror_.load() == generation; }
+    // The clip counts per kind, and the kinds that have any in their declared order.
+    void assignKindCounts(std::map<core::MediaKind, std::int64_t> counts);
     // Shows a one-line status text and clears it 4 s later unless another text replaced it.
     void setAestheticsStatus(std::string text);
     void reportIndexFirst(const IndexFirstEvent& event) const;

@@ -89,8 +89,7 @@ void LibraryViewModelContentKeys::computeContentKeysAndRehome(std::int64_t gener
             if (flags) model_.assign(&LibraryState::reviewFlagByAsset, *flags, Property::reviewFlagByAsset);
             if (reframes) model_.assign(&LibraryState::reframeByAsset, *reframes, Property::reframeByAsset);
             if (aesthetics) {
-                model_.mutableState().aestheticsByAsset = *aesthetics;
-                emit model_.changed(Property::aestheticsByAsset);
+                model_.announce(&LibraryState::aestheticsByAsset, *aesthetics, Property::aestheticsByAsset);
             }
             if (timecodes)
                 model_.assign(&LibraryState::timecodeMsByAsset, *timecodes, Property::timecodeMsByAsset);

@@ -55,11 +55,7 @@ void LibraryViewModelFirstPaint::applyIndexFirstPaint(const std::vector<core::Me
         model_.projectMembers().restoreProjectRowsIntoGrid(members);
     }
 
-    std::vector<core::MediaKind> kinds;
-    for (const auto kind : core::allMediaKinds)
-        if (counts.contains(kind)) kinds.push_back(kind);
-    model_.assign(&LibraryState::kindCounts, std::move(counts), Property::kindCounts);
-    model_.assign(&LibraryState::availableKinds, std::move(kinds), Property::availableKinds);
+    model_.assignKindCounts(std::move(counts));
     model_.assign(&LibraryState::loadState, LoadState::loaded(count), Property::loadState);
     model_.activity().relabel(activity, fmt::format("Refreshing {}\u2026 {} indexed", scanLabel, count));
 }

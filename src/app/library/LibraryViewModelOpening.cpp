@@ -275,11 +275,7 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
         }
         std::map<core::MediaKind, std::int64_t> counts;
         for (const auto& asset : state.assets) ++counts[asset.kind()];
-        std::vector<core::MediaKind> kinds;
-        for (const auto kind : core::allMediaKinds)
-            if (counts.contains(kind)) kinds.push_back(kind);
-        model_.assign(&LibraryState::kindCounts, std::move(counts), Property::kindCounts);
-        model_.assign(&LibraryState::availableKinds, std::move(kinds), Property::availableKinds);
+        model_.assignKindCounts(std::move(counts));
         model_.assign(&LibraryState::database, load.db, Property::database);
         model_.sessionCaches().adoptSearchEngine(load.db);
         return true;

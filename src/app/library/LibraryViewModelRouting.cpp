@@ -104,13 +104,21 @@ std::shared_ptr<index::Database> LibraryViewModelRouting::evidenceWriteHandle(co
 
 std::unordered_map<core::AssetID, std::shared_ptr<index::Database>>
 LibraryViewModelRouting::resolveReadBucketsForBatch(const std::vector<core::AssetID>& ids) {
+    // The routes of the whole batch in one trip to the main thread; the handles open off it, in order.
+    std::vector<core::BucketReadPolicy::Target> targets;
+    std::shared_ptr<index::Database> primary;
+    model_.tasks().onMain([&] {
+        const auto& state = model_.state();
+        primary = state.database;
+        targets.reserve(ids.size());
+        for (const auto& id : ids) targets.push_back(core::BucketReadPolicy::target(id, state.materializedMemberVolume));
+    });
     std::unordered_map<core::AssetID, std::shared_ptr<index::Database>> buckets;
-    for (const auto& id : ids) {
-        const auto route = snapshot(id);
-        if (route.target.kind == core::BucketReadPolicy::Target::Kind::primary) continue;
-        const auto lookup = members_->openMemberLookupIndex(route.target.volume, route.primary);
-        if (!lookup || !lookup->db || lookup->side || lookup->db == route.primary) continue;
-        buckets[id] = lookup->db;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (targets[i].kind == core::BucketReadPolicy::Target::Kind::primary) continue;
+        const auto lookup = members_->openMemberLookupIndex(targets[i].volume, primary);
+        if (!lookup || !lookup->db || lookup->side || lookup->db == primary) continue;
+        buckets[ids[i]] = lookup->db;
     }
     return buckets;
 }

@@ -30,8 +30,7 @@ bool LibraryViewModelSessionCaches::hasPendingSearch(std::string_view searchText
 
 bool LibraryViewModelSessionCaches::adoptSearchEngine(const std::shared_ptr<index::Database>& db) {
     const bool hadEngine = model_.state().searchEngine != nullptr;
-    model_.mutableState().searchEngine = db;
-    emit model_.changed(Property::searchEngine);
+    model_.announce(&LibraryState::searchEngine, db, Property::searchEngine);
     return !hadEngine && hasPendingSearch(model_.state().searchText, 0);
 }
 
@@ -147,8 +146,7 @@ void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<i
     if (!step([&] { return orEmpty([&] { return index::DatabaseAssets(*db).aestheticsByAsset(); }); },
               [&](auto aesthetics) {
                   // Views are told even when the map is unchanged.
-                  model_.mutableState().aestheticsByAsset = std::move(aesthetics);
-                  emit model_.changed(Property::aestheticsByAsset);
+                  model_.announce(&LibraryState::aestheticsByAsset, std::move(aesthetics), Property::aestheticsByAsset);
               }))
         return;
     if (!step([&] { return orEmpty([&] { return index::DatabaseMetadata(*db).allTimecodeStartMs(); }); },
