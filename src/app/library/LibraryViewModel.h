@@ -70,6 +70,7 @@ public:
         showingRecycleBin,
         showingRejectedClips,
         showRecoveryBanner,
+        onboardingWantsProVideoCheck,
         ratingByAsset,
         reviewFlagByAsset,
         reframeByAsset,
