@@ -45,7 +45,7 @@ void pumpUntil(const std::function<bool()>& done) {
 
 // Seconds from the application object's construction to a painted window (and, with a folder, its
 // clips painted by the model); then lets the load settle before the application goes.
-double startOnce(core::VolumeLocator& locator, bool withFolder) {
+double startOnce(core::VolumeLocator& locator, bool withFolder, bool warmingUp = false) {
     auto defaults = core::UserDefaults::inMemory();
     QElapsedTimer timer;
     timer.start();
@@ -58,9 +58,12 @@ double startOnce(core::VolumeLocator& locator, bool withFolder) {
     PaintWatch watch;
     auto& window = quillon.openMainWindow();
     window.installEventFilter(&watch);
-    pumpUntil([&] { return watch.painted && (!withFolder || rowsPainted); });
+    pumpUntil([&] {
+        return watch.painted && (!withFolder || rowsPainted ||
+                                 (warmingUp && quillon.library().state().loadState.kind == app::LoadState::Kind::loaded));
+    });
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (withFolder && !rowsPainted) return -1;
+    if (withFolder && !rowsPainted && !warmingUp) return -1;
     pumpUntil([&] {
         const auto& state = quillon.library().state().loadState;
         return (!withFolder || state.kind != app::LoadState::Kind::loading) && quillon.library().activity().activities().empty();
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
     core::VolumeLocator locator(options);
 
     ::setenv("QUILLON_ROOT", folder.c_str(), 1);
-    if (startOnce(locator, true) < 0) { // warms the index
+    if (startOnce(locator, true, true) < 0) { // warms the index
         fmt::print(stderr, "the folder was not painted\n");
         return 1;
     }

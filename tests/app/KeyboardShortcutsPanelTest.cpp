@@ -1,6 +1,7 @@
 #include "Screenshot.h"
 
 #include "app/shell/KeyboardShortcutsPanel.h"
+#include "app/shell/PlatformWords.h"
 #include "app/shell/SymbolIcons.h"
 #include "core/palette/AppShortcuts.h"
 #include "core/palette/ShortcutText.h"
@@ -61,7 +62,7 @@ TEST(KeyboardShortcutsPanel, ShowsEveryGroupWithItsRowsInCatalogueOrder) {
             const auto& entry = AppShortcuts::all()[catalogueIndex++];
             EXPECT_EQ(row->property("entryId").toString().toStdString(), entry.id());
             EXPECT_EQ(labelText(row, "keyCap").toStdString(), quillon::core::shortcutText(entry.keys));
-            EXPECT_EQ(labelText(row, "label").toStdString(), quillon::core::shortcutText(entry.label));
+            EXPECT_EQ(labelText(row, "label").toStdString(), quillon::app::PlatformWords::localize(quillon::core::shortcutText(entry.label)));
             auto* keyCap = row->findChild<QLabel*>("keyCap");
             auto* label = row->findChild<QLabel*>("label");
             EXPECT_EQ(keyCap->contentsRect().width(), KeyboardShortcutsPanel::kKeyCapWidth);

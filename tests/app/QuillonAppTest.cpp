@@ -2,6 +2,7 @@
 #include "app/scenes/SceneCatalogue.h"
 #include "app/scenes/SelectionSelfTest.h"
 #include "app/shell/HiddenSettingDefaults.h"
+#include "app/shell/PlatformWords.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuillonAppDelegate.h"
 #include "app/shell/SingleInstance.h"
@@ -275,6 +276,22 @@ TEST(SingleInstance, ForwardsURLsToTheRunningInstance) {
                                      QStringLiteral("quillon://auth-callback#b=2")}));
     // With no instance listening, nothing is forwarded.
     EXPECT_FALSE(SingleInstance(name + QStringLiteral("-none")).forwardToRunningInstance({QStringLiteral("quillon://x")}, 200));
+}
+
+} // namespace
+} // namespace quillon::app::test
+
+namespace quillon::app::test {
+namespace {
+
+TEST(PlatformWords, ReplacesOnlyTheOtherPlatformsWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Reveal the selected clip in Finder", "Reveal the selected clip in the file manager"},
+        {"Copy File Path (Edit menu — mirrors Finder's ⌥⌘C)", "Copy File Path (Edit menu — mirrors the file manager's ⌥⌘C)"},
+        {"Run brew install ffmpeg on this Mac", "Run apt install ffmpeg on this computer"},
+        {"Findings stay", "Findings stay"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(PlatformWords::localize(text), expected);
 }
 
 } // namespace

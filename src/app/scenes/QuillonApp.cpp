@@ -5,6 +5,7 @@
 #include "app/scenes/SceneCatalogue.h"
 #include "app/scenes/SelectionSelfTest.h"
 #include "app/shell/HiddenSettingDefaults.h"
+#include "app/shell/KeyboardShortcutsPanel.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuillonAppDelegate.h"
 #include "app/shell/UpdaterManager.h"
@@ -24,7 +25,9 @@ namespace quillon::app {
 QuillonApp::QuillonApp(core::UserDefaults& defaults, core::VolumeLocator* volumes, QObject* parent)
     : QObject(parent), defaults_(defaults), delegate_(std::make_unique<QuillonAppDelegate>(defaults)),
       library_(makeLibraryAtLaunch(defaults, volumes)), updater_(std::make_unique<UpdaterManager>()),
-      scenes_(std::make_unique<WindowScenes>()) {}
+      scenes_(std::make_unique<WindowScenes>()) {
+    scenes_->setRootView(QStringLiteral("keyboard-shortcuts"), [] { return new KeyboardShortcutsPanel; });
+}
 
 QuillonApp::~QuillonApp() {
     selfTest_.reset();

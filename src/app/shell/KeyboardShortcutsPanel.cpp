@@ -1,4 +1,5 @@
 #include "app/shell/KeyboardShortcutsPanel.h"
+#include "app/shell/PlatformWords.h"
 
 #include "app/shell/SymbolIcons.h"
 #include "core/palette/AppShortcuts.h"
@@ -97,7 +98,7 @@ QWidget* entryRow(const AppShortcuts::Entry& entry, QWidget* parent) {
                               .arg(secondary.green())
                               .arg(secondary.blue()));
 
-    auto* label = new QLabel(QString::fromStdString(core::shortcutText(entry.label)), row);
+    auto* label = new QLabel(QString::fromStdString(PlatformWords::localize(core::shortcutText(entry.label))), row);
     label->setObjectName("label");
     label->setFont(scaledFont(parent->font(), 0.95, QFont::Normal));
     label->setWordWrap(true);

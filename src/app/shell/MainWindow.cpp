@@ -1,5 +1,7 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/PlatformWords.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -23,9 +25,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     auto* help = menuBar()->addMenu(QStringLiteral("&Help"));
     saveDiagnostics_ = help->addAction(QString::fromUtf8("Save Diagnostics Report…"));
-    saveDiagnostics_->setStatusTip(QString::fromUtf8(
+    saveDiagnostics_->setStatusTip(QString::fromStdString(PlatformWords::localize(
         "Write a folder with the session breadcrumb journal, recent playback decisions, a settings snapshot "
-        "(never API keys), and this app's recent crash reports — then reveal it in the file manager."));
+        "(never API keys), and this app's recent crash reports — then reveal it in Finder.")));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
