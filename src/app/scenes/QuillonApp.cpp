@@ -46,6 +46,7 @@ MainWindow& QuillonApp::openMainWindow() {
     auto* window = new MainWindow();
     mainWindows_.emplace_back(window);
     connect(window, &MainWindow::firstShown, this, [this, window] { runLaunchTasks(*window); });
+    connect(window, &MainWindow::firstPainted, this, [] { core::log::info("[app] main window painted"); });
     connect(window, &MainWindow::closeRequested, this, [this, window] { closeMainWindow(*window); });
     connect(window->quitAction(), &QAction::triggered, this,
             [this] { delegate_->requestQuit(QuillonAppDelegate::QuitSource::user); });

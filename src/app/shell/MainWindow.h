@@ -20,18 +20,22 @@ public:
 signals:
     // Once, the first time the window is shown.
     void firstShown();
+    // Once, after the window first painted.
+    void firstPainted();
     // The person closed the window; the application decides whether it goes.
     void closeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QAction* quit_ = nullptr;
     QAction* keyboardShortcuts_ = nullptr;
     QAction* saveDiagnostics_ = nullptr;
     bool shown_ = false;
+    bool painted_ = false;
     bool closing_ = false;
 
 public:
