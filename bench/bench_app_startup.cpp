@@ -1,73 +1,79 @@
 // Starting the application on a folder against starting it with none:
-//   startup_folder_vs_empty   from building the application object to a shown, painted main window whose
-//                             model has painted the folder's clips (a warm index of 10,000 clips opened
-//                             through "QUILLON_ROOT"), against the same start without a folder (the
-//                             window shown and painted).
-// In-process with the offscreen platform: the process's own loading is common to both and left out.
+//   startup_folder_vs_empty   from spawning the executable to its main window painted and the folder's
+//                             clips painted from a warm index (10,000 clips opened through "QUILLON_ROOT"),
+//                             against spawning it with no folder to its main window painted.
+// The offscreen platform; the marks are the application's own log lines ("[app] main window painted" and
+// the folder-open probe's "FIRST PAINT" mark, the probe switched on in both runs).
 // Best wall time of the repetitions. Usage: bench_app_startup [clips, default 10000] [repetitions, default 5]
 #include "BenchSupport.h"
-#include "app/library/LibraryViewModel.h"
-#include "app/scenes/QuillonApp.h"
-#include "app/shell/MainWindow.h"
-#include "app/shell/QuillonAppDelegate.h"
-#include "core/platform/UserDefaults.h"
-#include "core/platform/VolumeLocator.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QTimer>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <string>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
-using namespace quillon;
 
 namespace {
 
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return QObject::eventFilter(object, event);
+// Seconds from the spawn until every `marks` text appeared in the application's log (negative when it
+// did not within two minutes), then quits it by SIGTERM and waits for it.
+double startOnce(const std::vector<std::string>& marks) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(QUILLON_EXECUTABLE), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, QUILLON_EXECUTABLE, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return -1;
     }
-};
-
-void pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done() && timer.elapsed() < 600'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// Seconds from the application object's construction to a painted window (and, with a folder, its
-// clips painted by the model); then lets the load settle before the application goes.
-double startOnce(core::VolumeLocator& locator, bool withFolder, bool warmingUp = false) {
-    auto defaults = core::UserDefaults::inMemory();
-    QElapsedTimer timer;
-    timer.start();
-    app::QuillonApp quillon(*defaults, &locator);
-    bool rowsPainted = false;
-    quillon.library().mutableState().indexFirstProbe = [&](const app::IndexFirstEvent& event) {
-        if (event.kind == app::IndexFirstEvent::Kind::rowsPainted) rowsPainted = true;
-    };
-    quillon.delegate().applicationDidFinishLaunching();
-    PaintWatch watch;
-    auto& window = quillon.openMainWindow();
-    window.installEventFilter(&watch);
-    pumpUntil([&] {
-        return watch.painted && (!withFolder || rowsPainted ||
-                                 (warmingUp && quillon.library().state().loadState.kind == app::LoadState::Kind::loaded));
-    });
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (withFolder && !rowsPainted && !warmingUp) return -1;
-    pumpUntil([&] {
-        const auto& state = quillon.library().state().loadState;
-        return (!withFolder || state.kind != app::LoadState::Kind::loading) && quillon.library().activity().activities().empty();
-    });
+    std::string log;
+    std::vector<bool> seen(marks.size(), false);
+    double seconds = -1;
+    const auto deadline = start + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        log.append(buffer, static_cast<std::size_t>(n));
+        bool all = true;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            seen[i] = seen[i] || log.find(marks[i]) != std::string::npos;
+            all = all && seen[i];
+        }
+        if (all) {
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+    }
+    ::kill(pid, SIGTERM);
+    // Keep draining the log so the application never blocks on a full pipe while it quits.
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        char buffer[4096];
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        if (::poll(&fd, 1, 50) > 0 && ::read(pipeFds[0], buffer, sizeof buffer) <= 0) ::usleep(10'000);
+    }
+    ::close(pipeFds[0]);
+    if (seconds < 0) fmt::print(stderr, "marks not seen; the log:\n{}\n", log);
     return seconds;
 }
 
@@ -76,37 +82,25 @@ double startOnce(core::VolumeLocator& locator, bool withFolder, bool warmingUp =
 int main(int argc, char** argv) {
     const int clips = bench::countArgument(argc, argv, 1, 10000);
     const int repetitions = bench::countArgument(argc, argv, 2, 5);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
     bench::ScratchFolder scratch("quillon-bench-startup");
     if (scratch.empty()) return 1;
-    const auto volume = scratch.path() / "vol";
-    const auto folder = volume / "Card";
+    const auto folder = scratch.path() / "Card";
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         ::setenv(variable, (scratch.path() / variable).c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QUILLON_DIR_OPEN_PERF", "1", 1);
     bench::makeMediaFiles(folder, clips);
-    std::ofstream(scratch.path() / "mountinfo")
-        << "20 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        << "30 20 8:17 / " << volume.string() << " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n";
-    core::VolumeLocator::Options options;
-    options.mountInfo = scratch.path() / "mountinfo";
-    options.probeDevices = false;
-    options.sysBlock = scratch.path() / "sys";
-    options.devDisk = scratch.path() / "dev";
-    core::VolumeLocator locator(options);
 
+    const std::string painted = "[app] main window painted";
     ::setenv("QUILLON_ROOT", folder.c_str(), 1);
-    if (startOnce(locator, true, true) < 0) { // warms the index
-        fmt::print(stderr, "the folder was not painted\n");
-        return 1;
-    }
+    if (startOnce({painted, "[diropen] ── settled"}) < 0) return 1; // writes the index
     double bestFolder = std::numeric_limits<double>::infinity(), bestEmpty = bestFolder;
     for (int r = 0; r < repetitions; ++r) {
         ::setenv("QUILLON_ROOT", folder.c_str(), 1);
-        const double withFolder = startOnce(locator, true);
+        const double withFolder = startOnce({painted, "FIRST PAINT (warm snapshot)"});
         ::unsetenv("QUILLON_ROOT");
-        const double empty = startOnce(locator, false);
-        if (withFolder < 0) return 1;
+        const double empty = startOnce({painted});
+        if (withFolder < 0 || empty < 0) return 1;
         bestFolder = std::min(bestFolder, withFolder);
         bestEmpty = std::min(bestEmpty, empty);
         fmt::print("{} clips: start on the folder {:.3f} s, empty start {:.3f} s\n", clips, withFolder, empty);
