@@ -21,6 +21,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using namespace quillon;
 
 namespace {
 
