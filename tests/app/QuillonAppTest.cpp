@@ -1,6 +1,7 @@
 #include "app/scenes/QuillonApp.h"
 #include "app/scenes/SceneCatalogue.h"
 #include "app/scenes/SelectionSelfTest.h"
+#include "app/shell/AmbientVisibilityTicker.h"
 #include "app/shell/HiddenSettingDefaults.h"
 #include "app/shell/PlatformWords.h"
 #include "app/shell/MainWindow.h"
@@ -8,6 +9,7 @@
 #include "app/shell/SingleInstance.h"
 #include "LibraryViewModelFixture.h"
 #include "core/common/Log.h"
+#include "core/jobs/AssetJobEngine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -292,6 +294,30 @@ TEST(PlatformWords, ReplacesOnlyTheOtherPlatformsWords) {
         {"Findings stay", "Findings stay"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(PlatformWords::localize(text), expected);
+}
+
+} // namespace
+} // namespace quillon::app::test
+
+namespace quillon::app::test {
+namespace {
+
+TEST(AmbientVisibilityTicker, RefreshesTheLanesOnItsIntervalAndStartsOnce) {
+    core::AssetJobEngine engine;
+    const auto t0 = std::chrono::system_clock::now();
+    engine.noteAmbientWork(core::AssetJobKind::contentKey, 3, t0);
+    AmbientVisibilityTicker ticker;
+    int ticks = 0;
+    ticker.start(engine, 0.02, [&] {
+        ++ticks;
+        return t0 + std::chrono::seconds(3);
+    });
+    ticker.start(engine, 0.02, [] { return std::chrono::system_clock::time_point{}; }); // ignored
+    EXPECT_FALSE(engine.ambientLane(core::AssetJobKind::contentKey)->isVisible); // not before one interval
+    EXPECT_TRUE(pumpUntil([&] { return engine.ambientLane(core::AssetJobKind::contentKey)->isVisible; }, 5));
+    EXPECT_GE(ticks, 1);
+    ticker.stop();
+    EXPECT_FALSE(ticker.isRunning());
 }
 
 } // namespace

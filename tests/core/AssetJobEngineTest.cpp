@@ -64,3 +64,27 @@ TEST(AssetJobEngineTest, ALaneShowsWhenLargeOrWhenWorkIsStillOutstandingAfterTwo
 
 } // namespace
 } // namespace quillon::core
+
+namespace quillon::core {
+namespace {
+
+TEST(AssetJobEngineTest, ARefreshShowsAHiddenLaneOnceTimeHasPassedWithWorkRemaining) {
+    AssetJobEngine engine;
+    const auto t0 = AssetJobEngine::Clock::now();
+    EXPECT_TRUE(engine.refreshAmbientVisibility(t0).empty());
+    engine.noteAmbientWork(AssetJobKind::contentKey, 3, t0);
+    EXPECT_TRUE(engine.refreshAmbientVisibility(t0 + std::chrono::seconds(2)).empty()); // exactly 2 s: hidden
+    EXPECT_EQ(engine.refreshAmbientVisibility(t0 + std::chrono::milliseconds(2500)),
+              std::vector<AssetJobKind>{AssetJobKind::contentKey});
+    EXPECT_TRUE(engine.refreshAmbientVisibility(t0 + std::chrono::seconds(3)).empty());
+
+    // Work finished before the 2 s never shows, however late the refresh.
+    AssetJobEngine drained;
+    drained.noteAmbientWork(AssetJobKind::contentKey, 5, t0);
+    drained.noteAmbientProgress(AssetJobKind::contentKey, 5, t0 + std::chrono::seconds(1));
+    EXPECT_TRUE(drained.refreshAmbientVisibility(t0 + std::chrono::seconds(10)).empty());
+    EXPECT_FALSE(drained.ambientLane(AssetJobKind::contentKey)->isVisible);
+}
+
+} // namespace
+} // namespace quillon::core

@@ -4,6 +4,7 @@
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/scenes/SceneCatalogue.h"
 #include "app/scenes/SelectionSelfTest.h"
+#include "app/shell/AmbientVisibilityTicker.h"
 #include "app/shell/HiddenSettingDefaults.h"
 #include "app/shell/KeyboardShortcutsPanel.h"
 #include "app/shell/MainWindow.h"
@@ -30,6 +31,7 @@ QuillonApp::QuillonApp(core::UserDefaults& defaults, core::VolumeLocator* volume
 }
 
 QuillonApp::~QuillonApp() {
+    if (tickerStarted_) AmbientVisibilityTicker::shared().stop();
     selfTest_.reset();
     for (auto& window : mainWindows_) delete window.data();
     scenes_.reset();
@@ -87,6 +89,10 @@ void QuillonApp::openURL(const QString& url) {
 void QuillonApp::runLaunchTasks(MainWindow&) {
     installQuitHooks();
     runWelcomeTourTask();
+    if (!AmbientVisibilityTicker::shared().isRunning()) {
+        AmbientVisibilityTicker::shared().start(library_->jobs(), AmbientVisibilityTicker::defaultInterval);
+        tickerStarted_ = true;
+    }
     runLaunchRootTask();
 }
 

@@ -65,6 +65,7 @@ private:
     std::unique_ptr<LibraryViewModel> library_;
     std::unique_ptr<UpdaterManager> updater_;
     bool startedTourAtLaunch_ = false;
+    bool tickerStarted_ = false;
     std::unique_ptr<WindowScenes> scenes_;
     std::vector<QPointer<MainWindow>> mainWindows_;
     std::unique_ptr<SelectionSelfTest> selfTest_;

@@ -27,6 +27,17 @@ void AssetJobEngine::noteAmbientProgress(AssetJobKind kind, std::int64_t units, 
     updateVisibility(lane, now);
 }
 
+std::vector<AssetJobKind> AssetJobEngine::refreshAmbientVisibility(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    std::vector<AssetJobKind> shown;
+    for (auto& [kind, lane] : lanes_) {
+        if (lane.isVisible || lane.done >= lane.total) continue;
+        updateVisibility(lane, now);
+        if (lane.isVisible) shown.push_back(kind);
+    }
+    return shown;
+}
+
 void AssetJobEngine::updateVisibility(AmbientLane& lane, Clock::time_point now) {
     if (lane.total > kVisibleTotalAbove || (lane.done < lane.total && now - lane.startedAt > kVisibleAfter))
         lane.isVisible = true;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace quillon::core {
 
@@ -29,6 +30,9 @@ public:
     void noteAmbientWork(AssetJobKind kind, std::int64_t units, Clock::time_point now);
     // Adds `units` to the lane's done count, capped at its total; nothing without a lane.
     void noteAmbientProgress(AssetJobKind kind, std::int64_t units, Clock::time_point now);
+    // Re-applies the visibility rule at `now` to every hidden lane with work remaining (time alone can
+    // make a lane visible); answers the kinds this call made visible.
+    std::vector<AssetJobKind> refreshAmbientVisibility(Clock::time_point now);
 
 private:
     static void updateVisibility(AmbientLane& lane, Clock::time_point now);
