@@ -14,6 +14,7 @@
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
+#include "app/shell/DirectoryOpenPerf.h"
 #include "core/common/Log.h"
 #include "core/common/Text.h"
 #include "core/scan/ScanReconciler.h"
@@ -91,6 +92,7 @@ LibraryTasks::Handle LibraryViewModelOpening::loadRoots(const std::vector<std::f
     }
     model_.assign(&LibraryState::loadState, LoadState::loading(), Property::loadState);
     load->label = loadLabel(load->uniqueRoots);
+    DirectoryOpenPerf::noteOpen(load->label, load->generation);
     load->activity = core::Uuid::random();
     model_.activity().start({load->activity, fmt::format("Scanning {}\u2026", load->label),
                              core::ActivityCenter::Activity::Kind::scan, std::chrono::system_clock::now(), 0, 0, 0});
@@ -178,6 +180,7 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
     const auto current = [&] { return tasks.onMain([&] { return model_.isLoadCurrent(generation); }); };
 
     // Reachability: every root at once, each answering within 4 s.
+    auto since = DirectoryOpenPerf::now();
     load.reachableRoots = core::RootReachability::reachableRootsConcurrently(
         load.uniqueRoots, [](const std::filesystem::path& root) { return core::RootReachability::probe(root); });
     const bool reachable = tasks.onMain([&] {
@@ -189,31 +192,52 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
                       Property::loadState);
         return false;
     });
+    DirectoryOpenPerf::recordStage("reachability probe", since, generation);
     if (!reachable) return;
 
     // Warm first paint from whatever index file already holds these roots.
+    since = DirectoryOpenPerf::now();
     if (auto snapshot = model_.firstPaint().readOnlyIndexSnapshot(load.reachableRoots)) {
         const bool painted = tasks.onMain([&] {
             if (!model_.isLoadCurrent(generation)) return false;
             model_.firstPaint().applyIndexFirstPaint(snapshot->assets, load.paintedIDs, load.rowIndex, load.label,
                                                      load.activity);
+            DirectoryOpenPerf::recordStage("read-only snapshot paint", since, generation,
+                                           fmt::format("{} rows", load.paintedIDs.size()));
+            DirectoryOpenPerf::sinceOpen("FIRST PAINT (warm snapshot)", generation);
             model_.reportIndexFirst(IndexFirstEvent::rowsPainted(static_cast<std::int64_t>(load.paintedIDs.size())));
             return true;
         });
-        if (painted) model_.firstPaint().seatIndexDecorations(snapshot->database, generation);
+        if (painted) {
+            since = DirectoryOpenPerf::now();
+            model_.firstPaint().seatIndexDecorations(snapshot->database, generation);
+            if (DirectoryOpenPerf::enabled()) {
+                const auto detail = tasks.onMain([&] {
+                    const auto& state = model_.state();
+                    return fmt::format("{} ratings, {} flags, {} logged", state.ratingByAsset.size(),
+                                       state.reviewFlagByAsset.size(), state.loggedAssetIDs.size());
+                });
+                DirectoryOpenPerf::recordStage("read-only snapshot decorations", since, generation, detail);
+            }
+        }
         snapshot->database->close();
         if (!painted || !current()) return;
-    } else if (!current()) {
-        return;
+    } else {
+        DirectoryOpenPerf::recordStage("read-only snapshot (MISSED \u2014 nil)", since, generation);
+        if (!current()) return;
     }
 
     // The index of the roots, under its lease where it lives on the volume.
+    since = DirectoryOpenPerf::now();
     load.db = model_.indexOpen().openIndexDatabase(load.uniqueRoots);
     if (!load.db) {
         const auto message = index::IndexOpenFailure::noDatabase(load.label).what();
         tasks.onMain([&] { failLoad(generation, message); });
         return;
     }
+    DirectoryOpenPerf::recordStage("openIndexDatabase (lease + open + checkpoint)", since, generation,
+                                   load.db->isInMemory() ? ":memory:" : load.db->url().string());
+    since = DirectoryOpenPerf::now();
     try {
         load.db->runMigrations();
     } catch (const std::exception& error) {
@@ -225,6 +249,7 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
         index::DatabaseFrameAnalysis(*load.db).purgeFramingNoiseTags();
     } catch (const std::exception&) {
     }
+    DirectoryOpenPerf::recordStage("migrations + purge", since, generation);
     if (!current()) return;
 
     // Nothing painted yet: a bounded read of the opened index paints before the walk.
@@ -246,6 +271,8 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
                 if (!model_.isLoadCurrent(generation)) return false;
                 model_.firstPaint().applyIndexFirstPaint(rows, load.paintedIDs, load.rowIndex, load.label,
                                                          load.activity);
+                DirectoryOpenPerf::sinceOpen(
+                    fmt::format("FIRST PAINT (post-open fallback, {} rows)", load.paintedIDs.size()), generation);
                 model_.reportIndexFirst(IndexFirstEvent::rowsPainted(static_cast<std::int64_t>(load.paintedIDs.size())));
                 return true;
             });
@@ -288,6 +315,7 @@ void LibraryViewModelOpening::runLoad(LibraryLoad& load, std::stop_token stop) {
         const auto& state = model_.state();
         model_.assign(&LibraryState::loadState, LoadState::loaded(static_cast<std::int64_t>(state.assets.size())),
                       Property::loadState);
+        DirectoryOpenPerf::settle(load.label, generation, static_cast<std::int64_t>(state.assets.size()));
         if (!state.selection && !scanned->selectionCleared) {
             const auto& filtered = model_.filter().filteredAssets();
             if (!filtered.empty()) {

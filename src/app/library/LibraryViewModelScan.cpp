@@ -4,6 +4,7 @@
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
+#include "app/shell/DirectoryOpenPerf.h"
 #include "core/common/Log.h"
 #include "core/concurrency/Channel.h"
 #include "core/jobs/ActivityCenter.h"
@@ -104,6 +105,7 @@ std::optional<LibraryViewModelScan::PhaseResult> LibraryViewModelScan::runScanPh
     AssetIDSet seen;
     std::vector<core::MediaAsset> pending;
     auto lastFlush = SteadyClock::now();
+    bool flushedOnce = false;
 
     // Hands the pending clips to the writer and the grid; false when the load went stale.
     const auto flush = [&](bool relabel) {
@@ -113,6 +115,11 @@ std::optional<LibraryViewModelScan::PhaseResult> LibraryViewModelScan::runScanPh
             if (!model_.isLoadCurrent(generation)) return false;
             mergeScanBatch(pending, load.rowIndex, result.scanAppended);
             revealGridAfterScanFlush();
+            if (!flushedOnce) {
+                flushedOnce = true;
+                DirectoryOpenPerf::sinceOpen(fmt::format("FIRST FLUSH ({} scanned rows revealed)", pending.size()),
+                                             generation);
+            }
             gridCount = model_.state().assets.size();
             if (relabel) {
                 const auto text = result.paintedCount > 0
@@ -193,6 +200,7 @@ std::optional<LibraryViewModelScan::PhaseResult> LibraryViewModelScan::runScanPh
     }
 
     if (!model_.isLoadCurrentOnAnyThread(generation)) return std::nullopt;
+    const auto drainStart = DirectoryOpenPerf::now();
     const auto writeError = writer.drain();
     if (writeError) {
         core::log::warning("[scan] index writes stopped: {} \u2014 grid unaffected; the index catches up next visit",
@@ -222,6 +230,8 @@ std::optional<LibraryViewModelScan::PhaseResult> LibraryViewModelScan::runScanPh
             if (!failureLabel.empty()) model_.activity().relabel(load.activity, failureLabel);
         });
     }
+    DirectoryOpenPerf::recordStage("index write drain", drainStart, generation,
+                                   fmt::format("{} rows scanned", result.scannedCount));
     return result;
 }
 
