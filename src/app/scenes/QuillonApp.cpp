@@ -7,6 +7,8 @@
 #include "app/shell/AmbientVisibilityTicker.h"
 #include "app/shell/HiddenSettingDefaults.h"
 #include "app/shell/KeyboardShortcutsPanel.h"
+#include "app/shell/MainActorWatchdog.h"
+#include "app/shell/ProbeRoster.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuillonAppDelegate.h"
 #include "app/shell/UpdaterManager.h"
@@ -28,6 +30,8 @@ QuillonApp::QuillonApp(core::UserDefaults& defaults, core::VolumeLocator* volume
       library_(makeLibraryAtLaunch(defaults, volumes)), updater_(std::make_unique<UpdaterManager>()),
       scenes_(std::make_unique<WindowScenes>()) {
     scenes_->setRootView(QStringLiteral("keyboard-shortcuts"), [] { return new KeyboardShortcutsPanel; });
+    delegate_->emitProbeRoster = [] { ProbeRoster::emitRoster(); };
+    delegate_->startWatchdog = [] { MainActorWatchdog::start(); };
 }
 
 QuillonApp::~QuillonApp() {

@@ -1,5 +1,6 @@
 #include "app/scenes/QuillonApp.h"
 #include "app/shell/Application.h"
+#include "app/shell/CrashReporter.h"
 #include "app/shell/QuillonAppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "core/platform/UserDefaults.h"
@@ -10,6 +11,10 @@
 int main(int argc, char** argv) {
     using namespace quillon;
     QApplication qt(argc, argv);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Sanitizer builds keep the sanitizer's own report of a crash.
+    app::CrashReporter::install();
+#endif
 
     // A URL handed over by the desktop's scheme handler goes to the instance already running.
     QStringList urls;
