@@ -30,6 +30,7 @@ TEST(LibraryViewModelOnARealMount, DISABLED_ChildOpensAFolderOnTheMountedVolume)
     ASSERT_NE(mounted, nullptr);
     const fs::path volume = mounted;
     ::setenv("XDG_CACHE_HOME", (volume / "cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (volume / "data").c_str(), 1);
     const auto card = volume / "Card";
     fs::create_directories(card);
     ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A001.mov");

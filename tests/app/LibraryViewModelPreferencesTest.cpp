@@ -4,6 +4,7 @@
 #include "core/jobs/AIFrameDefaultsStamp.h"
 #include "core/platform/LoginName.h"
 #include "core/platform/UserDefaults.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,13 @@ using Property = LibraryViewModel::Property;
 
 class LibraryViewModelPreferencesTest : public ::testing::Test {
 protected:
+    // The model loads the logging profiles from the data folder.
+    void SetUp() override { ::setenv("XDG_DATA_HOME", (data.path() / "data").c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
     std::unique_ptr<LibraryViewModel> build(std::optional<fs::path> root = std::nullopt) {
         return std::make_unique<LibraryViewModel>(LibraryViewModel::Services{*defaults}, std::move(root));
     }
+    quillon::test::TempDir data;
     std::unique_ptr<UserDefaults> defaults = UserDefaults::inMemory();
 };
 
@@ -240,9 +245,10 @@ TEST_F(LibraryViewModelPreferencesTest, ChangesAreWrittenBackByTheirRuleAndReadB
     EXPECT_EQ(defaults->stringArray("Quillon.sidebarExpandedPaths"),
               std::vector<std::string>{"/media/a/Card"});
     EXPECT_THROW(prefs.set(&LibraryState::sidebarExpandedPaths, {}), std::invalid_argument);
+    const auto profilesRevision = model->state().profilesRevision;
     prefs.setActiveLogProfile("soccer");
     EXPECT_EQ(defaults->string("logSelector.activeProfileID"), "soccer");
-    EXPECT_EQ(model->state().profilesRevision, 1);
+    EXPECT_EQ(model->state().profilesRevision, profilesRevision + 1);
     EXPECT_THROW(prefs.set(&LibraryState::searchText, "x"), std::invalid_argument);
 
     auto next = build();

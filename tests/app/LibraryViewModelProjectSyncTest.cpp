@@ -70,5 +70,50 @@ TEST_F(LibraryViewModelProjectSyncTest, AStaleLoadTouchesNeitherProjectsNorFiles
     EXPECT_EQ(core::ProjectStore(volA).list().size(), 1u) << "no bin written for a stale load";
 }
 
+TEST_F(LibraryViewModelProjectSyncTest, EditsInQuickSuccessionMakeOneDebouncedWrite) {
+    auto& state = model->mutableState();
+    state.projects["p1"] = project("p1", "first", 10);
+    state.projectHomeByID["p1"] = core::ProjectHome::volume(volA);
+    model->projectSync().scheduleProjectWrite("p1");
+    state.projects["p1"] = project("p1", "second", 11);
+    model->projectSync().scheduleProjectWrite("p1");
+    EXPECT_FALSE(core::ProjectStore(volA).read("p1")) << "nothing is written before the pause";
+    ASSERT_TRUE(pumpUntil([&] { return core::ProjectStore(volA).read("p1").has_value(); }));
+    EXPECT_EQ(core::ProjectStore(volA).read("p1")->name, "second");
+    EXPECT_FALSE(model->projectSync().hasPendingProjectWrites());
+}
+
+TEST_F(LibraryViewModelProjectSyncTest, AFlushWritesPendingProjectsAtOnceAndCancelsTheirDebouncedWrites) {
+    auto& state = model->mutableState();
+    state.projects["p1"] = project("p1", "flushed", 10);
+    state.projects["p2"] = project("p2", "homeless", 10);
+    state.projects["p3"] = project("p3", "untouched", 10);
+    state.projectHomeByID["p1"] = core::ProjectHome::volume(volA);
+    state.projectHomeByID["p3"] = core::ProjectHome::volume(volA);
+    model->projectSync().scheduleProjectWrite("p1");
+    model->projectSync().scheduleProjectWrite("p2");
+    ASSERT_TRUE(finished(model->projectSync().flushPendingProjectWrites()));
+    EXPECT_EQ(core::ProjectStore(volA).read("p1")->name, "flushed");
+    EXPECT_FALSE(core::ProjectStore(volA).read("p3")) << "only projects with a pending write";
+    EXPECT_FALSE(model->projectSync().hasPendingProjectWrites());
+
+    // The cancelled debounced write does not come later with a newer in-memory state.
+    state.projects["p1"] = project("p1", "edited after the flush", 12);
+    QElapsedTimer waited;
+    waited.start();
+    pumpUntil([&] { return waited.elapsed() > 800; });
+    EXPECT_EQ(core::ProjectStore(volA).read("p1")->name, "flushed");
+}
+
+TEST_F(LibraryViewModelProjectSyncTest, OpeningRootsFlushesPendingProjectWrites) {
+    auto& state = model->mutableState();
+    state.projects["p1"] = project("p1", "pending", 10);
+    state.projectHomeByID["p1"] = core::ProjectHome::volume(volB);
+    model->projectSync().scheduleProjectWrite("p1");
+    model->opening().loadRoots({card});
+    EXPECT_FALSE(model->projectSync().hasPendingProjectWrites()) << "flushed as the load starts";
+    ASSERT_TRUE(pumpUntil([&] { return core::ProjectStore(volB).read("p1").has_value(); }));
+}
+
 } // namespace
 } // namespace quillon::app

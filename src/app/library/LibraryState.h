@@ -8,6 +8,7 @@
 #include "core/library/GridOrientationMode.h"
 #include "core/library/SmartCollection.h"
 #include "core/library/SortField.h"
+#include "core/media/DerivativeOrigin.h"
 #include "core/media/ImageMetadata.h"
 #include "core/media/MediaAsset.h"
 #include "core/media/MediaFingerprint.h"
@@ -16,6 +17,7 @@
 #include "core/multicam/MulticamStack.h"
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
+#include "core/palette/LogSelectorProfile.h"
 #include "core/platform/PathKeySet.h"
 #include "core/projects/ClipProject.h"
 #include "core/projects/ProjectHome.h"
@@ -44,6 +46,10 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+namespace quillon::core {
+class KeelsonModel;
+}
 
 namespace quillon::index {
 class Database;
@@ -159,6 +165,13 @@ struct LibraryState {
     std::map<std::string, core::ProjectHome> projectHomeByID;
     std::map<std::string, std::filesystem::path> knownProjectRoots;
 
+    // Derivatives: where each derivative of a clip came from (by kind), told through derivationsRevision,
+    // which also advances when a derivation edge was recorded. `keelson`: the shared-storage model,
+    // absent until wired (untracked).
+    std::unordered_map<core::AssetID, std::map<std::string, core::DerivativeOrigin>> derivativeProvenance;
+    std::int64_t derivationsRevision = 0;
+    std::weak_ptr<core::KeelsonModel> keelson;
+
     // Clip structure.
     std::unordered_map<core::AssetID, index::VirtualClipRow> virtualClipByID;
 
@@ -268,6 +281,8 @@ struct LibraryState {
     // Revisions that preference changes advance.
     std::int64_t playbackSourceRevision = 0;
     std::int64_t profilesRevision = 0;
+    // The loaded logging profiles, told through profilesRevision.
+    std::vector<core::LogSelectorProfile> logProfiles;
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;

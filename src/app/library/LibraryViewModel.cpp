@@ -3,6 +3,7 @@
 #include "app/library/LibraryViewModelAIJournal.h"
 #include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
+#include "app/library/LibraryViewModelDerivations.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
@@ -19,6 +20,7 @@
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "app/library/LibraryViewModelUnmount.h"
+#include "app/library/LibraryViewModelVaultManifest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
 #include "core/platform/UserDefaults.h"
 #include "index/db/Database.h"
@@ -32,6 +34,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
+      derivations_(std::make_unique<LibraryViewModelDerivations>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
@@ -48,11 +51,13 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
+      vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));
     state_.smartCollections = smartCollectionStore_.collections();
+    vaultManifest_->loadLogProfiles();
     routing_->members().startMemberHandleUnmountWatch();
     statusClear_.setSingleShot(true);
     statusClear_.setInterval(4000);

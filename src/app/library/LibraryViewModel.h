@@ -25,6 +25,7 @@ namespace quillon::app {
 class LibraryViewModelAIJournal;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
+class LibraryViewModelDerivations;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
@@ -41,6 +42,7 @@ class LibraryViewModelScan;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
 class LibraryViewModelUnmount;
+class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -97,6 +99,7 @@ public:
         smartBinEditor,
         projectsRevision,
         virtualClipByID,
+        derivationsRevision,
         aestheticsStatus,
         activities,
         // Preferences and the revisions they advance.
@@ -256,6 +259,7 @@ public:
     LibraryViewModelAIJournal& aiJournal() { return *aiJournal_; }
     LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
+    LibraryViewModelDerivations& derivations() { return *derivations_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
@@ -272,6 +276,7 @@ public:
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
     LibraryViewModelUnmount& unmount() { return *unmount_; }
+    LibraryViewModelVaultManifest& vaultManifest() { return *vaultManifest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
 
 signals:
@@ -292,6 +297,7 @@ private:
     std::unique_ptr<LibraryViewModelAIJournal> aiJournal_;
     std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
+    std::unique_ptr<LibraryViewModelDerivations> derivations_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
@@ -308,6 +314,7 @@ private:
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
+    std::unique_ptr<LibraryViewModelVaultManifest> vaultManifest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
 };
 

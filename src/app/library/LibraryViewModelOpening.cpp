@@ -105,6 +105,7 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
     model_.assign(&LibraryState::visibleAssetIDs, AssetIDSet(), Property::visibleAssetIDs);
     model_.precacheDemand().resetVisibleSetState();
     model_.assign(&LibraryState::showRecoveryBanner, false, Property::showRecoveryBanner);
+    model_.projectSync().flushPendingProjectWrites();
 
     std::set<std::string> next, current;
     for (const auto& root : roots) next.insert(index::standardizedPath(root));
@@ -149,6 +150,7 @@ void LibraryViewModelOpening::resetForLoad(const std::vector<std::filesystem::pa
     state.assetIDByContentKey.clear();
     state.contentKeyByAssetID.clear();
     state.assetIDByPath.clear();
+    state.derivativeProvenance.clear();
 
     model_.assign(&LibraryState::activeProjectID, keepProjectActive, Property::activeProjectID);
     model_.filter().invalidateFilter("_activeProjectID");

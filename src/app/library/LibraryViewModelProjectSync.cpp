@@ -2,7 +2,9 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelRouting.h"
+#include "app/library/LibraryViewModelVaultManifest.h"
 #include "core/common/Log.h"
+#include "core/concurrency/Deadline.h"
 #include "core/projects/ProjectStore.h"
 #include "core/projects/SmartBinMigration.h"
 #include "index/routing/IndexLocator.h"
@@ -14,6 +16,7 @@ namespace quillon::app {
 
 void LibraryViewModelProjectSync::startProjectSyncOnOpen(std::int64_t generation) {
     model_.tasks().start("projects " + std::to_string(generation), [this, generation](std::stop_token) {
+        model_.vaultManifest().syncVaultManifestOnOpen(generation);
         syncProjectsOnOpen(generation);
         migrateSmartCollectionsIntoBins(generation);
     });
@@ -87,6 +90,55 @@ void LibraryViewModelProjectSync::migrateSmartCollectionsIntoBins(std::int64_t g
     tasks.onMain([&] {
         if (model_.isLoadCurrent(generation)) absorb(result.created, input->home);
     });
+}
+
+void LibraryViewModelProjectSync::scheduleProjectWrite(const std::string& id) {
+    auto& timer = projectWriteTasks_[id];
+    timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id] { writeProjectNow(id); });
+    timer->start(500);
+}
+
+void LibraryViewModelProjectSync::writeProjectNow(const std::string& id) {
+    // The firing timer goes once its signal returns; a later edit schedules a new write.
+    if (const auto pending = projectWriteTasks_.find(id); pending != projectWriteTasks_.end()) {
+        pending->second.release()->deleteLater();
+        projectWriteTasks_.erase(pending);
+    }
+    const auto& state = model_.state();
+    const auto project = state.projects.find(id);
+    const auto home = state.projectHomeByID.find(id);
+    if (project == state.projects.end() || home == state.projectHomeByID.end()) return;
+    model_.tasks().start("project write", [this, held = project->second, home = home->second](std::stop_token) {
+        const auto stored = writeBounded(held, home);
+        if (stored && !(*stored == held)) model_.tasks().onMain([&] { absorb({*stored}, home); });
+    });
+}
+
+LibraryTasks::Handle LibraryViewModelProjectSync::flushPendingProjectWrites() {
+    if (projectWriteTasks_.empty()) return {};
+    std::vector<std::pair<core::ClipProject, core::ProjectHome>> writes;
+    const auto& state = model_.state();
+    for (const auto& [id, project] : state.projects) {
+        if (!projectWriteTasks_.contains(id)) continue;
+        if (const auto home = state.projectHomeByID.find(id); home != state.projectHomeByID.end())
+            writes.emplace_back(project, home->second);
+    }
+    projectWriteTasks_.clear();
+    return model_.tasks().start("project flush", [writes = std::move(writes)](std::stop_token) {
+        for (const auto& [project, home] : writes) writeBounded(project, home);
+    });
+}
+
+std::optional<core::ClipProject> LibraryViewModelProjectSync::writeBounded(const core::ClipProject& project,
+                                                                           const core::ProjectHome& home) {
+    try {
+        return core::Deadline::bounded(3.0, [project, home] { return core::ProjectStore(home).upsert(project); });
+    } catch (const std::exception& error) {
+        core::log::info("Project {} not written: {}", project.id, error.what());
+        return std::nullopt;
+    }
 }
 
 } // namespace quillon::app

@@ -6,6 +6,7 @@
 #include "identity/VirtualClipID.h"
 #include "index/db/Transaction.h"
 #include "index/tables/ai/DatabaseReasoning.h"
+#include "index/tables/clips/DatabaseDerivationEdges.h"
 #include "index/tables/library/DatabaseBinItems.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseNativeProvenance.h"
@@ -464,30 +465,7 @@ void DatabaseQuillJSON::applyDerivationEdges(Database::Access& access,
             if (lookup.step()) stored = lookup.real(0);
         }
         if (stored && (!authoritative || *stored > core::unixSeconds(edge.updatedAt))) continue;
-        std::optional<std::string> mapping;
-        if (edge.timeMapping) mapping = core::json::encode(nlohmann::json(*edge.timeMapping));
-        Statement upsert = access.prepare(
-            "INSERT INTO derivation_edges (id, parent_content_key, parent_path, child_content_key, "
-            "child_path, "
-            "transform_kind, time_mapping, tool, traveling, deleted, created_at, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
-            "parent_content_key = excluded.parent_content_key, parent_path = excluded.parent_path, "
-            "child_content_key = excluded.child_content_key, child_path = excluded.child_path, "
-            "transform_kind = excluded.transform_kind, time_mapping = excluded.time_mapping, "
-            "tool = excluded.tool, traveling = 1, deleted = excluded.deleted, "
-            "created_at = excluded.created_at, updated_at = excluded.updated_at");
-        upsert.bindText(1, edge.id);
-        upsert.bindOptionalText(2, edge.parent.contentKey);
-        upsert.bindText(3, edge.parent.pathHint);
-        upsert.bindOptionalText(4, edge.child.contentKey);
-        upsert.bindText(5, edge.child.pathHint);
-        upsert.bindText(6, edge.transformKind);
-        upsert.bindOptionalText(7, mapping);
-        upsert.bindOptionalText(8, edge.tool);
-        upsert.bindInt64(9, edge.deleted ? 1 : 0);
-        upsert.bindDouble(10, core::unixSeconds(edge.createdAt));
-        upsert.bindDouble(11, core::unixSeconds(edge.updatedAt));
-        upsert.stepDone();
+        DatabaseDerivationEdges::writeDerivationEdge(access, edge, true);
     }
 }
 
