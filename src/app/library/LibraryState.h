@@ -98,6 +98,7 @@ struct LibraryState {
     bool showingRecycleBin = false;
     bool showingRejectedClips = false;
     bool showRecoveryBanner = false;
+    bool safeMode = false; // decided at construction from the launch sentinel
 
     // Grid decorations read from the index.
     std::unordered_map<core::AssetID, std::int64_t> ratingByAsset;
