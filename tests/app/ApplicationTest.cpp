@@ -1,6 +1,6 @@
 #include "app/shell/Application.h"
-#include "app/shell/MainWindow.h"
 #include "core/concurrency/MainThread.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,20 +23,8 @@ namespace {
 
 QApplication& qtApp() { return *static_cast<QApplication*>(QApplication::instance()); }
 
-TEST(Application, OpensOneMainWindowTitledQuillonAndQuits) {
-    quillon::app::Application application(qtApp());
-    EXPECT_EQ(application.mainWindow().windowTitle(), QStringLiteral("Quillon"));
-    bool shownWhileRunning = false;
-    QTimer::singleShot(50, [&] {
-        shownWhileRunning = application.mainWindow().isVisible();
-        QApplication::quit();
-    });
-    EXPECT_EQ(application.run(), 0);
-    EXPECT_TRUE(shownWhileRunning);
-}
-
 TEST(Application, PostedWorkRunsOnTheMainThreadOnlyWhileItsGenerationIsCurrent) {
-    quillon::app::Application application(qtApp());
+    quillon::app::Application application(qtApp(), nullptr);
     quillon::core::Generation generation;
     const auto stale = generation.current();
     const auto current = generation.advance();
@@ -57,6 +45,9 @@ TEST(Application, PostedWorkRunsOnTheMainThreadOnlyWhileItsGenerationIsCurrent) 
 // The real executable starts with the offscreen platform and quits cleanly on SIGTERM.
 TEST(Application, ExecutableStartsAndQuitsCleanlyOnTerminate) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    quillon::test::TempDir home;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ::setenv(variable, (home / variable).c_str(), 1);
     char* argv[] = {const_cast<char*>(QUILLON_EXECUTABLE), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, QUILLON_EXECUTABLE, nullptr, nullptr, argv, environ), 0);

@@ -97,8 +97,9 @@ struct LibraryState {
     std::int64_t cachedFilteredIDSetVersion = -1;                // untracked
     bool showingRecycleBin = false;
     bool showingRejectedClips = false;
+    bool safeMode = false;
     bool showRecoveryBanner = false;
-    bool safeMode = false; // decided at construction from the launch sentinel
+    bool onboardingWantsProVideoCheck = false;
 
     // Grid decorations read from the index.
     std::unordered_map<core::AssetID, std::int64_t> ratingByAsset;

@@ -72,6 +72,7 @@ public:
         showingRejectedClips,
         showRecoveryBanner,
         safeMode,
+        onboardingWantsProVideoCheck,
         ratingByAsset,
         reviewFlagByAsset,
         reframeByAsset,

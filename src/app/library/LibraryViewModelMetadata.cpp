@@ -3,11 +3,15 @@
 #include "app/library/LibraryViewModel.h"
 #include "core/common/Caught.h"
 #include "core/common/Uuid.h"
+#include "core/media/CameraSidecarParser.h"
+#include "core/media/MetadataExtractor.h"
 #include "core/precache/PrecacheCoordinator.h"
+#include "core/rename/SlateParser.h"
 #include "index/db/Database.h"
 #include "index/tables/clips/DatabaseMetadata.h"
 
 #include <chrono>
+#include <fmt/format.h>
 
 namespace quillon::app {
 
@@ -25,6 +29,18 @@ template <class Map> Map mergedMissing(const Map& current, Map found) {
     for (auto& [id, value] : found)
         merged.try_emplace(id, std::move(value));
     return merged;
+}
+
+std::string_view sourceWord(core::ResolvedPerceptionFormat::Source source) {
+    using Source = core::ResolvedPerceptionFormat::Source;
+    switch (source) {
+    case Source::manualOverride: return "override";
+    case Source::metadata: return "metadata";
+    case Source::heuristic: return "heuristic";
+    case Source::assumed: return "assumed";
+    case Source::undetermined: return "undetermined";
+    }
+    return "undetermined";
 }
 
 } // namespace
@@ -113,6 +129,42 @@ void LibraryViewModelMetadata::hydrateAllMetadata() {
     if (submissions.empty()) return;
     model_.precache().submitBatch(submissions, token);
     tasks.onMain([&] { model_.activity().finish(activity); });
+}
+
+std::optional<core::VideoMetadata> LibraryViewModelMetadata::probeVideo(const std::filesystem::path& url) {
+    return core::caught([&] { return core::MetadataExtractor::extractVideo(url); });
+}
+
+std::optional<core::ImageMetadata> LibraryViewModelMetadata::probeImage(const std::filesystem::path& url) {
+    return core::caught([&] { return core::MetadataExtractor::extractImage(url); });
+}
+
+core::CameraExposure LibraryViewModelMetadata::probeCameraExposure(const std::filesystem::path& url) {
+    auto exposure = core::CameraSidecarParser::parse(url).value_or(core::CameraExposure{});
+    if (exposure.scene && exposure.shot && exposure.take) return exposure;
+    auto slate = core::SlateParser::parse(url.filename().string());
+    if (!exposure.scene) exposure.scene = std::move(slate.scene);
+    if (!exposure.shot) exposure.shot = std::move(slate.shot);
+    if (!exposure.take) exposure.take = std::move(slate.take);
+    return exposure;
+}
+
+std::string
+LibraryViewModelMetadata::gateDetectedSummary(const std::vector<core::LogFormatGate::ClipResolution>& resolutions) {
+    const auto counts = core::LogFormatGate::resolvedCounts(resolutions);
+    if (counts.empty()) return {};
+    constexpr std::size_t kShown = 4;
+    std::string summary = "Detected: ";
+    for (std::size_t i = 0; i < counts.size() && i < kShown; ++i) {
+        const auto& entry = counts[i];
+        if (i > 0) summary += " \u00b7 ";
+        const bool displayReady = !entry.format || *entry.format == core::LogFormat::rec709;
+        summary += displayReady ? fmt::format("{} display-ready ({})", entry.count, sourceWord(entry.source))
+                                : fmt::format("{} {} ({})", entry.count, core::displayLabel(*entry.format),
+                                              sourceWord(entry.source));
+    }
+    if (counts.size() > kShown) summary += " \u00b7 \u2026";
+    return summary;
 }
 
 } // namespace quillon::app

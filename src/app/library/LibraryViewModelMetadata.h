@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/common/AssetID.h"
+#include "core/media/CameraExposure.h"
 #include "core/media/ImageMetadata.h"
+#include "core/media/LogFormatGate.h"
 #include "core/media/MediaAsset.h"
 #include "core/media/VideoMetadata.h"
 #include "core/precache/PrecacheSubmission.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +55,20 @@ public:
     missingMetadataSubmissions(const std::vector<core::MediaAsset>& assets,
                                const std::unordered_map<core::AssetID, core::VideoMetadata>& video,
                                const std::unordered_map<core::AssetID, core::ImageMetadata>& image);
+
+    // Work items of the per-clip metadata extraction; each blocks its caller and never throws.
+    // The quick facts of a video file; none when it cannot be probed.
+    static std::optional<core::VideoMetadata> probeVideo(const std::filesystem::path& url);
+    // The quick facts of a still; none when it cannot be probed.
+    static std::optional<core::ImageMetadata> probeImage(const std::filesystem::path& url);
+    // The camera sidecar's exposure (empty without one), with scene, shot and take it lacks filled from
+    // the slate in the clip's file name; the sidecar's values are never replaced.
+    static core::CameraExposure probeCameraExposure(const std::filesystem::path& url);
+
+    // "Detected: " and up to four groups of the resolved clips, largest first ("12 S-Log3 (metadata)",
+    // "3 display-ready (assumed)"), joined by " · ", with " · …" after a fourth when there are
+    // more; "" without clips.
+    static std::string gateDetectedSummary(const std::vector<core::LogFormatGate::ClipResolution>& resolutions);
 
 private:
     LibraryViewModel& model_;

@@ -1,6 +1,5 @@
 #include "app/shell/Application.h"
 
-#include "app/shell/MainWindow.h"
 #include "core/common/Log.h"
 #include "core/concurrency/MainThread.h"
 
@@ -25,33 +24,33 @@ void onSignal(int) {
 } // namespace
 
 struct Application::Impl {
-    QApplication& qt;
     std::unique_ptr<QSocketNotifier> signalNotifier;
-    std::unique_ptr<MainWindow> window;
-    explicit Impl(QApplication& q) : qt(q) {}
 };
 
-Application::Application(QApplication& qt) : impl_(std::make_unique<Impl>(qt)) {
+Application::Application(QApplication& qt, std::function<void()> onTerminationSignal)
+    : impl_(std::make_unique<Impl>()) {
     QApplication::setApplicationName(QStringLiteral("Quillon"));
+    QApplication::setQuitOnLastWindowClosed(false);
     core::setMainThreadPoster([&qt](std::function<void()> work) {
         QMetaObject::invokeMethod(&qt, std::move(work), Qt::QueuedConnection);
     });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         impl_->signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(impl_->signalNotifier.get(), &QSocketNotifier::activated, &qt, [] {
-            char byte = 0;
-            [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
-            core::log::info("[app] quit requested by signal");
-            QApplication::quit();
-        });
+        QObject::connect(impl_->signalNotifier.get(), &QSocketNotifier::activated, &qt,
+                         [quit = std::move(onTerminationSignal)] {
+                             char byte = 0;
+                             [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
+                             core::log::info("[app] quit requested by signal");
+                             if (quit) quit();
+                             else QApplication::quit();
+                         });
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
     }
-    impl_->window = std::make_unique<MainWindow>();
 }
 
 Application::~Application() {
@@ -62,15 +61,6 @@ Application::~Application() {
         fd = -1;
     }
     core::setMainThreadPoster(nullptr);
-}
-
-MainWindow& Application::mainWindow() { return *impl_->window; }
-
-int Application::run() {
-    impl_->window->show();
-    const int status = QApplication::exec();
-    core::log::info("[app] quit with status {}", status);
-    return status;
 }
 
 } // namespace quillon::app

@@ -1,24 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QApplication;
 
 namespace quillon::app {
 
-class MainWindow;
-
-// Process-wide set-up of the application: the main-thread poster for background work and a clean
-// quit on SIGTERM, SIGINT and SIGHUP.
+// Process-wide set-up of the application: the main-thread poster for background work, and SIGTERM,
+// SIGINT and SIGHUP turned into a main-thread call (the quit sequence) through a self-pipe.
 class Application {
 public:
-    explicit Application(QApplication& qt);
+    Application(QApplication& qt, std::function<void()> onTerminationSignal);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
-
-    MainWindow& mainWindow();
-    int run();
 
 private:
     struct Impl;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillon::core {
+class UserDefaults;
+class VolumeLocator;
+}
+
+namespace quillon::app {
+
+class LibraryViewModel;
+class MainWindow;
+class QuillonAppDelegate;
+class SelectionSelfTest;
+class UpdaterManager;
+class WindowScenes;
+
+// The application object: builds, once per process and in order, the objects every window shares
+// (the delegate, the library model, the updater), declares the scenes, and runs each main window's
+// launch tasks when it is first shown. Main thread.
+class QuillonApp : public QObject {
+    Q_OBJECT
+public:
+    // `volumes`: the shared locator when none.
+    explicit QuillonApp(core::UserDefaults& defaults, core::VolumeLocator* volumes = nullptr, QObject* parent = nullptr);
+    ~QuillonApp() override;
+
+    // The library model of the process, after the one-time settings repairs; opens no folder.
+    static std::unique_ptr<LibraryViewModel> makeLibraryAtLaunch(core::UserDefaults& defaults,
+                                                                core::VolumeLocator* volumes = nullptr);
+
+    QuillonAppDelegate& delegate() { return *delegate_; }
+    LibraryViewModel& library() { return *library_; }
+    WindowScenes& scenes() { return *scenes_; }
+    const UpdaterManager& updater() const { return *updater_; }
+    bool startedTourAtLaunch() const { return startedTourAtLaunch_; }
+
+    // A new instance of the main window group, shown.
+    MainWindow& openMainWindow();
+    const std::vector<QPointer<MainWindow>>& mainWindows() const { return mainWindows_; }
+
+    // A URL delivered to the application (the sign-in callback).
+    void openURL(const QString& url);
+
+    // The quit sequence's hooks (quit guard snapshot, final flush), installed when a main window's
+    // content is first shown.
+    void installQuitHooks();
+
+private:
+    void runLaunchTasks(MainWindow& window);
+    void runWelcomeTourTask();
+    void runLaunchRootTask();
+    void runSelectionSelfTest(std::int64_t count);
+    void closeMainWindow(MainWindow& window);
+
+    core::UserDefaults& defaults_;
+    std::unique_ptr<QuillonAppDelegate> delegate_;
+    std::unique_ptr<LibraryViewModel> library_;
+    std::unique_ptr<UpdaterManager> updater_;
+    bool startedTourAtLaunch_ = false;
+    std::unique_ptr<WindowScenes> scenes_;
+    std::vector<QPointer<MainWindow>> mainWindows_;
+    std::unique_ptr<SelectionSelfTest> selfTest_;
+};
+
+} // namespace quillon::app

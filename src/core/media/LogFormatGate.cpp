@@ -1,0 +1,30 @@
+#include "core/media/LogFormatGate.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace quillon::core {
+
+std::vector<LogFormatGate::ResolvedCount> LogFormatGate::resolvedCounts(const std::vector<ClipResolution>& clips) {
+    std::vector<ResolvedCount> out;
+    for (const auto& clip : clips) {
+        const auto& resolution = clip.resolution;
+        const auto entry = std::find_if(out.begin(), out.end(), [&](const ResolvedCount& c) {
+            return c.format == resolution.format && c.source == resolution.source;
+        });
+        if (entry != out.end())
+            ++entry->count;
+        else
+            out.push_back({resolution.format, resolution.source, 1});
+    }
+    const auto rawText = [](const std::optional<LogFormat>& format) {
+        return format ? toString(*format) : std::string_view();
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const ResolvedCount& a, const ResolvedCount& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return rawText(a.format) < rawText(b.format);
+    });
+    return out;
+}
+
+} // namespace quillon::core

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/common/AssetID.h"
+#include "core/media/ResolvedPerceptionFormat.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::core {
+
+// Rules of the log-format gate run before an AI pass. Pure functions.
+struct LogFormatGate {
+    // The outcome of the picture check on a clip.
+    struct PixelVerdict {
+        bool isLog = false;
+        double confidence = 0;   // 0 to 1
+        double whiteCeiling = 0; // 0 when nothing was measured
+
+        bool operator==(const PixelVerdict&) const = default;
+    };
+
+    // The facts of one clip that the gate decides on.
+    struct ClipResolution {
+        AssetID id;
+        ResolvedPerceptionFormat resolution;
+        std::optional<double> heuristicConfidence;
+        std::optional<PixelVerdict> pixelVerdict;
+        bool deliveryWhitelisted = false;
+        std::string family;
+        std::optional<std::string> heuristicGuess; // raw value of a format
+
+        bool operator==(const ClipResolution&) const = default;
+    };
+
+    struct ResolvedCount {
+        std::optional<LogFormat> format;
+        ResolvedPerceptionFormat::Source source = ResolvedPerceptionFormat::Source::undetermined;
+        std::int64_t count = 0;
+
+        bool operator==(const ResolvedCount&) const = default;
+    };
+
+    // One entry per distinct pair of resolved format and source, largest count first; equal counts by
+    // the format's raw value ascending (no format sorts as the empty text); entries equal in both keep
+    // the order in which their pair first appears.
+    static std::vector<ResolvedCount> resolvedCounts(const std::vector<ClipResolution>& clips);
+};
+
+} // namespace quillon::core
