@@ -127,8 +127,9 @@ function(quillon_test module)
     quillon_sanitizer_test_options(test_${module} "${T_DEPS}")
   endif()
   # Listing the tests of a sanitizer build on a small, busy machine takes longer than the default 5 s.
+  # QUILLON_TESTING keeps the application's diagnostics of a test run in a temporary folder.
   gtest_discover_tests(test_${module} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-    PROPERTIES TIMEOUT ${T_TIMEOUT})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QUILLON_TESTING=1")
 endfunction()
 
 # quillon_bench(<topic> SOURCES ... DEPS ...): a benchmark executable, built but not run by ctest.

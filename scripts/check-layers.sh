@@ -11,7 +11,7 @@ modules="identity core sidecar index app"
 # Folders of a module, lowest first. A module missing here has no folders yet and is checked as a whole.
 # Folders joined by "=" share a layer and never include one another.
 folders="
-core: common time concurrency platform jobs media models scan palette subjects recyclebin timeline multicam reels rename offload transcription library projects suggestions precache
+core: common time concurrency platform diagnostics jobs media models scan palette subjects recyclebin timeline multicam reels rename offload transcription library projects suggestions precache
 sidecar: format merge xmp files
 index: lease db tables sync=logging=suggest=routing=offload
 app: shell library scenes

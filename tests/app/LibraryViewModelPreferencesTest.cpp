@@ -183,9 +183,11 @@ TEST_F(LibraryViewModelPreferencesTest, StoredValuesReadByTheirRuleWithTypesClam
         auto model = std::make_unique<LibraryViewModel>(
             LibraryViewModel::Services{*defaults, nullptr, std::vector<std::string>{}});
         c.check(model->state());
-        // Reading writes nothing back (the missing marker author included).
+        // Reading writes nothing back (the missing marker author included); the construction's own flags
+        // (the frame-defaults stamp, the launch sentinel) are not preferences.
         auto keysAfter = defaults->keys();
         std::erase(keysAfter, std::string(core::AIFrameDefaultsStamp::stampedFlagKey));
+        std::erase(keysAfter, std::string("Quillon.launchSentinel"));
         EXPECT_EQ(keysAfter, keysBefore);
     }
 }

@@ -22,9 +22,14 @@
 #include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVaultManifest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
+#include "app/shell/Diagnostics.h"
+#include "core/common/Log.h"
+#include "core/common/QuillonVersion.h"
 #include "core/platform/UserDefaults.h"
 #include "index/db/Database.h"
 #include "index/routing/MemberIndexHandles.h"
+
+#include <unistd.h>
 
 namespace quillon::app {
 
@@ -59,6 +64,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
     state_.smartCollections = smartCollectionStore_.collections();
     vaultManifest_->loadLogProfiles();
     routing_->members().startMemberHandleUnmountWatch();
+    applyLaunchSentinel();
     statusClear_.setSingleShot(true);
     statusClear_.setInterval(4000);
     connect(&statusClear_, &QTimer::timeout, this,
@@ -70,6 +76,36 @@ LibraryViewModel::~LibraryViewModel() {
     // Tasks reach the state and the features: stop them before either goes.
     tasks_.shutdown();
     activity_.onChange = nullptr;
+}
+
+Diagnostics& LibraryViewModel::diagnostics() {
+    return services_.diagnostics ? *services_.diagnostics : Diagnostics::shared();
+}
+
+void LibraryViewModel::applyLaunchSentinel() {
+    using core::SessionSentinel;
+    constexpr std::string_view kLaunchSentinel = "Quillon.launchSentinel";
+    const auto verdict = diagnostics().markSessionRunning();
+    const auto* crashed = std::get_if<SessionSentinel::Crashed>(&verdict);
+    const auto* concurrent = std::get_if<SessionSentinel::Concurrent>(&verdict);
+    const bool safeMode = !concurrent && (crashed || services_.defaults.boolOr(kLaunchSentinel, false));
+    assign(&LibraryState::safeMode, safeMode, Property::safeMode);
+    assign(&LibraryState::showRecoveryBanner, safeMode, Property::showRecoveryBanner);
+    services_.defaults.setBool(kLaunchSentinel, true);
+
+    const auto launch = "app launch v" + core::QuillonVersion::string() + " pid " + std::to_string(::getpid());
+    if (crashed) {
+        const auto description = SessionSentinel::crashDescription(crashed->previous);
+        core::log::warning("Quillon {} \u2014 Help \u25b8 Save Diagnostics Report\u2026 captures the context",
+                           description);
+        diagnostics().breadcrumb(launch + " \u2014 CRASH DETECTED: " + description);
+    } else if (concurrent) {
+        const auto description = SessionSentinel::concurrentDescription(concurrent->peer);
+        core::log::info("Quillon {} \u2014 this instance starts normally, without safe mode", description);
+        diagnostics().breadcrumb(launch + " \u2014 CONCURRENT: " + description);
+    } else {
+        diagnostics().breadcrumb(launch + " \u2014 previous shutdown clean");
+    }
 }
 
 void LibraryViewModel::bump(std::int64_t LibraryState::*counter, Property property) {

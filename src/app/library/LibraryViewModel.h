@@ -22,6 +22,7 @@ class VolumeLocator;
 
 namespace quillon::app {
 
+class Diagnostics;
 class LibraryViewModelAIJournal;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
@@ -72,6 +73,7 @@ public:
         showingRecycleBin,
         showingRejectedClips,
         showRecoveryBanner,
+        safeMode,
         onboardingWantsProVideoCheck,
         ratingByAsset,
         reviewFlagByAsset,
@@ -200,6 +202,8 @@ public:
         // The keys `defaults` held before this launch wrote any (one-time migrations judge prior use
         // by them); taken when the model is built when none.
         std::optional<std::vector<std::string>> keysBeforeLaunch = std::nullopt;
+        // The session marker and the journals; the process's diagnostics when none.
+        Diagnostics* diagnostics = nullptr;
     };
 
     // Reads the preferences and runs the one-time migrations; opens nothing. With `rootURL`, `roots`
@@ -222,6 +226,7 @@ public:
     // The tags in use, for completing tag entry; filled from the open index.
     index::TagVocabulary& tagVocabulary() { return tagVocabulary_; }
     core::PrecacheCoordinator& precache() { return precache_; }
+    Diagnostics& diagnostics();
 
     // Stores `value` in a tracked member; views are told only when it differs from the current value.
     template <class T, class V> void assign(T LibraryState::*member, V&& value, Property property) {
@@ -283,6 +288,9 @@ signals:
     void changed(quillon::app::LibraryViewModel::Property property);
 
 private:
+    // Safe mode and the recovery banner from the session marker and "Quillon.launchSentinel".
+    void applyLaunchSentinel();
+
     Services services_;
     LibraryState state_;
     QTimer statusClear_;

@@ -3,7 +3,9 @@
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
+#include "app/shell/Diagnostics.h"
 #include "core/common/Log.h"
+#include "core/diagnostics/BreadcrumbLine.h"
 #include "core/library/BucketReadPolicy.h"
 #include "index/db/Database.h"
 #include "index/db/StandardizedPath.h"
@@ -26,8 +28,8 @@ LibraryViewModelRouting::LibraryViewModelRouting(LibraryViewModel& model) : mode
     options.openIndexDatabase = [this](const std::filesystem::path& volumeRoot) {
         return model_.indexOpen().openIndexDatabase(volumeRoot);
     };
-    options.breadcrumb = [](const std::string& line, std::chrono::system_clock::time_point) {
-        core::log::info("{}", line);
+    options.breadcrumb = [this](const std::string& line, std::chrono::system_clock::time_point at) {
+        model_.diagnostics().breadcrumbPump().push(core::BreadcrumbLine::format(line, at));
     };
     options.defaults = &model_.services().defaults;
     options.locator = model_.services().volumes;
