@@ -128,4 +128,26 @@ TEST(AppPaths, FollowTheXdgVariables) {
     EXPECT_TRUE(core::AppPaths::applicationSupport().is_absolute());
 }
 
+TEST(AppPaths, DiagnosticsFolderFollowsItsVariableWhenSet) {
+    test::TempDir dir;
+    test::ScopedXdg xdg(dir.path());
+    for (const char* empty : {static_cast<const char*>(nullptr), ""}) {
+        if (empty) ::setenv("QUILLON_DIAGNOSTICS_DIR", empty, 1); else ::unsetenv("QUILLON_DIAGNOSTICS_DIR");
+        EXPECT_EQ(core::AppPaths::diagnostics(), dir / "XDG_DATA_HOME" / "Quillon" / "diagnostics");
+    }
+    ::setenv("QUILLON_DIAGNOSTICS_DIR", (dir / "diag").c_str(), 1);
+    EXPECT_EQ(core::AppPaths::diagnostics(), dir / "diag");
+    ::unsetenv("QUILLON_DIAGNOSTICS_DIR");
+}
+
+TEST(FileIO, AppendAddsToTheEndAndCreatesOnlyWhenAsked) {
+    test::TempDir dir;
+    const auto file = dir / "log.jsonl";
+    EXPECT_THROW(core::appendToFile(file, "a\n"), core::FileError);
+    EXPECT_FALSE(fs::exists(file));
+    core::appendToFile(file, "a\n", true);
+    core::appendToFile(file, "b\n");
+    EXPECT_EQ(core::readFile(file), "a\nb\n");
+}
+
 } // namespace

@@ -22,6 +22,10 @@ std::filesystem::path xdg(const char* variable, const char* fallbackUnderHome) {
 } // namespace
 
 std::filesystem::path AppPaths::applicationSupport() { return xdg("XDG_DATA_HOME", ".local/share") / "Quillon"; }
+std::filesystem::path AppPaths::diagnostics() {
+    if (const char* v = std::getenv("QUILLON_DIAGNOSTICS_DIR"); v && *v) return v;
+    return applicationSupport() / "diagnostics";
+}
 std::filesystem::path AppPaths::caches() { return xdg("XDG_CACHE_HOME", ".cache") / "Quillon"; }
 std::filesystem::path AppPaths::logs() { return xdg("XDG_STATE_HOME", ".local/state") / "Quillon" / "Logs"; }
 std::filesystem::path AppPaths::config() { return xdg("XDG_CONFIG_HOME", ".config") / "Quillon"; }

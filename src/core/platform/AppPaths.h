@@ -8,6 +8,9 @@ namespace quillon::core {
 struct AppPaths {
     // $XDG_DATA_HOME/Quillon (default ~/.local/share/Quillon): projects, profiles, journals, index copies.
     static std::filesystem::path applicationSupport();
+    // The diagnostics folder: "QUILLON_DIAGNOSTICS_DIR" when set and not empty, else applicationSupport()
+    // / "diagnostics". Journals and session markers.
+    static std::filesystem::path diagnostics();
     // $XDG_CACHE_HOME/Quillon (default ~/.cache/Quillon): proxies, filmstrips, waveforms.
     static std::filesystem::path caches();
     // $XDG_STATE_HOME/Quillon/Logs (default ~/.local/state/Quillon/Logs): offload traces, stall samples.
