@@ -20,6 +20,8 @@
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
+#include "core/common/Log.h"
+#include "core/platform/AppPaths.h"
 #include "core/platform/UserDefaults.h"
 #include "index/db/Database.h"
 #include "index/routing/MemberIndexHandles.h"
@@ -28,6 +30,7 @@ namespace quillon::app {
 
 LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesystem::path> rootURL, QObject* parent)
     : QObject(parent), services_(services),
+      jobs_(core::AppPaths::diagnostics() / core::AssetJobJournal::kFileName),
       smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
       aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
@@ -54,6 +57,11 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));
     state_.smartCollections = smartCollectionStore_.collections();
     routing_->members().startMemberHandleUnmountWatch();
+    // The sink is set before the replay so that the replay's report reaches it.
+    jobs_.setBreadcrumb(services_.jobBreadcrumb
+                            ? services_.jobBreadcrumb
+                            : [](const std::string& event) { core::log::info("{}", event); });
+    jobs_.replayJournal();
     statusClear_.setSingleShot(true);
     statusClear_.setInterval(4000);
     connect(&statusClear_, &QTimer::timeout, this,

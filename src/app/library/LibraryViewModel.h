@@ -13,7 +13,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace quillon::core {
 class UserDefaults;
@@ -196,6 +198,8 @@ public:
         // The keys `defaults` held before this launch wrote any (one-time migrations judge prior use
         // by them); taken when the model is built when none.
         std::optional<std::vector<std::string>> keysBeforeLaunch = std::nullopt;
+        // Where the job engine's events go (the breadcrumb journal); a log line each when none.
+        std::function<void(const std::string& event)> jobBreadcrumb = nullptr;
     };
 
     // Reads the preferences and runs the one-time migrations; opens nothing. With `rootURL`, `roots`
@@ -210,7 +214,8 @@ public:
     const Services& services() const { return services_; }
     LibraryTasks& tasks() { return tasks_; }
     core::ActivityCenter& activity() { return activity_; }
-    // The job engine; its ambient lanes show the background passes of a load.
+    // The job engine: its journal "ai-jobs.jsonl" in the diagnostics folder, replayed when the model is
+    // built; its ambient lanes show the background passes of a load.
     core::AssetJobEngine& jobs() { return jobs_; }
     // Volumes whose playback keeps failing; 3 failures within 300 s mark a volume degraded.
     core::VolumeHealthTracker& volumeHealth() { return volumeHealth_; }
