@@ -9,6 +9,7 @@
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelPeople.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelProjectMembers.h"
@@ -41,6 +42,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       locations_(std::make_unique<LibraryViewModelLocations>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
+      people_(std::make_unique<LibraryViewModelPeople>(*this)),
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
       projectMembers_(std::make_unique<LibraryViewModelProjectMembers>(*this)),

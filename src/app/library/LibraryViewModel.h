@@ -33,6 +33,7 @@ class LibraryViewModelIndexOpen;
 class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
+class LibraryViewModelPeople;
 class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
 class LibraryViewModelProjectMembers;
@@ -82,12 +83,15 @@ public:
         tagsRevision,
         rosters,
         multicamStacksByID,
+        keystoneVerdictByAsset,
         videoMetadataByAsset,
         imageMetadataByAsset,
         topJerseyByAsset,
         frameAnalysisByAsset,
         aestheticsByAsset,
         timecodeMsByAsset,
+        peopleClusters,
+        peopleRevision,
         database,
         searchEngine,
         offlineAssetIDs,
@@ -266,6 +270,7 @@ public:
     LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
+    LibraryViewModelPeople& people() { return *people_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
@@ -302,6 +307,7 @@ private:
     std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
+    std::unique_ptr<LibraryViewModelPeople> people_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;
