@@ -2,10 +2,14 @@
 #include "LibraryViewModelFixture.h"
 #include "app/library/LibraryViewModel.h"
 #include "core/media/ImageMetadata.h"
+#include "core/media/SceneDetector.h"
+#include "core/media/SceneDetectorParams.h"
 #include "core/media/VideoMetadata.h"
 #include "index/db/Database.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
+#include "index/tables/clips/DatabaseContentKeys.h"
+#include "index/tables/media/DatabaseKeystoneVerdicts.h"
 #include "index/tables/media/DatabaseMulticam.h"
 #include "index/tables/people/DatabaseRosters.h"
 #include "sidecar/format/AestheticsObservation.h"
@@ -230,6 +234,83 @@ TEST_F(LibraryViewModelSessionCachesTest, ANewLoadEmptiesThePerVolumeSearchEngin
     EXPECT_TRUE(pumpUntil([&] { return !side->isOpen() && !otherSide->isOpen(); }));
     EXPECT_TRUE(engineIndex->isOpen()) << "only the side handles are the engines' own";
     EXPECT_TRUE(finished(load));
+}
+
+TEST_F(LibraryViewModelSessionCachesTest, EditedMasterVerdictsFollowContentKeysUnderThisRunsSceneToken) {
+    auto db = seededIndex();
+    const AssetID twin("/v/A copy.mov"), other("/v/B.mov");
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& path : {twin, other})
+        index::DatabaseAssets(*db).upsert(core::MediaAsset(path, path.rawValue(), core::MediaKind::video, 1, {}, now),
+                                          now);
+    index::DatabaseContentKeys keys(*db);
+    keys.setContentKey("ck-same", clipA);
+    keys.setContentKey("ck-same", twin);
+    keys.setContentKey("ck-other", other);
+    const core::KeystoneVerdict edited{core::KeystoneSubtype::editedPackage, core::KeystoneStanding::keystone, 12,
+                                       6.0, std::nullopt, 120000, 0.9, "cuts"};
+    const auto tokenFor = [](const std::string& version) {
+        return core::SceneDetectorParams{1.0, std::nullopt, version}.token();
+    };
+    index::DatabaseKeystoneVerdicts verdicts(*db);
+    verdicts.recordKeystoneVerdict("ck-same", tokenFor("v-test"), edited, 1e6, core::KeystoneCostClass::sweep);
+    verdicts.recordKeystoneVerdict("ck-other", tokenFor("another-build"), edited, 1e6,
+                                   core::KeystoneCostClass::sweep);
+    const auto generation = model->advanceLoadGeneration();
+    const auto& state = model->state();
+
+    model->mutableState().sceneDetectFFmpegVersionCache = "v-test";
+    hydrate(db, generation);
+    EXPECT_EQ(state.keystoneVerdictByAsset,
+              (std::unordered_map<AssetID, core::KeystoneVerdict>{{clipA, edited}, {twin, edited}}))
+        << "clips of equal content share the verdict; one of another ffmpeg build is not shown";
+
+    // Without a cached version the installed ffmpeg is asked once and kept.
+    model->mutableState().sceneDetectFFmpegVersionCache.reset();
+    const auto installed = core::SceneDetector::ffmpegVersion();
+    ASSERT_NE(installed, "unknown") << "the tests run ffmpeg";
+    verdicts.recordKeystoneVerdict("ck-other", tokenFor(installed), edited, 1e6, core::KeystoneCostClass::sweep);
+    hydrate(db, generation);
+    EXPECT_EQ(state.sceneDetectFFmpegVersionCache, installed);
+    EXPECT_EQ(state.keystoneVerdictByAsset, (std::unordered_map<AssetID, core::KeystoneVerdict>{{other, edited}}));
+
+    db->exec("DELETE FROM keystone_verdicts");
+    watch();
+    hydrate(db, generation);
+    EXPECT_TRUE(state.keystoneVerdictByAsset.empty()) << "no verdict empties the cache";
+    EXPECT_TRUE(wasAnnounced(Property::keystoneVerdictByAsset));
+}
+
+TEST_F(LibraryViewModelSessionCachesTest, PeopleAreReloadedFromThePrimaryIndexAndEmptiedWithoutOne) {
+    auto db = seededIndex();
+    db->exec(fmt::format("INSERT INTO faces (asset_id, cluster_id, t_ms, bbox_x, bbox_y, bbox_w, bbox_h, "
+                         "confidence) VALUES ('{}', 'person_1', 40, 0, 0, 1, 1, 0.9)",
+                         clipA.rawValue()));
+    db->exec("INSERT INTO face_embeddings (face_id, model, dim, vector) VALUES (1, 'm', 1, x'0000803f')");
+    db->exec("INSERT INTO face_clusters (cluster_id, name) VALUES ('person_1', 'Ana')");
+    const auto generation = model->advanceLoadGeneration();
+    const auto& state = model->state();
+
+    core::FaceClusterSummary stale;
+    stale.clusterID = "stale";
+    model->mutableState().peopleClusters = {stale};
+    hydrate(db, generation);
+    EXPECT_TRUE(state.peopleClusters.empty()) << "no primary index, no people";
+    EXPECT_EQ(state.peopleRevision, 0);
+
+    model->mutableState().database = db;
+    hydrate(db, generation);
+    ASSERT_EQ(state.peopleClusters.size(), 1u);
+    const auto& person = state.peopleClusters.front();
+    EXPECT_EQ(person.name, "Ana");
+    ASSERT_TRUE(person.entityID) << "the named cluster was bound to a person";
+    EXPECT_EQ(db->queryString("SELECT name FROM entities WHERE id = '" + *person.entityID + "'"), "Ana");
+    EXPECT_EQ(state.peopleRevision, 1);
+
+    watch();
+    hydrate(db, generation);
+    EXPECT_FALSE(wasAnnounced(Property::peopleClusters)) << "an unchanged list tells no view";
+    EXPECT_TRUE(wasAnnounced(Property::peopleRevision)) << "the revision advances on every reload";
 }
 
 } // namespace

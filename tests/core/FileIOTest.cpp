@@ -128,4 +128,14 @@ TEST(AppPaths, FollowTheXdgVariables) {
     EXPECT_TRUE(core::AppPaths::applicationSupport().is_absolute());
 }
 
+TEST(FileIO, AppendAddsToTheEndAndCreatesOnlyWhenAsked) {
+    test::TempDir dir;
+    const auto file = dir / "log.jsonl";
+    EXPECT_THROW(core::appendToFile(file, "a\n"), core::FileError);
+    EXPECT_FALSE(fs::exists(file));
+    core::appendToFile(file, "a\n", true);
+    core::appendToFile(file, "b\n");
+    EXPECT_EQ(core::readFile(file), "a\nb\n");
+}
+
 } // namespace

@@ -24,7 +24,9 @@
 #include "core/projects/ProjectRowStore.h"
 #include "core/projects/VaultManifest.h"
 #include "core/rename/RenameTemplate.h"
+#include "core/subjects/FaceClusterSummary.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
+#include "core/timeline/KeystoneVerdict.h"
 #include "core/timeline/MarkerColor.h"
 #include "core/transcription/TranscriberPreference.h"
 #include "index/tables/media/FrameAnalysisRow.h"
@@ -120,6 +122,10 @@ struct LibraryState {
     // Session caches filled from the index once it is open.
     std::vector<core::VaultManifest::Roster> rosters;
     std::map<std::string, core::MulticamStack> multicamStacksByID;
+    // Edited-master verdicts of the open index's clips; clips of equal content share one.
+    std::unordered_map<core::AssetID, core::KeystoneVerdict> keystoneVerdictByAsset;
+    // The ffmpeg version word that scene-detection tokens carry, asked once per run (untracked).
+    std::optional<std::string> sceneDetectFFmpegVersionCache;
     std::unordered_map<core::AssetID, core::VideoMetadata> videoMetadataByAsset;
     std::unordered_map<core::AssetID, core::ImageMetadata> imageMetadataByAsset;
     // The most prominent jersey number of each clip.
@@ -128,6 +134,9 @@ struct LibraryState {
     std::unordered_map<core::AssetID, sidecar::AestheticsObservation> aestheticsByAsset;
     // Start timecode in milliseconds.
     std::unordered_map<core::AssetID, std::int64_t> timecodeMsByAsset;
+    // The people (face clusters) of the primary index, and the counter people views redraw on.
+    std::vector<core::FaceClusterSummary> peopleClusters;
+    std::int64_t peopleRevision = 0;
 
     // Index handles and routing. `database` is the primary index of the open roots.
     std::shared_ptr<index::Database> database;

@@ -10,6 +10,7 @@
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelPeople.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelProjectMembers.h"
@@ -25,6 +26,7 @@
 #include "app/shell/Diagnostics.h"
 #include "core/common/Log.h"
 #include "core/common/QuillonVersion.h"
+#include "core/platform/AppPaths.h"
 #include "core/platform/UserDefaults.h"
 #include "index/db/Database.h"
 #include "index/routing/MemberIndexHandles.h"
@@ -35,6 +37,8 @@ namespace quillon::app {
 
 LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesystem::path> rootURL, QObject* parent)
     : QObject(parent), services_(services),
+      jobs_((services_.diagnostics ? services_.diagnostics->directory() : Diagnostics::directoryURL()) /
+            core::AssetJobJournal::kFileName),
       smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
       aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
@@ -46,6 +50,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       locations_(std::make_unique<LibraryViewModelLocations>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
+      people_(std::make_unique<LibraryViewModelPeople>(*this)),
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
       projectMembers_(std::make_unique<LibraryViewModelProjectMembers>(*this)),
@@ -65,6 +70,10 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
     vaultManifest_->loadLogProfiles();
     routing_->members().startMemberHandleUnmountWatch();
     applyLaunchSentinel();
+    // The sink is set before the replay so that the replay's report reaches the breadcrumb journal.
+    jobs_.setBreadcrumb(services_.jobBreadcrumb ? services_.jobBreadcrumb
+                                                : [this](const std::string& event) { diagnostics().breadcrumb(event); });
+    jobs_.replayJournal();
     statusClear_.setSingleShot(true);
     statusClear_.setInterval(4000);
     connect(&statusClear_, &QTimer::timeout, this,

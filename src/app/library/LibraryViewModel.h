@@ -13,7 +13,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace quillon::core {
 class UserDefaults;
@@ -33,6 +35,7 @@ class LibraryViewModelIndexOpen;
 class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
+class LibraryViewModelPeople;
 class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
 class LibraryViewModelProjectMembers;
@@ -85,12 +88,15 @@ public:
         tagsRevision,
         rosters,
         multicamStacksByID,
+        keystoneVerdictByAsset,
         videoMetadataByAsset,
         imageMetadataByAsset,
         topJerseyByAsset,
         frameAnalysisByAsset,
         aestheticsByAsset,
         timecodeMsByAsset,
+        peopleClusters,
+        peopleRevision,
         database,
         searchEngine,
         offlineAssetIDs,
@@ -204,6 +210,8 @@ public:
         std::optional<std::vector<std::string>> keysBeforeLaunch = std::nullopt;
         // The session marker and the journals; the process's diagnostics when none.
         Diagnostics* diagnostics = nullptr;
+        // Where the job engine's events go; the breadcrumb journal when none.
+        std::function<void(const std::string& event)> jobBreadcrumb = nullptr;
     };
 
     // Reads the preferences and runs the one-time migrations; opens nothing. With `rootURL`, `roots`
@@ -218,7 +226,8 @@ public:
     const Services& services() const { return services_; }
     LibraryTasks& tasks() { return tasks_; }
     core::ActivityCenter& activity() { return activity_; }
-    // The job engine; its ambient lanes show the background passes of a load.
+    // The job engine: its journal "ai-jobs.jsonl" in the diagnostics folder, replayed when the model is
+    // built; its ambient lanes show the background passes of a load.
     core::AssetJobEngine& jobs() { return jobs_; }
     // Volumes whose playback keeps failing; 3 failures within 300 s mark a volume degraded.
     core::VolumeHealthTracker& volumeHealth() { return volumeHealth_; }
@@ -271,6 +280,7 @@ public:
     LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
+    LibraryViewModelPeople& people() { return *people_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
@@ -312,6 +322,7 @@ private:
     std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
+    std::unique_ptr<LibraryViewModelPeople> people_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;

@@ -3,14 +3,19 @@
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelMetadata.h"
+#include "app/library/LibraryViewModelPeople.h"
 #include "core/common/Caught.h"
 #include "core/common/Text.h"
+#include "core/media/SceneDetector.h"
+#include "core/media/SceneDetectorParams.h"
 #include "index/db/Database.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/clips/DatabaseMetadata.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseUserScalars.h"
 #include "index/tables/media/DatabaseFrameAnalysis.h"
+#include "index/tables/clips/DatabaseContentKeys.h"
+#include "index/tables/media/DatabaseKeystoneVerdicts.h"
 #include "index/tables/media/DatabaseLogDetection.h"
 #include "index/tables/media/DatabaseMulticam.h"
 #include "index/tables/people/DatabaseEntities.h"
@@ -45,6 +50,37 @@ void LibraryViewModelSessionCaches::releaseSearchEngineCache() {
         for (const auto& handle : handles)
             if (handle) handle->close();
     });
+}
+
+bool LibraryViewModelSessionCaches::hydrateKeystoneVerdictCache(const std::shared_ptr<index::Database>& db,
+                                                                std::int64_t generation) {
+    auto& tasks = model_.tasks();
+    const auto assignVerdicts = [&](std::unordered_map<core::AssetID, core::KeystoneVerdict> verdicts) {
+        return tasks.onMain([&] {
+            if (!model_.isLoadCurrent(generation)) return false;
+            model_.assign(&LibraryState::keystoneVerdictByAsset, std::move(verdicts),
+                          Property::keystoneVerdictByAsset);
+            return true;
+        });
+    };
+    if (!model_.isLoadCurrentOnAnyThread(generation)) return false;
+    index::DatabaseKeystoneVerdicts store(*db);
+    if (core::caught([&] { return store.keystoneVerdictCount(); }).value_or(0) <= 0) return assignVerdicts({});
+
+    auto version = tasks.onMain([&] { return model_.state().sceneDetectFFmpegVersionCache; });
+    if (!version) {
+        version = core::SceneDetector::ffmpegVersion();
+        tasks.onMain([&] { model_.mutableState().sceneDetectFFmpegVersionCache = version; });
+    }
+    const auto rows = store.keystoneVerdicts(core::SceneDetectorParams{1.0, std::nullopt, *version}.token());
+    if (rows.empty()) return assignVerdicts({});
+
+    std::unordered_map<core::AssetID, core::KeystoneVerdict> byAsset;
+    if (const auto keys = core::caught([&] { return index::DatabaseContentKeys(*db).allContentKeys(); }))
+        for (const auto& [asset, contentKey] : *keys)
+            if (const auto row = rows.find(contentKey); row != rows.end())
+                byAsset.emplace(asset, row->second.verdict);
+    return assignVerdicts(std::move(byAsset));
 }
 
 // The resolution maps are rebuilt the same way after a full walk and after an adoption.
@@ -89,6 +125,8 @@ void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<i
                                 Property::multicamStacksByID);
               }))
         return;
+
+    if (!hydrateKeystoneVerdictCache(db, generation)) return;
 
     if (const auto current = primary()) {
         if (!step([&] { return orEmpty([&] { return index::DatabaseRosters(*current).listRosters(); }); },
@@ -155,6 +193,9 @@ void LibraryViewModelSessionCaches::hydrateSessionCaches(const std::shared_ptr<i
                                 Property::timecodeMsByAsset);
               }))
         return;
+    if (!model_.isLoadCurrentOnAnyThread(generation)) return;
+    model_.people().refreshPeopleClusters();
+
     if (!step([&] { return orEmpty([&] { return index::DatabaseLogDetection(*db).logOverrides(); }); },
               [&](auto overrides) {
                   model_.assign(&LibraryState::logOverrideByAsset, std::move(overrides),

@@ -35,6 +35,12 @@ public:
     void hydrateSessionCaches(const std::shared_ptr<index::Database>& db, bool fullVolumeScan,
                               std::int64_t generation);
 
+    // Task side: replaces the edited-master verdict cache with the verdicts `db` holds under the current
+    // scene-detection token (floor 1.0, frames at their own size, this run's ffmpeg version, asked once
+    // and kept), each given to every clip of `db` with that content key. No verdict, or a failed read,
+    // empties the cache. False once `generation` is stale.
+    bool hydrateKeystoneVerdictCache(const std::shared_ptr<index::Database>& db, std::int64_t generation);
+
 private:
     LibraryViewModel& model_;
 };

@@ -4,6 +4,43 @@
 
 namespace quillon::core {
 
+void AssetJobEngine::registerRunner(AssetJobKind kind, Runner runner) {
+    std::lock_guard lock(mutex_);
+    runners_.insert_or_assign(kind, std::move(runner));
+}
+
+bool AssetJobEngine::hasRunner(AssetJobKind kind) const {
+    std::lock_guard lock(mutex_);
+    return runners_.contains(kind);
+}
+
+void AssetJobEngine::setBreadcrumb(Breadcrumb sink) {
+    std::lock_guard lock(mutex_);
+    breadcrumb_ = std::move(sink);
+}
+
+void AssetJobEngine::replayJournal() {
+    if (!journalFile_) return;
+    std::vector<AssetJobJournal::Interrupted> kept;
+    Breadcrumb sink;
+    {
+        std::lock_guard journal(journalMutex_);
+        for (auto& job : AssetJobJournal::replay(AssetJobJournal::readLines(*journalFile_)))
+            if (isJournaled(job.spec.kind) && hasRunner(job.spec.kind)) kept.push_back(std::move(job));
+        AssetJobJournal::rewrite(AssetJobJournal::checkpointLines(kept), *journalFile_);
+        std::lock_guard lock(mutex_);
+        interrupted_ = kept;
+        sink = breadcrumb_;
+    }
+    if (!kept.empty() && sink)
+        sink("ai-job journal — " + std::to_string(kept.size()) + " interrupted job(s) from a previous session");
+}
+
+std::vector<AssetJobJournal::Interrupted> AssetJobEngine::interrupted() const {
+    std::lock_guard lock(mutex_);
+    return interrupted_;
+}
+
 std::optional<AmbientLane> AssetJobEngine::ambientLane(AssetJobKind kind) const {
     std::lock_guard lock(mutex_);
     const auto it = lanes_.find(kind);

@@ -1,22 +1,48 @@
 #pragma once
 
 #include "core/jobs/AmbientLane.h"
+#include "core/jobs/AssetJobJournal.h"
 #include "core/jobs/AssetJobKind.h"
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillon::core {
 
-// The library's job engine: for now, the ambient lanes that show background passes as one line of
-// progress each. Thread-safe.
+// The library's job engine: the runners of the job kinds, the job journal and the jobs an earlier run
+// left unfinished, and the ambient lanes that show background passes as one line of progress each.
+// Thread-safe.
 class AssetJobEngine {
 public:
     using Clock = std::chrono::system_clock;
+    // Runs one job and returns its one-line summary.
+    using Runner = std::function<std::string(const AssetJobSpec& spec)>;
+    // Receives each event the engine reports, as one line of text.
+    using Breadcrumb = std::function<void(const std::string& event)>;
+
+    // Without a journal file nothing is journaled or replayed.
+    explicit AssetJobEngine(std::optional<std::filesystem::path> journalFile = std::nullopt)
+        : journalFile_(std::move(journalFile)) {}
+
+    // Binds `kind` to the runner of its jobs, replacing an earlier one.
+    void registerRunner(AssetJobKind kind, Runner runner);
+    bool hasRunner(AssetJobKind kind) const;
+    void setBreadcrumb(Breadcrumb sink);
+
+    // Reads the journal and keeps, in its order, the unfinished jobs of journaled kinds that have a
+    // runner; rewrites the journal to just those (ended jobs never cross a launch) and, when any remain,
+    // reports "ai-job journal — N interrupted job(s) from a previous session". Starts no job. Blocks on
+    // the file; nothing without a journal file.
+    void replayJournal();
+    // The jobs of an earlier run waiting to be resumed or dismissed.
+    std::vector<AssetJobJournal::Interrupted> interrupted() const;
 
     // A lane shows once its total exceeds this many units...
     static constexpr std::int64_t kVisibleTotalAbove = 11;
@@ -39,6 +65,12 @@ private:
 
     mutable std::mutex mutex_;
     std::map<AssetJobKind, AmbientLane> lanes_;
+    std::map<AssetJobKind, Runner> runners_;
+    Breadcrumb breadcrumb_;
+    std::vector<AssetJobJournal::Interrupted> interrupted_;
+    // Journal writes go one at a time, in the order they were made.
+    std::mutex journalMutex_;
+    const std::optional<std::filesystem::path> journalFile_;
 };
 
 } // namespace quillon::core

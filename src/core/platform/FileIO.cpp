@@ -42,6 +42,12 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
     }
 }
 
+void appendToFile(const std::filesystem::path& path, std::string_view bytes, bool create) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644));
+    if (!fd) throw FileError::failed("open for append", path, errno);
+    writeAll(fd.get(), bytes, path);
+}
+
 std::string fitFileName(std::string_view prefix, std::string_view name, std::string_view suffix,
                         std::size_t limit) {
     const std::size_t fixed = prefix.size() + suffix.size();

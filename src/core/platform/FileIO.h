@@ -40,6 +40,10 @@ void fsyncFolder(const std::filesystem::path& folder);
 // Writes every byte to an open descriptor (retrying short writes and EINTR). Throws FileError for `path`.
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path);
 
+// Appends bytes with one O_APPEND descriptor, so writers of other processes never interleave within
+// them; `create` makes a missing file (mode 0644), otherwise a missing file fails. Throws FileError.
+void appendToFile(const std::filesystem::path& path, std::string_view bytes, bool create = false);
+
 // Reads a whole file. Throws FileError (ENOENT when it does not exist).
 std::string readFile(const std::filesystem::path& path);
 

@@ -8,36 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <limits>
 
 namespace quillon::index {
-namespace {
-
-// Appends the line with one write() on an O_APPEND descriptor, so concurrent writers (this process's
-// serialised by the log's mutex, other processes by the kernel) never interleave within a line.
-void appendLine(const std::filesystem::path& file, const std::string& line) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) throw core::FileError::failed("open for append", file, errno);
-    std::size_t written = 0;
-    int error = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (error != 0) throw core::FileError::failed("append", file, error);
-}
-
-} // namespace
 
 DatabaseHealthLog& DatabaseHealthLog::shared() {
     static DatabaseHealthLog instance;
@@ -101,7 +74,7 @@ void DatabaseHealthLog::record(std::string_view event, std::string_view dbPath, 
         std::filesystem::create_directories(file.parent_path(), ec);
         if (ec) throw std::filesystem::filesystem_error("create folder", file.parent_path(), ec);
         if (std::filesystem::exists(file, ec))
-            appendLine(file, line);
+            core::appendToFile(file, line);
         else
             core::atomicWriteFile(file, line);
     } catch (const std::exception& error) {
