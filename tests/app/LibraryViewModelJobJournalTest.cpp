@@ -30,6 +30,7 @@ protected:
         services.jobBreadcrumb = [&crumbs](const std::string& event) { crumbs.push_back(event); };
         return std::make_unique<LibraryViewModel>(services);
     }
+    Diagnostics diagnostics{Diagnostics::Setup{dir / "diag", dir / "crash", defaults.get(), "test"}};
 };
 
 // No job kind has a runner yet, so the replay keeps none of the earlier run's jobs: the journal in the
