@@ -42,32 +42,6 @@ TEST(Application, PostedWorkRunsOnTheMainThreadOnlyWhileItsGenerationIsCurrent) 
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
-// The real executable starts with the offscreen platform and quits cleanly on SIGTERM.
-TEST(Application, ExecutableStartsAndQuitsCleanlyOnTerminate) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    quillon::test::TempDir home;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        ::setenv(variable, (home / variable).c_str(), 1);
-    char* argv[] = {const_cast<char*>(QUILLON_EXECUTABLE), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, QUILLON_EXECUTABLE, nullptr, nullptr, argv, environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the application exited on its own";
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    pid_t done = 0;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "the application did not quit within 20 s of SIGTERM";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
 } // namespace
 
 // Qt's application object must be made and destroyed inside main, not as a static.

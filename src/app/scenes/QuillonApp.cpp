@@ -2,9 +2,11 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelProjectSync.h"
 #include "app/scenes/SceneCatalogue.h"
 #include "app/scenes/SelectionSelfTest.h"
 #include "app/shell/AmbientVisibilityTicker.h"
+#include "app/shell/Diagnostics.h"
 #include "app/shell/HiddenSettingDefaults.h"
 #include "app/shell/KeyboardShortcutsPanel.h"
 #include "app/shell/MainActorWatchdog.h"
@@ -17,9 +19,17 @@
 #include "core/platform/UserDefaults.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QDate>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
 #include <QTimer>
 
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 
@@ -30,6 +40,7 @@ QuillonApp::QuillonApp(core::UserDefaults& defaults, core::VolumeLocator* volume
       library_(makeLibraryAtLaunch(defaults, volumes)), updater_(std::make_unique<UpdaterManager>()),
       scenes_(std::make_unique<WindowScenes>()) {
     scenes_->setRootView(QStringLiteral("keyboard-shortcuts"), [] { return new KeyboardShortcutsPanel; });
+    delegate_->markCleanShutdown = [this] { library_->diagnostics().markCleanShutdown(); };
     delegate_->emitProbeRoster = [] { ProbeRoster::emitRoster(); };
     delegate_->startWatchdog = [] { MainActorWatchdog::start(); };
 }
@@ -58,8 +69,23 @@ MainWindow& QuillonApp::openMainWindow() {
             [this] { delegate_->requestQuit(QuillonAppDelegate::QuitSource::user); });
     connect(window->keyboardShortcutsAction(), &QAction::triggered, this,
             [this] { scenes_->openWindow(QStringLiteral("keyboard-shortcuts")); });
+    connect(window->saveDiagnosticsAction(), &QAction::triggered, this, [this, window] { saveDiagnosticsReport(window); });
     window->show();
     return *window;
+}
+
+void QuillonApp::saveDiagnosticsReport(QWidget* parent) {
+    QFileDialog dialog(parent, QString::fromUtf8("Save a diagnostics folder — breadcrumb journal · playback decisions · "
+                                                 "settings snapshot (no keys) · recent crash reports"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before replacing what is there
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(QStringLiteral("Quillon Diagnostics ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::filesystem::path chosen = dialog.selectedFiles().front().toStdString();
+    if (const auto folder = library_->diagnostics().saveReport(chosen)) {
+        library_->diagnostics().breadcrumb("diagnostics report saved — " + folder->filename().string());
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder->string())));
+    }
 }
 
 void QuillonApp::closeMainWindow(MainWindow& window) {
@@ -81,7 +107,18 @@ void QuillonApp::installQuitHooks() {
         activity.backgroundTaskCount = static_cast<std::int64_t>(library_->activity().activities().size());
         return activity;
     };
-    delegate_->terminationFlush = nullptr;
+    // The final flush, off the main thread under the shutdown's limit: pending project writes (each under
+    // its own limit), then the sidecar write-through and the job journal, which write as they go.
+    delegate_->terminationFlush = [this](std::stop_token) {
+        auto started = std::make_shared<std::promise<LibraryTasks::Handle>>();
+        auto handle = started->get_future();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, started] { started->set_value(library_->projectSync().flushPendingProjectWrites()); },
+            Qt::QueuedConnection);
+        handle.get().wait();
+        core::log::info("[app] final flush done");
+    };
 }
 
 void QuillonApp::openURL(const QString& url) {

@@ -59,6 +59,8 @@ private:
     void runLaunchRootTask();
     void runSelectionSelfTest(std::int64_t count);
     void closeMainWindow(MainWindow& window);
+    // Help ▸ Save Diagnostics Report…: asks where, writes the folder, notes it and shows it.
+    void saveDiagnosticsReport(QWidget* parent);
 
     core::UserDefaults& defaults_;
     std::unique_ptr<QuillonAppDelegate> delegate_;
