@@ -48,6 +48,7 @@ QuillonApp::QuillonApp(core::UserDefaults& defaults, core::VolumeLocator* volume
 QuillonApp::~QuillonApp() {
     if (tickerStarted_) AmbientVisibilityTicker::shared().stop();
     selfTest_.reset();
+    sharedStorage_.reset();
     for (auto& window : mainWindows_) delete window.data();
     scenes_.reset();
 }
@@ -133,6 +134,10 @@ void QuillonApp::runLaunchTasks(MainWindow&) {
     if (!AmbientVisibilityTicker::shared().isRunning()) {
         AmbientVisibilityTicker::shared().start(library_->jobs(), AmbientVisibilityTicker::defaultInterval);
         tickerStarted_ = true;
+    }
+    if (sharedStorageBinding_.model && !sharedStorage_) {
+        sharedStorage_ = std::make_unique<SharedStorageWiring>(*library_, sharedStorageBinding_);
+        sharedStorage_->run();
     }
     runLaunchRootTask();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/scenes/SharedStorageWiring.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,6 +48,10 @@ public:
     MainWindow& openMainWindow();
     const std::vector<QPointer<MainWindow>>& mainWindows() const { return mainWindows_; }
 
+    // The shared-storage model and what the wiring sets on it; wired when a main window is first shown
+    // and again on every change of the open roots.
+    void setSharedStorage(SharedStorageBinding binding) { sharedStorageBinding_ = std::move(binding); }
+
     // A URL delivered to the application (the sign-in callback).
     void openURL(const QString& url);
 
@@ -71,6 +77,8 @@ private:
     std::unique_ptr<WindowScenes> scenes_;
     std::vector<QPointer<MainWindow>> mainWindows_;
     std::unique_ptr<SelectionSelfTest> selfTest_;
+    SharedStorageBinding sharedStorageBinding_;
+    std::unique_ptr<SharedStorageWiring> sharedStorage_;
 };
 
 } // namespace quillon::app
