@@ -116,15 +116,15 @@ TEST_F(DiagnosticsTest, PumpedLinesReachTheJournalInPushOrder) {
         expected.push_back("event " + std::to_string(i));
         diagnostics->breadcrumb(expected.back());
     }
-    ASSERT_TRUE(test::waitFor([&] { return core::RollingJournal::readLines(file).size() >= expected.size(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return core::RollingJournal::readLines(file).size() >= expected.size(); }));
     std::vector<std::string> events;
     for (const auto& line : core::RollingJournal::readLines(file)) events.push_back(core::BreadcrumbLine::parse(line)->event);
     EXPECT_EQ(events, expected);
 
     diagnostics->recordDecision(core::PlaybackDecision("/media/A/a.mov", "H.264", core::PlaybackDecision::Outcome::native,
                                                        "plays", 0, 0.1, std::chrono::system_clock::now()));
-    ASSERT_TRUE(test::waitFor([&] { return fs::exists(diagnostics->decisionsURL()); }));
-    ASSERT_TRUE(test::waitFor([&] { return core::PlaybackDecisionLog::load(diagnostics->decisionsURL(), 5).size() == 1; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return fs::exists(diagnostics->decisionsURL()); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return core::PlaybackDecisionLog::load(diagnostics->decisionsURL(), 5).size() == 1; }));
     EXPECT_EQ(core::PlaybackDecisionLog::load(diagnostics->decisionsURL(), 5)[0].path, "/media/A/a.mov");
 }
 

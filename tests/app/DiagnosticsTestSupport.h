@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PumpUntil.h"
+
 #include "app/shell/Diagnostics.h"
 #include "core/common/QuillonVersion.h"
 #include "core/time/IsoDate.h"
@@ -74,17 +76,6 @@ inline void writeBytes(const std::filesystem::path& file, const std::string& byt
 inline std::string readBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the event loop until `done` holds; false after `seconds`.
-inline bool waitFor(const std::function<bool()>& done, double seconds = 20) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 } // namespace quillon::app::test

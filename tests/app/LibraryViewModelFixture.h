@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PumpUntil.h"
+
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "core/platform/UserDefaults.h"
@@ -24,17 +26,6 @@ namespace quillon::app::test {
 
 namespace fs = std::filesystem;
 using core::AssetID;
-
-// Runs the event loop until `done` holds; false after `seconds`.
-inline bool pumpUntil(const std::function<bool()>& done, double seconds = 30) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The scan activities still registered (a load registers one and finishes it on every way out).
 inline std::size_t scanActivities(LibraryViewModel& model) {

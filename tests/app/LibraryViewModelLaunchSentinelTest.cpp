@@ -41,7 +41,7 @@ protected:
         LibraryViewModel model(LibraryViewModel::Services{.defaults = *defaults, .diagnostics = &diagnostics});
         EXPECT_EQ(defaults->boolean("Quillon.launchSentinel"), true);
         const auto file = diagnostics.breadcrumbsURL();
-        EXPECT_TRUE(test::waitFor([&] { return !core::RollingJournal::readLines(file).empty(); }));
+        EXPECT_TRUE(test::pumpUntil([&] { return !core::RollingJournal::readLines(file).empty(); }));
         const auto lines = core::RollingJournal::readLines(file);
         std::string event;
         if (lines.size() == 1) event = core::BreadcrumbLine::parse(lines[0]).value_or(core::BreadcrumbLine::Parsed{}).event;
