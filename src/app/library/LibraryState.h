@@ -9,6 +9,7 @@
 #include "core/library/SmartCollection.h"
 #include "core/library/SortField.h"
 #include "core/media/DerivativeOrigin.h"
+#include "core/media/PlaybackDecisionRing.h"
 #include "core/media/ImageMetadata.h"
 #include "core/media/MediaAsset.h"
 #include "core/media/MediaFingerprint.h"
@@ -108,6 +109,12 @@ struct LibraryState {
     bool safeMode = false;
     bool showRecoveryBanner = false;
     bool onboardingWantsProVideoCheck = false;
+
+    // Playback decisions: the last one per clip and the most recent ones, newest first.
+    std::unordered_map<core::AssetID, core::PlaybackDecision> playbackDecisionByAsset;
+    core::PlaybackDecisionRing playbackDecisionRing{100};
+    bool playbackDecisionsHydrationAttempted = false; // untracked
+    bool playbackDecisionsRestoredFromDisk = false;
 
     // Grid decorations read from the index.
     std::unordered_map<core::AssetID, std::int64_t> ratingByAsset;

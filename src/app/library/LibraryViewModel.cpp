@@ -4,6 +4,7 @@
 #include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelDerivations.h"
+#include "app/library/LibraryViewModelPlaybackDecisions.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
@@ -44,6 +45,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       derivations_(std::make_unique<LibraryViewModelDerivations>(*this)),
+      playbackDecisions_(std::make_unique<LibraryViewModelPlaybackDecisions>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),

@@ -29,6 +29,7 @@ class LibraryViewModelAIJournal;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
+class LibraryViewModelPlaybackDecisions;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
@@ -78,6 +79,9 @@ public:
         showRecoveryBanner,
         safeMode,
         onboardingWantsProVideoCheck,
+        playbackDecisionByAsset,
+        playbackDecisionRing,
+        playbackDecisionsRestoredFromDisk,
         ratingByAsset,
         reviewFlagByAsset,
         reframeByAsset,
@@ -274,6 +278,7 @@ public:
     LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
+    LibraryViewModelPlaybackDecisions& playbackDecisions() { return *playbackDecisions_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
@@ -316,6 +321,7 @@ private:
     std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;
+    std::unique_ptr<LibraryViewModelPlaybackDecisions> playbackDecisions_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;

@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelPlaybackDecisions.h"
 #include "app/library/LibraryViewModelProjectSync.h"
 #include "app/scenes/SceneCatalogue.h"
 #include "app/scenes/SelectionSelfTest.h"
@@ -130,6 +131,7 @@ void QuillonApp::openURL(const QString& url) {
 
 void QuillonApp::runLaunchTasks(MainWindow&) {
     installQuitHooks();
+    library_->playbackDecisions().hydratePlaybackDecisionsFromDiskIfNeeded();
     runWelcomeTourTask();
     if (!AmbientVisibilityTicker::shared().isRunning()) {
         AmbientVisibilityTicker::shared().start(library_->jobs(), AmbientVisibilityTicker::defaultInterval);
