@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/library/LibraryTypes.h"
+#include "app/library/PaletteSwitchNotice.h"
 #include "app/library/ProjectGatePrompt.h"
 #include "app/library/SmartBinEditor.h"
 #include "core/common/AssetID.h"
+#include "core/library/AppMode.h"
 #include "core/library/BucketReadPolicy.h"
 #include "core/library/GridOrientationMode.h"
 #include "core/library/SmartCollection.h"
@@ -108,6 +110,12 @@ struct LibraryState {
     bool safeMode = false;
     bool showRecoveryBanner = false;
     bool onboardingWantsProVideoCheck = false;
+    // Main window: a mode another part asks the window to show (the window takes it and clears it), and
+    // the notices it shows while they hold a value.
+    std::optional<core::AppMode> requestedTab;
+    std::optional<std::string> subjectLinkNotice;
+    std::optional<std::string> dropNotice;
+    std::optional<PaletteSwitchNotice> paletteSwitchNotice;
 
     // Grid decorations read from the index.
     std::unordered_map<core::AssetID, std::int64_t> ratingByAsset;

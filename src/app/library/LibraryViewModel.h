@@ -34,6 +34,7 @@ class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
 class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
+class LibraryViewModelNotices;
 class LibraryViewModelOpening;
 class LibraryViewModelPeople;
 class LibraryViewModelPrecacheDemand;
@@ -78,6 +79,11 @@ public:
         showRecoveryBanner,
         safeMode,
         onboardingWantsProVideoCheck,
+        requestedTab,
+        subjectLinkNotice,
+        dropNotice,
+        paletteSwitchNotice,
+        volumeHealth, // the volume health tracker's degraded set changed
         ratingByAsset,
         reviewFlagByAsset,
         reframeByAsset,
@@ -279,6 +285,7 @@ public:
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
     LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
+    LibraryViewModelNotices& notices() { return *notices_; }
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPeople& people() { return *people_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
@@ -321,6 +328,7 @@ private:
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
     std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
+    std::unique_ptr<LibraryViewModelNotices> notices_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPeople> people_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;

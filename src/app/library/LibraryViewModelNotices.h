@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quillon::app {
+
+class LibraryViewModel;
+
+// What the main window's banners and notices read and do beyond plain state: the degraded volume to
+// warn about and the way back to the project's palette. Main thread.
+class LibraryViewModelNotices {
+public:
+    explicit LibraryViewModelNotices(LibraryViewModel& model) : model_(model) {}
+
+    // The first degraded volume root in ascending order of its path text; none when no volume is
+    // degraded. Views redraw it on Property::volumeHealth.
+    std::optional<std::string> degradedVolumeForBanner() const;
+    // Forgets the volume's recorded failures and its degraded mark and tells views; an untracked root
+    // changes nothing.
+    void dismissDegradedVolumeBanner(const std::string& rootPath);
+    // With an active project whose palette-owning project names a palette, makes that palette the
+    // active logging profile; clears paletteSwitchNotice in every case.
+    void returnToProjectPalette();
+
+private:
+    LibraryViewModel& model_;
+};
+
+} // namespace quillon::app
