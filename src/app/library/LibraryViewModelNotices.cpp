@@ -12,6 +12,14 @@ std::optional<std::string> LibraryViewModelNotices::degradedVolumeForBanner() co
     return *degraded.begin();
 }
 
+void LibraryViewModelNotices::recordPlaybackOutcome(core::PlaybackDecision::Outcome outcome,
+                                                    const std::string& rootPath) {
+    auto& tracker = model_.volumeHealth();
+    const auto before = tracker.degradedVolumes();
+    tracker.record(outcome, rootPath, core::VolumeHealthTracker::Clock::now());
+    if (tracker.degradedVolumes() != before) emit model_.changed(LibraryViewModel::Property::volumeHealth);
+}
+
 void LibraryViewModelNotices::dismissDegradedVolumeBanner(const std::string& rootPath) {
     auto& tracker = model_.volumeHealth();
     const bool tracked = tracker.degradedVolumes().contains(rootPath) || tracker.failureTimes().contains(rootPath);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/media/PlaybackDecision.h"
+
 #include <optional>
 #include <string>
 
@@ -16,6 +18,9 @@ public:
     // The first degraded volume root in ascending order of its path text; none when no volume is
     // degraded. Views redraw it on Property::volumeHealth.
     std::optional<std::string> degradedVolumeForBanner() const;
+    // Feeds the volume health tracker with a playback load's outcome on the volume at `rootPath`; views
+    // are told when the degraded set changed.
+    void recordPlaybackOutcome(core::PlaybackDecision::Outcome outcome, const std::string& rootPath);
     // Forgets the volume's recorded failures and its degraded mark and tells views; an untracked root
     // changes nothing.
     void dismissDegradedVolumeBanner(const std::string& rootPath);

@@ -230,6 +230,8 @@ void ContentView::setMode(AppMode mode) {
 
 void ContentView::setShowFilters(bool show) {
     if (show == showFilters_) return;
+    // The width before the panel's own layout changes it.
+    const std::optional<int> measured = browserContentWidth_;
     showFilters_ = show;
     filterToggle_->setIcon(SymbolIcons::icon(show ? "line.3.horizontal.decrease.circle.fill"
                                                   : "line.3.horizontal.decrease.circle"));
@@ -238,7 +240,7 @@ void ContentView::setShowFilters(bool show) {
     const ColumnWidths content = show ? kContentWidthsWithFilters : kContentWidths;
     contentColumn_->setMinimumWidth(content.minimum);
     // A column narrower than its new minimum is rebuilt at its widths.
-    if (show && browserContentWidth_ && *browserContentWidth_ + 0.5 < kContentWidthsWithFilters.minimum) {
+    if (show && measured && *measured + 0.5 < kContentWidthsWithFilters.minimum) {
         ++browserSplitResetToken_;
         applyBrowserWidths();
     }

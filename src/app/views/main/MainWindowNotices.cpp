@@ -87,6 +87,7 @@ MainWindowNotices::MainWindowNotices(LibraryViewModel& library, QWidget* host) :
     });
     connect(back, &QToolButton::clicked, this, [this] { library_.notices().returnToProjectPalette(); });
     paletteTimer_.setSingleShot(true);
+    paletteTimer_.setTimerType(Qt::PreciseTimer);
     connect(&paletteTimer_, &QTimer::timeout, this, [this] {
         const auto& current = library_.state().paletteSwitchNotice;
         if (current && current->id.toString() == paletteTimedFor_)
@@ -113,6 +114,7 @@ void MainWindowNotices::makeTextNotice(TextNotice& notice, const char* objectNam
     notice.maxLines = maxLines;
     notice.timer = new QTimer(this);
     notice.timer->setSingleShot(true);
+    notice.timer->setTimerType(Qt::PreciseTimer);
     connect(notice.card, &NoticeCard::dismissRequested, this, [&notice] { notice.clear(); });
     connect(notice.timer, &QTimer::timeout, this, [&notice] {
         const auto current = notice.read();

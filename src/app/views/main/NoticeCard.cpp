@@ -34,6 +34,13 @@ QPixmap tinted(std::string_view symbol, const QColor& colour, qreal ratio) {
 
 NoticeCard::NoticeCard(const Look& look, QWidget* parent) : QFrame(parent), accent_(look.accent) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Light text on the dark material, inherited by the content.
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, Riderazi::cream());
+    colours.setColor(QPalette::ButtonText, Riderazi::cream());
+    setPalette(colours);
+    QColor secondary = Riderazi::cream();
+    secondary.setAlphaF(0.6f);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
@@ -52,7 +59,7 @@ NoticeCard::NoticeCard(const Look& look, QWidget* parent) : QFrame(parent), acce
     dismiss_ = new QToolButton(this);
     dismiss_->setObjectName(QStringLiteral("noticeDismiss"));
     dismiss_->setAutoRaise(true);
-    dismiss_->setIcon(QIcon(tinted("xmark.circle.fill", palette().color(QPalette::PlaceholderText), devicePixelRatioF())));
+    dismiss_->setIcon(QIcon(tinted("xmark.circle.fill", secondary, devicePixelRatioF())));
     dismiss_->setCursor(Qt::PointingHandCursor);
     connect(dismiss_, &QToolButton::clicked, this, &NoticeCard::dismissRequested);
     row->addWidget(dismiss_, 0, align);
