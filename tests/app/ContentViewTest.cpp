@@ -319,6 +319,15 @@ TEST_F(ContentViewTest, TheQuitHooksReportRunningWorkAndFlushPendingProjectWrite
     EXPECT_FALSE(model->projectSync().hasPendingProjectWrites());
 }
 
+// FFmpeg reads the professional camera formats, so they count as installed: the check only clears its
+// request and forgets an earlier refusal.
+TEST_F(ContentViewTest, TheProVideoCheckClearsItsRequestAndAnEarlierRefusal) {
+    defaults->setBool("Quillon.proVideoFormatsDeclined", true);
+    model->assign(&LibraryState::onboardingWantsProVideoCheck, true, Property::onboardingWantsProVideoCheck);
+    EXPECT_FALSE(model->state().onboardingWantsProVideoCheck);
+    EXPECT_EQ(defaults->boolean("Quillon.proVideoFormatsDeclined"), false);
+}
+
 TEST_F(ContentViewTest, ScreenshotOfTheMainWindowWithBannersAndNotices) {
     open({card});
     model->assign(&LibraryState::showRecoveryBanner, true, Property::showRecoveryBanner);

@@ -15,14 +15,6 @@ namespace quillon::app {
 
 namespace {
 
-QColor withAlpha(QColor colour, float alpha) {
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
-const QColor kOrange(255, 149, 0);
-const QColor kRed(255, 59, 48);
-
 // Title over explanation; the card is as wide as the longer of the two.
 std::pair<QLabel*, QLabel*> addTitleAndExplanation(NoticeCard& card, const QString& title, const QString& explanation) {
     card.content()->setSpacing(2);
@@ -46,7 +38,7 @@ int naturalWidth(const QLabel* title, const QLabel* explanation) {
 } // namespace
 
 MainWindowBanners::MainWindowBanners(LibraryViewModel& library, QWidget* host) : QObject(host), library_(library) {
-    recovery_ = new NoticeCard({"exclamationmark.arrow.circlepath", kOrange, withAlpha(kOrange, 0.35f)}, host);
+    recovery_ = new NoticeCard({"exclamationmark.arrow.circlepath", NoticeCard::orange(), NoticeCard::withAlpha(NoticeCard::orange(), 0.35f)}, host);
     recovery_->setObjectName(QStringLiteral("recoveryBanner"));
     const auto [recoveryTitle, recoveryExplanation] = addTitleAndExplanation(
         *recovery_, QStringLiteral("Quillon quit unexpectedly last time"),
@@ -58,7 +50,7 @@ MainWindowBanners::MainWindowBanners(LibraryViewModel& library, QWidget* host) :
         library_.assign(&LibraryState::showRecoveryBanner, false, LibraryViewModel::Property::showRecoveryBanner);
     });
 
-    degraded_ = new NoticeCard({"externaldrive.badge.exclamationmark", kRed, withAlpha(kRed, 0.35f)}, host);
+    degraded_ = new NoticeCard({"externaldrive.badge.exclamationmark", NoticeCard::red(), NoticeCard::withAlpha(NoticeCard::red(), 0.35f)}, host);
     degraded_->setObjectName(QStringLiteral("volumeDegradedBanner"));
     std::tie(degradedTitle_, degradedExplanation_) = addTitleAndExplanation(
         *degraded_, QString(),

@@ -16,13 +16,6 @@ namespace {
 
 using Property = LibraryViewModel::Property;
 
-QColor withAlpha(QColor colour, float alpha) {
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
-const QColor kOrange(255, 149, 0);
-
 std::optional<QString> toQString(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     return QString::fromStdString(*text);
@@ -34,7 +27,7 @@ MainWindowNotices::MainWindowNotices(LibraryViewModel& library, QWidget* host) :
     learned_.read = [this] { return learnedToast_; };
     learned_.clear = [this] { setLearnedToast(std::nullopt); };
     learned_.duration = &Durations::learnedToast;
-    makeTextNotice(learned_, "learnedToastView", "wand.and.stars", Riderazi::flare(), withAlpha(Riderazi::flare(), 0.35f),
+    makeTextNotice(learned_, "learnedToastView", "wand.and.stars", Riderazi::flare(), NoticeCard::withAlpha(Riderazi::flare(), 0.35f),
                    420, 2, host);
 
     subjectLink_.read = [this] { return toQString(library_.state().subjectLinkNotice); };
@@ -43,15 +36,15 @@ MainWindowNotices::MainWindowNotices(LibraryViewModel& library, QWidget* host) :
     };
     subjectLink_.duration = &Durations::subjectLink;
     makeTextNotice(subjectLink_, "subjectLinkNoticeView", "person.crop.rectangle.badge.plus", Riderazi::flare(),
-                   withAlpha(Riderazi::flare(), 0.35f), 420, 2, host);
+                   NoticeCard::withAlpha(Riderazi::flare(), 0.35f), 420, 2, host);
 
     drop_.read = [this] { return toQString(library_.state().dropNotice); };
     drop_.clear = [this] { library_.assign(&LibraryState::dropNotice, std::optional<std::string>(), Property::dropNotice); };
     drop_.duration = &Durations::drop;
-    makeTextNotice(drop_, "dropNoticeView", "exclamationmark.triangle.fill", kOrange, withAlpha(kOrange, 0.45f), 460, 3,
+    makeTextNotice(drop_, "dropNoticeView", "exclamationmark.triangle.fill", NoticeCard::orange(), NoticeCard::withAlpha(NoticeCard::orange(), 0.45f), 460, 3,
                    host);
 
-    paletteSwitch_ = new NoticeCard({"exclamationmark.triangle.fill", kOrange, withAlpha(kOrange, 0.35f), true}, host);
+    paletteSwitch_ = new NoticeCard({"exclamationmark.triangle.fill", NoticeCard::orange(), NoticeCard::withAlpha(NoticeCard::orange(), 0.35f), true}, host);
     paletteSwitch_->setObjectName(QStringLiteral("paletteSwitchNoticeView"));
     paletteSwitch_->setContentWidth(300);
     paletteSwitch_->content()->setSpacing(4);

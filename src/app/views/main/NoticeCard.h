@@ -41,6 +41,13 @@ public:
 
     // A plain-text label for outside text: never read as rich text.
     static QLabel* plainLabel(const QString& text, QWidget* parent);
+    // The platform's warning colours, and a colour at an opacity (for accents).
+    static QColor orange() { return QColor(255, 149, 0); }
+    static QColor red() { return QColor(255, 59, 48); }
+    static QColor withAlpha(QColor colour, float alpha) {
+        colour.setAlphaF(alpha);
+        return colour;
+    }
     // The title line of a card (semibold) and its smaller secondary line.
     static void styleTitle(QLabel* label);
     static void styleCaption(QLabel* label);
