@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/library/LibraryTypes.h"
+#include "app/library/PaletteSwitchNotice.h"
 #include "app/library/ProjectGatePrompt.h"
 #include "app/library/SmartBinEditor.h"
 #include "core/common/AssetID.h"
+#include "core/library/AppMode.h"
 #include "core/library/BucketReadPolicy.h"
 #include "core/library/GridOrientationMode.h"
 #include "core/library/SmartCollection.h"
@@ -109,6 +111,12 @@ struct LibraryState {
     bool safeMode = false;
     bool showRecoveryBanner = false;
     bool onboardingWantsProVideoCheck = false;
+    // Main window: a mode another part asks the window to show (the window takes it and clears it), and
+    // the notices it shows while they hold a value.
+    std::optional<core::AppMode> requestedTab;
+    std::optional<std::string> subjectLinkNotice;
+    std::optional<std::string> dropNotice;
+    std::optional<PaletteSwitchNotice> paletteSwitchNotice;
 
     // Playback decisions: the last one per clip and the most recent ones, newest first.
     std::unordered_map<core::AssetID, core::PlaybackDecision> playbackDecisionByAsset;

@@ -10,6 +10,7 @@
 #include "app/library/LibraryViewModelIndexOpen.h"
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelMetadata.h"
+#include "app/library/LibraryViewModelNotices.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelPeople.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
@@ -51,6 +52,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
       locations_(std::make_unique<LibraryViewModelLocations>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
+      notices_(std::make_unique<LibraryViewModelNotices>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
       people_(std::make_unique<LibraryViewModelPeople>(*this)),
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),

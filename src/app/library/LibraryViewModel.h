@@ -35,6 +35,7 @@ class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
 class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
+class LibraryViewModelNotices;
 class LibraryViewModelOpening;
 class LibraryViewModelPeople;
 class LibraryViewModelPrecacheDemand;
@@ -82,6 +83,11 @@ public:
         playbackDecisionByAsset,
         playbackDecisionRing,
         playbackDecisionsRestoredFromDisk,
+        requestedTab,
+        subjectLinkNotice,
+        dropNotice,
+        paletteSwitchNotice,
+        volumeHealth, // the volume health tracker's degraded set changed
         ratingByAsset,
         reviewFlagByAsset,
         reframeByAsset,
@@ -284,6 +290,7 @@ public:
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
     LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
+    LibraryViewModelNotices& notices() { return *notices_; }
     LibraryViewModelOpening& opening() { return *opening_; }
     LibraryViewModelPeople& people() { return *people_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
@@ -327,6 +334,7 @@ private:
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
     std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
+    std::unique_ptr<LibraryViewModelNotices> notices_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
     std::unique_ptr<LibraryViewModelPeople> people_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;

@@ -17,13 +17,26 @@ struct SymbolIcon {
 
 constexpr std::array kSymbols{
     SymbolIcon{"arrow.up.arrow.down", "view-sort", QStyle::SP_ArrowUp},
+    SymbolIcon{"arrow.uturn.backward", "edit-undo", QStyle::SP_ArrowBack},
+    SymbolIcon{"exclamationmark.arrow.circlepath", "view-refresh", QStyle::SP_BrowserReload},
+    SymbolIcon{"exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    SymbolIcon{"externaldrive.badge.exclamationmark", "drive-harddisk", QStyle::SP_DriveHDIcon},
+    SymbolIcon{"film.stack", "video-x-generic", QStyle::SP_MediaPlay},
     SymbolIcon{"flag", "flag", QStyle::SP_DialogApplyButton},
     SymbolIcon{"keyboard", "input-keyboard", QStyle::SP_ComputerIcon},
+    SymbolIcon{"line.3.horizontal.decrease.circle", "view-filter", QStyle::SP_FileDialogListView},
+    SymbolIcon{"line.3.horizontal.decrease.circle.fill", "view-filter", QStyle::SP_FileDialogDetailedView},
     SymbolIcon{"list.bullet.rectangle.portrait", "view-list-details", QStyle::SP_FileDialogDetailedView},
+    SymbolIcon{"person.crop.rectangle.badge.plus", "contact-new", QStyle::SP_FileDialogInfoView},
     SymbolIcon{"play.rectangle", "media-playback-start", QStyle::SP_MediaPlay},
+    SymbolIcon{"rectangle.grid.2x2", "view-grid", QStyle::SP_FileDialogContentsView},
+    SymbolIcon{"sdcard.fill", "media-flash", QStyle::SP_DriveCDIcon},
     SymbolIcon{"sparkles", "tools-wizard", QStyle::SP_DialogYesButton},
     SymbolIcon{"square.and.arrow.up.on.square", "document-export", QStyle::SP_DialogSaveButton},
+    SymbolIcon{"square.on.square.dashed", "edit-copy", QStyle::SP_FileDialogNewFolder},
+    SymbolIcon{"wand.and.stars", "tools-wizard", QStyle::SP_DialogYesButton},
     SymbolIcon{"wrench.and.screwdriver", "preferences-other", QStyle::SP_DesktopIcon},
+    SymbolIcon{"xmark.circle.fill", "window-close", QStyle::SP_DialogCloseButton},
 };
 
 const SymbolIcon* find(std::string_view symbol) {
