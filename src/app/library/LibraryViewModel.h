@@ -32,6 +32,7 @@ class LibraryViewModelDerivations;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
+class LibraryViewModelKeyboard;
 class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelOpening;
@@ -109,6 +110,10 @@ public:
         virtualClipByID,
         derivationsRevision,
         aestheticsStatus,
+        similarityStatus,
+        peopleScanStatus,
+        keyFlash,
+        pendingSegmentIn,
         activities,
         // Preferences and the revisions they advance.
         drillDown,
@@ -277,6 +282,7 @@ public:
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
+    LibraryViewModelKeyboard& keyboard() { return *keyboard_; }
     LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelOpening& opening() { return *opening_; }
@@ -319,6 +325,7 @@ private:
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
+    std::unique_ptr<LibraryViewModelKeyboard> keyboard_;
     std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelOpening> opening_;

@@ -16,13 +16,23 @@ struct SymbolIcon {
 };
 
 constexpr std::array kSymbols{
+    SymbolIcon{"arrow.right.to.line.compact", "go-last", QStyle::SP_MediaSkipForward},
     SymbolIcon{"arrow.up.arrow.down", "view-sort", QStyle::SP_ArrowUp},
+    SymbolIcon{"bookmark.fill", "bookmark-new", QStyle::SP_DialogApplyButton},
+    SymbolIcon{"checkmark.rectangle.stack.fill", "dialog-ok", QStyle::SP_DialogApplyButton},
+    SymbolIcon{"checkmark.seal.fill", "emblem-default", QStyle::SP_DialogApplyButton},
+    SymbolIcon{"exclamationmark.circle", "dialog-warning", QStyle::SP_MessageBoxWarning},
     SymbolIcon{"flag", "flag", QStyle::SP_DialogApplyButton},
+    SymbolIcon{"info.circle", "dialog-information", QStyle::SP_MessageBoxInformation},
     SymbolIcon{"keyboard", "input-keyboard", QStyle::SP_ComputerIcon},
     SymbolIcon{"list.bullet.rectangle.portrait", "view-list-details", QStyle::SP_FileDialogDetailedView},
+    SymbolIcon{"person.2", "system-users", QStyle::SP_DirHomeIcon},
     SymbolIcon{"play.rectangle", "media-playback-start", QStyle::SP_MediaPlay},
+    SymbolIcon{"questionmark.circle", "dialog-question", QStyle::SP_MessageBoxQuestion},
     SymbolIcon{"sparkles", "tools-wizard", QStyle::SP_DialogYesButton},
     SymbolIcon{"square.and.arrow.up.on.square", "document-export", QStyle::SP_DialogSaveButton},
+    SymbolIcon{"square.on.square.dashed", "edit-copy", QStyle::SP_FileDialogContentsView},
+    SymbolIcon{"wand.and.stars", "tools-wizard", QStyle::SP_DialogYesButton},
     SymbolIcon{"wrench.and.screwdriver", "preferences-other", QStyle::SP_DesktopIcon},
 };
 
