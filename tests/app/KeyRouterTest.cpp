@@ -268,6 +268,58 @@ TEST_F(KeyRouterTest, PlaybackMarkerAndSegmentKeysDriveThePlayer) {
     EXPECT_FALSE(player->playing);
 }
 
+TEST_F(KeyRouterTest, ABoundDigitConsumedByTheCaptureIsAStampNotARating) {
+    MainWindow& window = addWindow();
+    const auto order = gridOrder();
+    ASSERT_TRUE(model->keyboard().activeLogProfile().binding(core::ModifierLayer::base, "2"))
+        << "the palette binds the digit";
+    auto capture = std::make_shared<FakeCapture>();
+    capture->host = window.windowHandle();
+    capture->consumes = {Qt::Key_2};
+    model->mutableState().activePaletteCapture = capture;
+
+    select(order[0]);
+    press(window, Qt::Key_2);
+    EXPECT_EQ(capture->offered, (std::vector<int>{Qt::Key_2}));
+    EXPECT_EQ(model->state().selection, order[0]) << "a stamp does not advance";
+    EXPECT_EQ(model->state().lastPaletteKeyOutcome, "palette key 2 \u2014 fired");
+
+    // Not consumed: the digit rates and advances, and is not journalled.
+    capture->consumes.clear();
+    model->mutableState().lastPaletteKeyOutcome.clear();
+    press(window, Qt::Key_2);
+    EXPECT_EQ(model->state().selection, order[1]);
+    EXPECT_TRUE(pumpUntil([&] { return model->state().ratingByAsset.contains(order[0]); }, 10));
+    EXPECT_EQ(model->state().lastPaletteKeyOutcome, "");
+
+    // Another window's capture is no capture surface for this window.
+    capture->host = nullptr;
+    capture->offered.clear();
+    press(window, Qt::Key_2);
+    EXPECT_TRUE(capture->offered.empty());
+}
+
+TEST_F(KeyRouterTest, ShiftCommaSeeksToTheSectionBoundaryAndDisabledSeekKeysPassOn) {
+    MainWindow& window = addWindow();
+    const auto order = gridOrder();
+    select(order[0]);
+    auto player = std::make_shared<FakePlayer>();
+    model->mutableState().activePlayer = player;
+    player->tMs = 300;
+    press(window, Qt::Key_M); // a marker at 300
+    ASSERT_TRUE(pumpUntil(
+        [&] { return model->state().keyFlash && model->state().keyFlash->value.kind == Kind::marker; }, 10));
+
+    player->tMs = 900;
+    press(window, Qt::Key_Less, Qt::ShiftModifier);
+    EXPECT_TRUE(pumpUntil([&] { return player->tMs == 300; }, 10)) << "back to the previous boundary";
+    EXPECT_TRUE(player->relativeSeeks.empty());
+
+    model->mutableState().seekKeysEnabled = false;
+    press(window, Qt::Key_Comma);
+    EXPECT_TRUE(player->relativeSeeks.empty()) << "the comma reached the palette path";
+}
+
 TEST_F(KeyRouterTest, CtrlArrowsArePassedOnToTheShortcutLayer) {
     MainWindow& window = addWindow();
     window.activateWindow();
