@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/library/KeyFlash.h"
 #include "app/library/LibraryTypes.h"
 #include "app/library/PaletteSwitchNotice.h"
 #include "app/library/ProjectGatePrompt.h"
@@ -61,6 +62,9 @@ class Database;
 }
 
 namespace quillon::app {
+
+class PaletteCapture;
+class PlayerControl;
 
 using AssetIDSet = std::unordered_set<core::AssetID>;
 
@@ -209,6 +213,26 @@ struct LibraryState {
 
     // The one-line status text, cleared 4 s after the latest text.
     std::string aestheticsStatus;
+    // Status lines of the similarity-indexing and people-scan passes; absent when idle.
+    std::optional<std::string> similarityStatus;
+    std::optional<std::string> peopleScanStatus;
+
+    // Keyboard logging. `keyFlash` takes the next keyFlashSeq each time one is raised.
+    std::optional<ShownKeyFlash> keyFlash;
+    std::int64_t keyFlashSeq = 0; // untracked
+    std::string lastPaletteKeyOutcome; // untracked
+    struct SegmentIn {
+        core::AssetID asset;
+        std::int64_t tMs = 0;
+        bool operator==(const SegmentIn&) const = default;
+    };
+    std::optional<SegmentIn> pendingSegmentIn;
+    std::optional<std::string> pendingEditMarkerID;  // a marker editor is open (untracked)
+    std::optional<std::string> pendingEditSegmentID; // a segment editor is open (untracked)
+    bool browsePaletteCaptureActive = false;         // untracked
+    bool logCardCaptureActive = false;               // untracked
+    std::weak_ptr<PlayerControl> activePlayer;       // untracked
+    std::weak_ptr<PaletteCapture> activePaletteCapture; // untracked
 
     // Preferences: read once when the model is built, then the truth; every change goes through
     // LibraryViewModelPreferences::set(), which writes it back to its key. All tracked; the initial

@@ -8,6 +8,7 @@
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
+#include "app/library/LibraryViewModelKeyboard.h"
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelNotices.h"
@@ -50,6 +51,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
+      keyboard_(std::make_unique<LibraryViewModelKeyboard>(*this)),
       locations_(std::make_unique<LibraryViewModelLocations>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       notices_(std::make_unique<LibraryViewModelNotices>(*this)),

@@ -33,6 +33,7 @@ class LibraryViewModelPlaybackDecisions;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
+class LibraryViewModelKeyboard;
 class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelNotices;
@@ -119,6 +120,10 @@ public:
         virtualClipByID,
         derivationsRevision,
         aestheticsStatus,
+        similarityStatus,
+        peopleScanStatus,
+        keyFlash,
+        pendingSegmentIn,
         activities,
         // Preferences and the revisions they advance.
         drillDown,
@@ -288,6 +293,7 @@ public:
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
+    LibraryViewModelKeyboard& keyboard() { return *keyboard_; }
     LibraryViewModelLocations& locations() { return *locations_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelNotices& notices() { return *notices_; }
@@ -332,6 +338,7 @@ private:
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
+    std::unique_ptr<LibraryViewModelKeyboard> keyboard_;
     std::unique_ptr<LibraryViewModelLocations> locations_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelNotices> notices_;

@@ -13,10 +13,11 @@ std::optional<std::string> LibraryViewModelNotices::degradedVolumeForBanner() co
 }
 
 void LibraryViewModelNotices::recordPlaybackOutcome(core::PlaybackDecision::Outcome outcome,
-                                                    const std::string& rootPath) {
+                                                    const std::string& rootPath,
+                                                    core::VolumeHealthTracker::Clock::time_point at) {
     auto& tracker = model_.volumeHealth();
     const auto before = tracker.degradedVolumes();
-    tracker.record(outcome, rootPath, core::VolumeHealthTracker::Clock::now());
+    tracker.record(outcome, rootPath, at);
     if (tracker.degradedVolumes() != before) emit model_.changed(LibraryViewModel::Property::volumeHealth);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scan/VolumeHealthTracker.h"
+
 #include "core/media/PlaybackDecision.h"
 
 #include <optional>
@@ -20,7 +22,8 @@ public:
     std::optional<std::string> degradedVolumeForBanner() const;
     // Feeds the volume health tracker with a playback load's outcome on the volume at `rootPath`; views
     // are told when the degraded set changed.
-    void recordPlaybackOutcome(core::PlaybackDecision::Outcome outcome, const std::string& rootPath);
+    void recordPlaybackOutcome(core::PlaybackDecision::Outcome outcome, const std::string& rootPath,
+                               core::VolumeHealthTracker::Clock::time_point at = core::VolumeHealthTracker::Clock::now());
     // Forgets the volume's recorded failures and its degraded mark and tells views; an untracked root
     // changes nothing.
     void dismissDegradedVolumeBanner(const std::string& rootPath);

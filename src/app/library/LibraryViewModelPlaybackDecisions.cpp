@@ -1,6 +1,7 @@
 #include "app/library/LibraryViewModelPlaybackDecisions.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelNotices.h"
 #include "app/shell/Diagnostics.h"
 #include "core/media/PlaybackDecisionLog.h"
 #include "core/platform/VolumeLocator.h"
@@ -21,8 +22,8 @@ void LibraryViewModelPlaybackDecisions::recordPlaybackDecision(const core::Playb
     model_.diagnostics().breadcrumb("playback " + std::string(core::toString(decision.outcome)) + " — " +
                                     std::filesystem::path(decision.path).filename().string());
     auto& volumes = model_.services().volumes ? *model_.services().volumes : core::VolumeLocator::shared();
-    model_.volumeHealth().record(decision.outcome, core::VolumeHealthTracker::volumeRootPath(decision.path, volumes),
-                                 decision.timestamp);
+    model_.notices().recordPlaybackOutcome(
+        decision.outcome, core::VolumeHealthTracker::volumeRootPath(decision.path, volumes), decision.timestamp);
 }
 
 void LibraryViewModelPlaybackDecisions::hydratePlaybackDecisionsFromDiskIfNeeded() {

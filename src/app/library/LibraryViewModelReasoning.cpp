@@ -17,17 +17,6 @@ namespace {
 
 using Handle = std::shared_ptr<index::Database>;
 
-// Runs a read on a routed handle and closes the handle afterwards when the route asks for it.
-template <class F> auto readClosing(const RoutedDatabase& routed, F read) {
-    struct CloseAfter {
-        const RoutedDatabase& routed;
-        ~CloseAfter() {
-            if (routed.shouldClose && routed.db) routed.db->close();
-        }
-    } closeAfter{routed};
-    return read(*routed.db);
-}
-
 std::optional<index::DatabaseReasoning::StoredReasoning> storedIn(index::Database& db, const core::AssetID& id,
                                                                   const std::string& profileID) {
     try {
@@ -64,7 +53,7 @@ LibraryViewModelReasoning::routedStoredReasoning(const core::AssetID& id, const 
     const Handle primary = model_.tasks().onMain([&] { return model_.state().database; });
     const auto routed = model_.routing().resolveReadDatabase(id);
     if (!routed || !routed->db) return primary ? storedIn(*primary, id, profileID) : std::nullopt;
-    auto found = readClosing(*routed, [&](index::Database& db) { return storedIn(db, id, profileID); });
+    auto found = useRouted(*routed, [&](index::Database& db) { return storedIn(db, id, profileID); });
     if (found) return found;
     if (primary && primary != routed->db) return storedIn(*primary, id, profileID);
     return std::nullopt;
@@ -74,7 +63,7 @@ std::vector<sidecar::ReasoningEntry> LibraryViewModelReasoning::routedReasoningE
     const Handle primary = model_.tasks().onMain([&] { return model_.state().database; });
     const auto routed = model_.routing().resolveReadDatabase(id);
     if (!routed || !routed->db) return primary ? entriesIn(*primary, id) : std::vector<sidecar::ReasoningEntry>{};
-    auto found = readClosing(*routed, [&](index::Database& db) { return entriesIn(db, id); });
+    auto found = useRouted(*routed, [&](index::Database& db) { return entriesIn(db, id); });
     if (!found.empty()) return found;
     if (primary && primary != routed->db) return entriesIn(*primary, id);
     return {};
@@ -97,7 +86,7 @@ LibraryViewModelReasoning::routedSuggestClip(const core::AssetID& id, const core
     if (!primary) return std::nullopt;
     const auto routed = model_.routing().resolveReadDatabase(id);
     if (!routed || !routed->db || routed->db == primary) return compose(*primary);
-    return readClosing(*routed, [&](index::Database& db) -> std::optional<core::ClipSuggestion> {
+    return useRouted(*routed, [&](index::Database& db) -> std::optional<core::ClipSuggestion> {
         bool evidence = false;
         try {
             evidence = index::DatabaseClipSuggestion(db).hasClipSuggestEvidence(id);

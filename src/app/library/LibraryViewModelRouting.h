@@ -2,6 +2,7 @@
 
 #include "core/common/AssetID.h"
 #include "core/projects/ProjectHome.h"
+#include "index/db/Database.h"
 
 #include <filesystem>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <vector>
 
 namespace quillon::index {
-class Database;
 class MemberIndexHandles;
 } // namespace quillon::index
 
@@ -26,6 +26,17 @@ struct RoutedDatabase {
     std::shared_ptr<index::Database> db;
     bool shouldClose = false;
 };
+
+// Runs `body` on the routed handle, then closes the handle when the routing says so.
+template <class F> auto useRouted(const RoutedDatabase& routed, F body) {
+    struct CloseAfter {
+        const RoutedDatabase& routed;
+        ~CloseAfter() {
+            if (routed.shouldClose && routed.db) routed.db->close();
+        }
+    } closeAfter{routed};
+    return body(*routed.db);
+}
 
 // Every read and write of a clip reaches the index that owns it: the primary index of the open roots,
 // or, for a clip brought in from another volume, that volume's index. Callable from any thread: the
