@@ -29,6 +29,7 @@ class LibraryViewModelAIJournal;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
+class LibraryViewModelEditorial;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
@@ -43,6 +44,7 @@ class LibraryViewModelProjectSync;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
+class LibraryViewModelSelection;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
 class LibraryViewModelUnmount;
@@ -105,6 +107,9 @@ public:
         activeProjectID,
         projectGatePrompt,
         smartBinEditor,
+        findSubjectsRequest,
+        pendingAIResetIDs,
+        pendingABResetIDs,
         projectsRevision,
         virtualClipByID,
         derivationsRevision,
@@ -274,6 +279,7 @@ public:
     LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
+    LibraryViewModelEditorial& editorial() { return *editorial_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
@@ -288,6 +294,7 @@ public:
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
+    LibraryViewModelSelection& selection() { return *selection_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
     LibraryViewModelUnmount& unmount() { return *unmount_; }
@@ -316,6 +323,7 @@ private:
     std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;
+    std::unique_ptr<LibraryViewModelEditorial> editorial_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
@@ -330,6 +338,7 @@ private:
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
+    std::unique_ptr<LibraryViewModelSelection> selection_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
     std::unique_ptr<LibraryViewModelUnmount> unmount_;

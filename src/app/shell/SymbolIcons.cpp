@@ -16,7 +16,21 @@ struct SymbolIcon {
 };
 
 constexpr std::array kSymbols{
+    SymbolIcon{"arrow.counterclockwise", "edit-undo", QStyle::SP_BrowserReload},
+    SymbolIcon{"arrow.counterclockwise.circle", "view-refresh", QStyle::SP_BrowserReload},
+    SymbolIcon{"arrow.up.left.square", "go-up", QStyle::SP_FileDialogToParent},
     SymbolIcon{"arrow.up.arrow.down", "view-sort", QStyle::SP_ArrowUp},
+    SymbolIcon{"arrow.uturn.backward", "edit-undo", QStyle::SP_ArrowBack},
+    SymbolIcon{"checkmark.circle", "dialog-ok", QStyle::SP_DialogApplyButton},
+    SymbolIcon{"circle.fill", "media-record", QStyle::SP_DialogNoButton},
+    SymbolIcon{"flag.fill", "flag", QStyle::SP_DialogApplyButton},
+    SymbolIcon{"rectangle.badge.minus", "list-remove", QStyle::SP_DialogDiscardButton},
+    SymbolIcon{"rectangle.split.3x1", "view-split-left-right", QStyle::SP_TitleBarNormalButton},
+    SymbolIcon{"tag", "tag", QStyle::SP_FileDialogInfoView},
+    SymbolIcon{"trash", "user-trash", QStyle::SP_TrashIcon},
+    SymbolIcon{"trash.slash", "edit-delete", QStyle::SP_DialogDiscardButton},
+    SymbolIcon{"xmark.bin", "edit-delete", QStyle::SP_DialogCancelButton},
+    SymbolIcon{"xmark.circle", "dialog-cancel", QStyle::SP_DialogCancelButton},
     SymbolIcon{"flag", "flag", QStyle::SP_DialogApplyButton},
     SymbolIcon{"keyboard", "input-keyboard", QStyle::SP_ComputerIcon},
     SymbolIcon{"list.bullet.rectangle.portrait", "view-list-details", QStyle::SP_FileDialogDetailedView},
