@@ -37,9 +37,9 @@ QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// A title shown verbatim: "&" is not a mnemonic.
-QString verbatim(const QString& text) {
-    return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+// Titles are shown as written: "&" is not a mnemonic.
+QString shown(const QString& title) {
+    return QString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 QString countSuffix(std::size_t n) {
@@ -94,7 +94,7 @@ private:
 
     static QAction* add(QMenu& menu, const QString& title, std::function<void()> action,
                         std::string_view symbol = {}) {
-        QAction* item = menu.addAction(title);
+        QAction* item = menu.addAction(shown(title));
         if (!symbol.empty()) item->setIcon(SymbolIcons::icon(symbol));
         if (action) QObject::connect(item, &QAction::triggered, &menu, std::move(action));
         else item->setEnabled(false);
@@ -105,7 +105,7 @@ private:
         return add(menu, text, nullptr, symbol);
     }
     static QMenu* submenu(QMenu& menu, const QString& title, const QString& help = {}) {
-        QMenu* sub = menu.addMenu(title);
+        QMenu* sub = menu.addMenu(shown(title));
         sub->setToolTipsVisible(true);
         if (!help.isEmpty()) sub->menuAction()->setToolTip(help);
         return sub;
@@ -121,7 +121,7 @@ private:
             return;
         }
         for (const auto& entry : candidates)
-            add(*with, verbatim(q(entry.displayName)), [url, id = entry.appID] { OpenWithApps::open(url, id); });
+            add(*with, (q(entry.displayName)), [url, id = entry.appID] { OpenWithApps::open(url, id); });
         with->addSeparator();
         QWidget* owner = menu_.parentWidget();
         add(*with, QObject::tr("Other…"), [url, owner] {
@@ -173,7 +173,7 @@ private:
         if (row == rows.end() || !model_.state().assetByID.contains(row->second.parentID)) return;
         menu_.addSeparator();
         const auto name = std::filesystem::path(row->second.parentID.rawValue()).filename().string();
-        line(menu_, QObject::tr("Go to Source Clip (") + verbatim(q(name)) + QStringLiteral(")"), "arrow.up.left.square");
+        line(menu_, QObject::tr("Go to Source Clip (") + (q(name)) + QStringLiteral(")"), "arrow.up.left.square");
         line(menu_, QObject::tr("Remove This Sub-Clip Row"), "rectangle.badge.minus");
     }
 
@@ -198,7 +198,7 @@ private:
         const auto& verdicts = model_.state().keystoneVerdictByAsset;
         const auto verdict = verdicts.find(asset_.id());
         if (verdict == verdicts.end() || verdict->second.standing == core::KeystoneStanding::notKeystone) return;
-        line(menu_, verbatim(q(core::verb(verdict->second.subtype))))
+        line(menu_, (q(core::verb(verdict->second.subtype))))
             ->setToolTip(AssetContextMenu::keystoneVerbHelp(verdict->second));
         menu_.addSeparator();
     }
@@ -211,7 +211,7 @@ private:
         QMenu* sub = submenu(menu_, AssetContextMenu::countTitle(QObject::tr("Apply Log Transform"), n), help);
         for (const auto format : core::allLogFormats) {
             if (format == core::LogFormat::linear || format == core::LogFormat::rec709) continue;
-            line(*sub, verbatim(q(core::displayLabel(format))));
+            line(*sub, (q(core::displayLabel(format))));
         }
         sub->addSeparator();
         line(*sub, QObject::tr("Not Log (no correction)"));
@@ -240,7 +240,7 @@ private:
         bool any = false;
         for (const auto& [id, project] : model_.state().projects) {
             if (project.deleted) continue;
-            line(*projects, verbatim(q(project.name)));
+            line(*projects, (q(project.name)));
             any = true;
         }
         if (any) projects->addSeparator();
@@ -251,7 +251,7 @@ private:
         const bool smart = project != model_.state().projects.end() && !project->second.deleted &&
                            project->second.smartQuery.has_value();
         const QString removal = smart ? QStringLiteral("Remove from Smart Bin") : QStringLiteral("Remove from Project");
-        line(menu_, verbatim(removal + countSuffix(n)))
+        line(menu_, (removal + countSuffix(n)))
             ->setToolTip(smart ? QObject::tr("Pinned clips unpin; clips the query collected are excluded (always out, "
                                              "even while the query matches).")
                                : QObject::tr("Tombstone the membership — the removal travels; no files move."));
@@ -317,10 +317,10 @@ private:
         }
         const auto presets = AssetContextMenu::commandPresets(palette);
         if (presets.empty()) return;
-        QMenu* sub = submenu(menu_, QObject::tr("Apply ") + verbatim(q(palette.name)) + QObject::tr(" Tag") +
+        QMenu* sub = submenu(menu_, QObject::tr("Apply ") + (q(palette.name)) + QObject::tr(" Tag") +
                                         countSuffix(targets().size()));
         for (const auto& preset : presets)
-            line(*sub, verbatim(QStringLiteral("\u2318") + q(preset.key) + QStringLiteral("   ") +
+            line(*sub, (QStringLiteral("\u2318") + q(preset.key) + QStringLiteral("   ") +
                                 q(AssetContextMenu::describe(preset, palette))),
                  "tag");
     }
