@@ -201,5 +201,27 @@ TEST(GridHoverScrubPointer, AudioAuditionsAndOfflineClipsOnlyTakeTheHover) {
     EXPECT_TRUE(off.calls.empty());
 }
 
+TEST(GridHoverScrubPointer, ThePictureAreaShowsTheScrubFrameOnlyWhileHoveringALoadedStrip) {
+    using Content = GridHoverScrub::Content;
+    Recorder rec;
+    GridHoverScrub video(AssetID("/v/a.mov"), MediaKind::video, std::nullopt, rec.hooks());
+    const GridHoverScrub::Loaded all{true, true, false, false};
+    EXPECT_EQ(video.content(all), Content::thumbnail);
+    video.setThumbnailLoaded(true);
+    video.setFilmstrip(Filmstrip{10, {160, 90}, 8.0});
+    video.move({50, 5}, area);
+    EXPECT_EQ(video.content(all), Content::scrubFrame);
+    video.leave();
+    EXPECT_EQ(video.content(all), Content::thumbnail);
+    EXPECT_EQ(video.content({}), Content::placeholder);
+
+    GridHoverScrub sub(AssetID("/v/a.mov#v=1"), MediaKind::video, Window{1000, 2000}, rec.hooks());
+    EXPECT_EQ(sub.content(all), Content::subClipPoster);
+    GridHoverScrub audio(AssetID("/v/t.wav"), MediaKind::audio, std::nullopt, rec.hooks());
+    EXPECT_EQ(audio.content({false, false, false, true}), Content::waveformLoading);
+    EXPECT_EQ(audio.content({true, false, true, false}), Content::waveform);
+    EXPECT_EQ(GridHoverScrub::placeholderSymbol(MediaKind::rawImage), "camera.aperture");
+}
+
 } // namespace
 } // namespace quillon::app

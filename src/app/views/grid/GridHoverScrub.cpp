@@ -60,6 +60,27 @@ QRectF GridHoverScrub::spriteRect(QSizeF size, const Filmstrip& strip, int index
     return QRectF(x, y, frameW * std::max(strip.frameCount, 1), frameH);
 }
 
+GridHoverScrub::Content GridHoverScrub::content(const Loaded& loaded) const {
+    if (hoverFrameIndex_ && loaded.filmstrip) return Content::scrubFrame;
+    if (window_ && loaded.filmstrip) return Content::subClipPoster;
+    if (kind_ == core::MediaKind::audio && loaded.waveformPeaks) return Content::waveform;
+    if (loaded.thumbnail) return Content::thumbnail;
+    if (kind_ == core::MediaKind::audio && loaded.waveformLoading) return Content::waveformLoading;
+    return Content::placeholder;
+}
+
+std::string_view GridHoverScrub::placeholderSymbol(core::MediaKind kind) {
+    switch (kind) {
+    case core::MediaKind::video: return "play.rectangle.fill";
+    case core::MediaKind::image: return "photo";
+    case core::MediaKind::rawImage: return "camera.aperture";
+    case core::MediaKind::audio: return "waveform";
+    case core::MediaKind::sidecar: return "doc.text";
+    case core::MediaKind::unknown: return "questionmark.square";
+    }
+    return "questionmark.square";
+}
+
 void GridHoverScrub::move(QPointF point, QSizeF size) {
     if (!isHovered_) isHovered_ = true;
     if ((hooks_.isOffline && hooks_.isOffline(id_)) || size.width() <= 0) return;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace quillon::app {
 
@@ -49,6 +50,18 @@ public:
     };
 
     static constexpr int dwellMs = 120;
+
+    // What the picture area shows, first match wins.
+    enum class Content { scrubFrame, subClipPoster, waveform, thumbnail, waveformLoading, placeholder };
+    struct Loaded {
+        bool thumbnail = false;
+        bool filmstrip = false;      // the strip and its sprite image
+        bool waveformPeaks = false;  // a waveform with peaks
+        bool waveformLoading = false;
+    };
+    Content content(const Loaded& loaded) const;
+    // The symbol drawn for a clip with nothing loaded.
+    static std::string_view placeholderSymbol(core::MediaKind kind);
 
     GridHoverScrub(core::AssetID id, core::MediaKind kind, std::optional<ClipWindow> window, Hooks hooks,
                    QObject* parent = nullptr);

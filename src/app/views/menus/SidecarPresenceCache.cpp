@@ -31,7 +31,9 @@ void SidecarPresenceCache::probe(const std::filesystem::path& media, const std::
             std::error_code error;
             return std::filesystem::exists(xmp, error);
         });
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, key, outcome] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(app, [self, key, outcome] {
             if (!self) return;
             self->inFlight_.erase(key);
             if (outcome.isCompleted()) self->verdicts_[key] = *outcome.value;
