@@ -3,6 +3,7 @@
 #include "app/library/KeyFlash.h"
 #include "app/library/LibraryTypes.h"
 #include "app/library/PaletteSwitchNotice.h"
+#include "app/library/FindSubjectsRequest.h"
 #include "app/library/ProjectGatePrompt.h"
 #include "app/library/SmartBinEditor.h"
 #include "core/common/AssetID.h"
@@ -179,6 +180,10 @@ struct LibraryState {
     core::ProjectRowStore projectRows; // untracked: the open project's member rows
     std::optional<ProjectGatePrompt> projectGatePrompt;
     std::optional<SmartBinEditor> smartBinEditor;
+    // Requests the main window answers with its find-subjects sheet and reset confirmations.
+    std::optional<FindSubjectsRequest> findSubjectsRequest;
+    std::vector<core::AssetID> pendingAIResetIDs;
+    std::vector<core::AssetID> pendingABResetIDs;
     AssetIDSet projectMaterializedAssetIDs;
     AssetIDSet binMaterializedAssetIDs;
     std::unordered_set<std::string> binnedOriginalPaths;

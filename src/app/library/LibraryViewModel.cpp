@@ -5,6 +5,7 @@
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelDerivations.h"
 #include "app/library/LibraryViewModelPlaybackDecisions.h"
+#include "app/library/LibraryViewModelEditorial.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
@@ -21,6 +22,7 @@
 #include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
+#include "app/library/LibraryViewModelSelection.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "app/library/LibraryViewModelUnmount.h"
@@ -48,6 +50,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       derivations_(std::make_unique<LibraryViewModelDerivations>(*this)),
       playbackDecisions_(std::make_unique<LibraryViewModelPlaybackDecisions>(*this)),
+      editorial_(std::make_unique<LibraryViewModelEditorial>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
@@ -64,6 +67,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
+      selection_(std::make_unique<LibraryViewModelSelection>(*this)),
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),

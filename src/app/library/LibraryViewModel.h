@@ -30,6 +30,7 @@ class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
 class LibraryViewModelPlaybackDecisions;
+class LibraryViewModelEditorial;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
@@ -46,6 +47,7 @@ class LibraryViewModelProjectSync;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
+class LibraryViewModelSelection;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
 class LibraryViewModelUnmount;
@@ -116,6 +118,9 @@ public:
         activeProjectID,
         projectGatePrompt,
         smartBinEditor,
+        findSubjectsRequest,
+        pendingAIResetIDs,
+        pendingABResetIDs,
         projectsRevision,
         virtualClipByID,
         derivationsRevision,
@@ -290,6 +295,7 @@ public:
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
     LibraryViewModelPlaybackDecisions& playbackDecisions() { return *playbackDecisions_; }
+    LibraryViewModelEditorial& editorial() { return *editorial_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
@@ -306,6 +312,7 @@ public:
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
+    LibraryViewModelSelection& selection() { return *selection_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
     LibraryViewModelUnmount& unmount() { return *unmount_; }
@@ -335,6 +342,7 @@ private:
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;
     std::unique_ptr<LibraryViewModelPlaybackDecisions> playbackDecisions_;
+    std::unique_ptr<LibraryViewModelEditorial> editorial_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
@@ -351,6 +359,7 @@ private:
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
+    std::unique_ptr<LibraryViewModelSelection> selection_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
