@@ -40,6 +40,7 @@ class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
 class LibraryViewModelProjectMembers;
 class LibraryViewModelProjectSync;
+class LibraryViewModelProjects;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
@@ -106,6 +107,13 @@ public:
         projectGatePrompt,
         smartBinEditor,
         projectsRevision,
+        projectSelection,
+        smartBinCounts,
+        projectRecall,
+        projectPresenceByID,
+        offlineProjectRootPaths,
+        projectDigestRunningID,
+        suggestionsRevision,
         virtualClipByID,
         derivationsRevision,
         aestheticsStatus,
@@ -285,6 +293,7 @@ public:
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
+    LibraryViewModelProjects& projects() { return *projects_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
@@ -327,6 +336,7 @@ private:
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
+    std::unique_ptr<LibraryViewModelProjects> projects_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
