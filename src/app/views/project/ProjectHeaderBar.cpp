@@ -377,7 +377,13 @@ void ProjectHeaderBar::addEngine(const core::ClipProject& project) {
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     chip->setPopupMode(QToolButton::InstantPopup);
     chip->setAutoRaise(true);
-    chip->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    const QColor flare = Riderazi::flare();
+    chip->setStyleSheet(QStringLiteral("QToolButton { background: rgba(%1,%2,%3,0.12); color: %4; border: none; border-radius: 8px; "
+                                       "padding: 2px 6px; } QToolButton::menu-indicator { image: none; width: 0; }")
+                            .arg(flare.red())
+                            .arg(flare.green())
+                            .arg(flare.blue())
+                            .arg(ProjectChip::secondary().name()));
     chip->setToolTip(ProjectChip::plainTooltip(QString::fromUtf8("This project always runs Prepare/Surge through \u201c") + name +
                                                QString::fromUtf8("\u201d without asking. Click to forget and be asked again next time.")));
     auto* menu = new QMenu(chip);
