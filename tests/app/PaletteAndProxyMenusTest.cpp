@@ -61,6 +61,7 @@ TEST_F(PaletteAndProxyMenusTest, PalettePickerListsPalettesChecksTheActiveOneAnd
     EXPECT_FALSE(action(menu, QString::fromStdString("profile:" + Profiles::standard().id))->isChecked());
 
     action(menu, QString::fromStdString("profile:" + Profiles::standard().id))->trigger();
+    QCoreApplication::processEvents();
     EXPECT_EQ(model->state().activeLogProfileID, Profiles::standard().id);
     EXPECT_EQ(defaults->string("logSelector.activeProfileID"), Profiles::standard().id);
     EXPECT_EQ(menu.title(), title(Profiles::standard().name));
@@ -68,6 +69,7 @@ TEST_F(PaletteAndProxyMenusTest, PalettePickerListsPalettesChecksTheActiveOneAnd
 
     // A palette id that names no loaded palette checks nothing; the title names the built-in it falls back to.
     model->preferences().setActiveLogProfile("sports");
+    QCoreApplication::processEvents();
     for (QAction* a : menu.actions()) EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
     EXPECT_EQ(menu.title(), title(Profiles::sports().name));
 }
@@ -78,9 +80,11 @@ TEST_F(PaletteAndProxyMenusTest, LearnNeedsThreeClipsAndProposesTheFolderName) {
     QObject::connect(&menu, &PalettePickerMenu::learnRequested, [&](const QString& name) { proposed << name; });
 
     showKind(core::MediaKind::video); // A002.mov and A010.mp4
+    QCoreApplication::processEvents();
     ASSERT_EQ(model->filter().filteredAssets().size(), 2u);
     EXPECT_FALSE(action(menu, "learn")->isEnabled());
     showKind(std::nullopt);
+    QCoreApplication::processEvents();
     ASSERT_GE(model->filter().filteredAssets().size(), 3u);
     EXPECT_TRUE(action(menu, "learn")->isEnabled());
 

@@ -16,10 +16,15 @@ using Property = LibraryViewModel::Property;
 
 PalettePickerMenu::PalettePickerMenu(LibraryViewModel& library, QWidget* parent) : QMenu(parent), library_(library) {
     setObjectName("palettePicker");
+    // Items are replaced on the next turn of the event loop, never inside the click that changed them.
     connect(&library_, &LibraryViewModel::changed, this, [this](Property property) {
         if (property == Property::profilesRevision || property == Property::activeLogProfileID ||
-            property == Property::filterVersion || property == Property::assets || property == Property::selectedFolder)
-            rebuild();
+            property == Property::filterVersion || property == Property::assets || property == Property::selectedFolder) {
+            setTitle(ProjectChip::verbatimTitle(QString::fromStdString(library_.projects().activeLogProfile().name)));
+            if (rebuildPending_) return;
+            rebuildPending_ = true;
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        }
     });
     // The clip count is read when the menu opens too, since the filtered list is computed on demand.
     connect(this, &QMenu::aboutToShow, this, &PalettePickerMenu::rebuild);
@@ -35,6 +40,7 @@ QString PalettePickerMenu::proposedLearnName() const {
 }
 
 void PalettePickerMenu::rebuild() {
+    rebuildPending_ = false;
     clear();
     const auto& state = library_.state();
     setTitle(ProjectChip::verbatimTitle(QString::fromStdString(library_.projects().activeLogProfile().name)));

@@ -28,6 +28,7 @@ private:
     void rebuild();
 
     LibraryViewModel& library_;
+    bool rebuildPending_ = false;
 };
 
 } // namespace quillon::app
