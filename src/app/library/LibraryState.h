@@ -5,6 +5,7 @@
 #include "app/library/PaletteSwitchNotice.h"
 #include "app/library/FindSubjectsRequest.h"
 #include "app/library/ProjectGatePrompt.h"
+#include "app/library/ProjectRecallStatus.h"
 #include "app/library/SmartBinEditor.h"
 #include "core/common/AssetID.h"
 #include "core/library/AppMode.h"
@@ -26,6 +27,7 @@
 #include "core/platform/PathKeySet.h"
 #include "core/projects/ClipProject.h"
 #include "core/projects/ProjectHome.h"
+#include "core/projects/ProjectPresenceSummary.h"
 #include "core/projects/ProjectRowStore.h"
 #include "core/projects/VaultManifest.h"
 #include "core/rename/RenameTemplate.h"
@@ -197,6 +199,20 @@ struct LibraryState {
     // path (untracked).
     std::map<std::string, core::ProjectHome> projectHomeByID;
     std::map<std::string, std::filesystem::path> knownProjectRoots;
+    // The projects selected in the sidebar, the active one first; more than one shows their clips together.
+    std::vector<std::string> projectSelection;
+    // Smart bin id to the clips its query matched in the last evaluation here; no entry: not evaluated.
+    std::unordered_map<std::string, std::int64_t> smartBinCounts;
+    // The finding of the opening project's members; absent when none is shown.
+    std::optional<ProjectRecallStatus> projectRecall;
+    // The member presence last recorded per project id.
+    std::map<std::string, core::ProjectPresenceSummary> projectPresenceByID;
+    // Normalised root paths of project homes that did not answer when last checked.
+    std::set<std::string> offlineProjectRootPaths;
+    // The project whose AI digest is being made; at most one at a time.
+    std::optional<std::string> projectDigestRunningID;
+    // Advances whenever AI reasoning results are stored, restored or replayed.
+    std::int64_t suggestionsRevision = 0;
 
     // Derivatives: where each derivative of a clip came from (by kind), told through derivationsRevision,
     // which also advances when a derivation edge was recorded. `keelson`: the shared-storage model,

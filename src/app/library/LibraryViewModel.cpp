@@ -19,6 +19,7 @@
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelProjectMembers.h"
 #include "app/library/LibraryViewModelProjectSync.h"
+#include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
@@ -64,6 +65,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
       projectMembers_(std::make_unique<LibraryViewModelProjectMembers>(*this)),
       projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
+      projects_(std::make_unique<LibraryViewModelProjects>(*this)),
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),

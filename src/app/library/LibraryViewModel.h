@@ -44,6 +44,7 @@ class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
 class LibraryViewModelProjectMembers;
 class LibraryViewModelProjectSync;
+class LibraryViewModelProjects;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
@@ -122,6 +123,13 @@ public:
         pendingAIResetIDs,
         pendingABResetIDs,
         projectsRevision,
+        projectSelection,
+        smartBinCounts,
+        projectRecall,
+        projectPresenceByID,
+        offlineProjectRootPaths,
+        projectDigestRunningID,
+        suggestionsRevision,
         virtualClipByID,
         derivationsRevision,
         aestheticsStatus,
@@ -309,6 +317,7 @@ public:
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
+    LibraryViewModelProjects& projects() { return *projects_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
@@ -356,6 +365,7 @@ private:
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
+    std::unique_ptr<LibraryViewModelProjects> projects_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;

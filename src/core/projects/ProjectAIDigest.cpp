@@ -2,6 +2,7 @@
 
 #include "core/common/DecodingError.h"
 #include "core/common/JsonFields.h"
+#include "core/common/Text.h"
 #include "core/subjects/ProjectFields.h"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,52 @@ const nlohmann::json* objectList(const nlohmann::json& j, const char* key) {
     return v;
 }
 
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
 } // namespace
+
+std::string ProjectAIDigest::renderedText() const {
+    std::vector<std::string> sections;
+    if (std::string text = text::trimmed(overview); !text.empty()) sections.push_back(std::move(text));
+    if (!chapters.empty()) {
+        std::vector<std::string> lines{"CHAPTERS"};
+        for (std::size_t i = 0; i < chapters.size(); ++i) {
+            const Chapter& c = chapters[i];
+            std::string line = std::to_string(i + 1) + ". " + c.title;
+            const bool hasFrom = c.fromClip && !c.fromClip->empty();
+            if (hasFrom && c.toClip && !c.toClip->empty()) line += " (" + *c.fromClip + " \u2192 " + *c.toClip + ")";
+            else if (hasFrom) line += " (from " + *c.fromClip + ")";
+            lines.push_back(std::move(line));
+            if (std::string summary = text::trimmed(c.summary); !summary.empty()) lines.push_back("   " + summary);
+        }
+        sections.push_back(joined(lines, "\n"));
+    }
+    if (!entities.empty()) {
+        std::vector<std::string> lines{"KEY ENTITIES"};
+        for (const Entity& e : entities) {
+            std::string line = "\u2022 " + e.name;
+            if (e.clipCount && *e.clipCount > 0)
+                line += " \u2014 " + std::to_string(*e.clipCount) + " clip" + (*e.clipCount == 1 ? "" : "s");
+            if (e.highlights)
+                if (std::string h = text::trimmed(*e.highlights); !h.empty()) line += ". " + h;
+            lines.push_back(std::move(line));
+        }
+        sections.push_back(joined(lines, "\n"));
+    }
+    if (!themes.empty()) {
+        std::vector<std::string> lines{"THEMES"};
+        for (const auto& theme : themes) lines.push_back("\u2022 " + theme);
+        sections.push_back(joined(lines, "\n"));
+    }
+    return joined(sections, "\n\n");
+}
 
 void to_json(nlohmann::json& j, const ProjectAIDigest& d) {
     j = nlohmann::json::object();

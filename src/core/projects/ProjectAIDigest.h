@@ -35,6 +35,10 @@ struct ProjectAIDigest {
     std::optional<std::string> model{};
     UnixTime generatedAt{};
 
+    // The digest as plain text: the overview, then "CHAPTERS", "KEY ENTITIES" and "THEMES" sections,
+    // separated by one blank line; jersey pairs, model and date are not shown.
+    std::string renderedText() const;
+
     bool operator==(const ProjectAIDigest&) const = default;
 };
 
