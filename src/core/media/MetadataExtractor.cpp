@@ -100,11 +100,12 @@ MetadataExtractor::Transform displayTransform(const AVStream& stream) {
 }
 
 // The image library's process-wide set-up, once: a lock for its XMP parser, which is not thread-safe on
-// its own, and its messages sent to the debug log instead of stderr.
+// its own, and its messages sent to the debug log instead of stderr. The lock is never destroyed, so a
+// read still running at exit finds it.
 void prepareExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static std::mutex xmpLock;
+        static auto* xmpLock = new std::mutex;
         Exiv2::XmpParser::initialize(
             [](void* data, bool lock) {
                 auto* mutex = static_cast<std::mutex*>(data);
@@ -113,7 +114,7 @@ void prepareExiv2() {
                 else
                     mutex->unlock();
             },
-            &xmpLock);
+            xmpLock);
         Exiv2::LogMsg::setHandler([](int, const char* message) {
             std::string_view line(message ? message : "");
             while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
