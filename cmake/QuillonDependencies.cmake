@@ -11,6 +11,7 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(BLKID REQUIRED IMPORTED_TARGET blkid)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 find_package(Qt6 REQUIRED COMPONENTS Widgets Network Test)
 # The desktop's volume monitor (announces an unmount before it happens); GLib already comes with Qt.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)

@@ -1,5 +1,7 @@
 #include "core/media/MetadataExtractor.h"
 
+#include "core/common/Caught.h"
+#include "core/common/Log.h"
 #include "core/media/MetadataError.h"
 #include "core/media/ffmpeg/FFmpegOwners.h"
 #include "core/time/IsoDate.h"
@@ -8,10 +10,16 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <exiv2/exiv2.hpp>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
-#include <tuple>
+#include <ctime>
+#include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace quillon::core {
@@ -91,7 +99,161 @@ MetadataExtractor::Transform displayTransform(const AVStream& stream) {
     return {matrix[0] / kOne, matrix[1] / kOne, matrix[3] / kOne, matrix[4] / kOne};
 }
 
+// The image library's process-wide set-up, once: a lock for its XMP parser, which is not thread-safe on
+// its own, and its messages sent to the debug log instead of stderr. The lock is never destroyed, so a
+// read still running at exit finds it.
+void prepareExiv2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static auto* xmpLock = new std::mutex;
+        Exiv2::XmpParser::initialize(
+            [](void* data, bool lock) {
+                auto* mutex = static_cast<std::mutex*>(data);
+                if (lock)
+                    mutex->lock();
+                else
+                    mutex->unlock();
+            },
+            xmpLock);
+        Exiv2::LogMsg::setHandler([](int, const char* message) {
+            std::string_view line(message ? message : "");
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+            log::debug("[metadata] exiv2: {}", line);
+        });
+    });
+}
+
+const Exiv2::Value* exifValue(const Exiv2::ExifData& exif, const char* key) {
+    const auto found = exif.findKey(Exiv2::ExifKey(key));
+    return found == exif.end() ? nullptr : &found->value();
+}
+
+std::optional<std::string> asciiText(const Exiv2::Value* value) {
+    if (!value || value->typeId() != Exiv2::asciiString) return std::nullopt;
+    return value->toString();
+}
+
+bool isInteger(Exiv2::TypeId type) {
+    switch (type) {
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong: return true;
+    default: return false;
+    }
+}
+
+// Component `index` of a numeric value; none for another type, a missing component, a zero denominator or
+// a value that is not finite.
+std::optional<double> numberAt(const Exiv2::Value* value, long index = 0) {
+    if (!value || index >= value->count()) return std::nullopt;
+    const auto ratio = [](auto pair) -> std::optional<double> {
+        if (pair.second == 0) return std::nullopt;
+        return static_cast<double>(pair.first) / static_cast<double>(pair.second);
+    };
+    const auto at = static_cast<std::size_t>(index);
+    std::optional<double> number;
+    const Exiv2::TypeId type = value->typeId();
+    if (type == Exiv2::unsignedRational)
+        number = ratio(static_cast<const Exiv2::URationalValue*>(value)->value_.at(at));
+    else if (type == Exiv2::signedRational)
+        number = ratio(static_cast<const Exiv2::RationalValue*>(value)->value_.at(at));
+    else if (isInteger(type))
+        number = static_cast<double>(value->toLong(index));
+    else if (type == Exiv2::tiffFloat || type == Exiv2::tiffDouble)
+        number = static_cast<double>(value->toFloat(index));
+    if (number && !std::isfinite(*number)) return std::nullopt;
+    return number;
+}
+
+// The first integer of a list of integers (an empty list gives none).
+std::optional<std::int64_t> firstInteger(const Exiv2::Value* value) {
+    if (!value || value->count() < 1 || !isInteger(value->typeId())) return std::nullopt;
+    return static_cast<std::int64_t>(value->toLong(0));
+}
+
+// Degrees, minutes and seconds as decimal degrees, negated when the reference is exactly `negative`.
+std::optional<double> gpsDegrees(const Exiv2::ExifData& exif, const char* key, const char* refKey,
+                                 const char* negative) {
+    const Exiv2::Value* value = exifValue(exif, key);
+    if (!value || value->count() < 1) return std::nullopt;
+    double degrees = 0;
+    double unit = 1;
+    for (long i = 0; i < std::min(value->count(), 3L); ++i, unit *= 60) {
+        const auto part = numberAt(value, i);
+        if (!part) return std::nullopt;
+        degrees += *part / unit;
+    }
+    if (asciiText(exifValue(exif, refKey)) == negative) degrees = -degrees;
+    return degrees;
+}
+
+// `metadata` with the camera, lens, exposure, date and position of the file's EXIF and XMP. Throws when
+// the file's metadata cannot be read.
+ImageMetadata withEmbeddedMetadata(const std::filesystem::path& url, ImageMetadata metadata) {
+    prepareExiv2();
+    // An absolute path, so that no name is taken for a URL.
+    auto image = Exiv2::ImageFactory::open(std::filesystem::absolute(url).string(), false);
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    const Exiv2::XmpData& xmp = image->xmpData();
+
+    metadata.cameraMake = asciiText(exifValue(exif, "Exif.Image.Make"));
+    metadata.cameraModel = asciiText(exifValue(exif, "Exif.Image.Model"));
+    metadata.lens = asciiText(exifValue(exif, "Exif.Photo.LensModel"));
+    if (!metadata.lens) {
+        const auto auxLens = xmp.findKey(Exiv2::XmpKey("Xmp.aux.Lens"));
+        if (auxLens != xmp.end() && auxLens->typeId() == Exiv2::xmpText) metadata.lens = auxLens->toString();
+    }
+    metadata.fNumber = numberAt(exifValue(exif, "Exif.Photo.FNumber"));
+    metadata.focalLengthMm = numberAt(exifValue(exif, "Exif.Photo.FocalLength"));
+    metadata.exposureSeconds = numberAt(exifValue(exif, "Exif.Photo.ExposureTime"));
+    metadata.iso = firstInteger(exifValue(exif, "Exif.Photo.ISOSpeedRatings"));
+    // An unreadable original date gives none; the file's own date is used only when there is no original.
+    if (const auto original = asciiText(exifValue(exif, "Exif.Photo.DateTimeOriginal")))
+        metadata.captureDate = MetadataExtractor::parseExifDate(*original);
+    else if (const auto changed = asciiText(exifValue(exif, "Exif.Image.DateTime")))
+        metadata.captureDate = MetadataExtractor::parseExifDate(*changed);
+    metadata.latitude = gpsDegrees(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", "S");
+    metadata.longitude = gpsDegrees(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", "W");
+    return metadata;
+}
+
 } // namespace
+
+std::optional<std::chrono::system_clock::time_point> MetadataExtractor::parseExifDate(std::string_view text) {
+    constexpr std::string_view pattern = "dddd:dd:dd dd:dd:dd";
+    if (text.size() != pattern.size()) return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return std::nullopt;
+    }
+    const auto field = [&](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    // The clock's nanosecond ticks span the years 1678 to 2261.
+    if (!date.ok() || year < 1678 || year > 2261 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    errno = 0;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(seconds);
+}
 
 std::string MetadataExtractor::fourCharCode(std::uint32_t code) {
     std::string text;
@@ -164,6 +326,8 @@ ImageMetadata MetadataExtractor::extractImage(const std::filesystem::path& url) 
     ImageMetadata metadata;
     metadata.width = pictures.front()->codecpar->width;
     metadata.height = pictures.front()->codecpar->height;
+    // Unreadable metadata keeps the size alone.
+    if (auto withMetadata = caught([&] { return withEmbeddedMetadata(url, metadata); })) return *withMetadata;
     return metadata;
 }
 

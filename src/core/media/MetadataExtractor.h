@@ -3,9 +3,12 @@
 #include "core/media/ImageMetadata.h"
 #include "core/media/VideoMetadata.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quillon::core {
@@ -22,8 +25,11 @@ struct MetadataExtractor {
     // date and camera. Throws MetadataError when the file cannot be opened as media. A file without a
     // video track gives its duration alone.
     static VideoMetadata extractVideo(const std::filesystem::path& url);
-    // The pixel size of a still (camera facts are not read). Throws MetadataError::openFailed when the
-    // file cannot be opened and propertiesUnavailable when it holds no picture with a size.
+    // The pixel size of a still as stored, and its camera, lens, exposure, capture date and GPS position
+    // from its EXIF and XMP. Throws MetadataError::openFailed when the file cannot be opened and
+    // propertiesUnavailable when it holds no picture with a size. Metadata that cannot be read (a
+    // malformed or unknown container) leaves those fields absent; a value of the wrong type leaves its
+    // field absent.
     static ImageMetadata extractImage(const std::filesystem::path& url);
 
     // The coded size (the rounded natural size where a coded side is below 1), swapped when the
@@ -32,6 +38,9 @@ struct MetadataExtractor {
                                                                          std::int64_t codedHeight,
                                                                          std::pair<double, double> naturalSize,
                                                                          Transform preferredTransform);
+    // An EXIF date "yyyy:MM:dd HH:mm:ss" read as wall-clock time in the process's time zone (TZ); none
+    // for any other text or a field out of range.
+    static std::optional<std::chrono::system_clock::time_point> parseExifDate(std::string_view text);
     // The four bytes of a code, most significant first, as ASCII with spaces and tabs trimmed; "" when a
     // byte is above 0x7F.
     static std::string fourCharCode(std::uint32_t code);
