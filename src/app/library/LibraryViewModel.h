@@ -86,6 +86,7 @@ public:
         loggedAssetIDs,
         userAnnotatedAssetIDs,
         tagsRevision,
+        aiResultsRevision,
         rosters,
         multicamStacksByID,
         keystoneVerdictByAsset,
