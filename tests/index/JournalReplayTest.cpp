@@ -1,6 +1,7 @@
 #include "index/suggest/AIJournalReplay.h"
 
 #include "core/suggestions/AIReplyJournal.h"
+#include "core/time/IsoDate.h"
 #include "core/time/UnixTime.h"
 #include "index/db/Database.h"
 #include "index/db/IndexReadHealth.h"
@@ -14,6 +15,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <thread>
 
@@ -156,6 +160,92 @@ TEST(AIReplyJournalReading, FilesReadInNameOrderSkippingWhatDoesNotDecode) {
     EXPECT_EQ(read, (std::vector<std::string>{"/a", "/b", "/c", "/d", "/f"}));
     EXPECT_TRUE(core::AIReplyJournal(dir / "missing").allEntries().empty());
     EXPECT_TRUE(core::AIReplyJournal(std::nullopt).allEntries().empty());
+}
+
+TEST(AIReplyJournalPruning, DayFileIsTheUTCDateWhateverTheLocalZone) {
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("TZ", "Pacific/Kiritimati", 1); // UTC+14: local dates run a day ahead
+    ::tzset();
+    const struct Case {
+        std::string iso;
+        double fraction;
+        std::string file;
+    } cases[] = {
+        {"2024-03-09T23:59:59Z", 0.9, "2024-03-09.jsonl"},
+        {"2024-03-10T00:00:00Z", 0.0, "2024-03-10.jsonl"},
+        {"1970-01-01T00:00:00Z", 0.0, "1970-01-01.jsonl"},
+        {"2024-02-29T12:00:00Z", 0.0, "2024-02-29.jsonl"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::AIReplyJournal::fileName(unixTime(*core::parseIsoDate(c.iso) + c.fraction)), c.file) << c.iso;
+    if (saved)
+        ::setenv("TZ", saved->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST(AIReplyJournalPruning, DeletesOnlyDayFilesBeforeTheCutoffDay) {
+    testing::TempDir dir;
+    testing::TempDir outside;
+    const std::string line = "{\"asset_id\":\"/a\",\"profile_id\":\"p\",\"raw\":\"1\"}\n";
+    const std::vector<std::string> deleted = {"2023-12-31.jsonl", "2024-03-05.jsonl", "2024--03-04.jsonl",
+                                              "2024-03-03.jsonl"};
+    const std::vector<std::string> kept = {"2024-03-06.jsonl", "2024-03-07.jsonl", "2024-03-20.jsonl",
+                                           "2024-02-1.jsonl",  "1999.jsonl",       "2024-0a-01.jsonl",
+                                           "2024-03-01.txt",   "2024-03-01.json",  "2024-03-01-01.jsonl"};
+    for (const auto& name : deleted)
+        if (name != "2024-03-03.jsonl") testing::writeBytes(dir / name, line);
+    for (const auto& name : kept)
+        testing::writeBytes(dir / name, line);
+    // A link is deleted as a link; what it points at stays. A folder is never deleted.
+    testing::writeBytes(outside / "target.jsonl", line);
+    std::filesystem::create_symlink(outside / "target.jsonl", dir / "2024-03-03.jsonl");
+    std::filesystem::create_directory(dir / "2024-03-02.jsonl");
+    testing::writeBytes(dir / "2024-03-02.jsonl" / "inner.jsonl", line);
+
+    // 14 days before 2024-03-20 10:00 UTC is 2024-03-06.
+    core::AIReplyJournal journal(dir.path());
+    journal.pruneOlderThan(14, unixTime(*core::parseIsoDate("2024-03-20T10:00:00Z")));
+
+    for (const auto& name : deleted)
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / name))) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(outside / "target.jsonl"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "2024-03-02.jsonl" / "inner.jsonl"));
+    // What is left, non-day files included, is still read.
+    EXPECT_EQ(journal.allEntries().size(), 7u);
+
+    // No folder, or one that is missing, is no failure.
+    core::AIReplyJournal(dir / "missing").pruneOlderThan(14, unixTime(0));
+    core::AIReplyJournal(std::nullopt).pruneOlderThan(14, unixTime(0));
+}
+
+TEST(AIReplyJournalPruning, TheCutoffFollowsTheUTCDayOfNow) {
+    const struct Case {
+        std::string now;
+        int days;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"2024-03-20T00:00:00Z", 14, {"2024-03-06.jsonl", "2024-03-07.jsonl"}},
+        {"2024-03-20T23:59:59Z", 14, {"2024-03-06.jsonl", "2024-03-07.jsonl"}},
+        {"2024-03-21T00:00:00Z", 14, {"2024-03-07.jsonl"}},
+        {"2024-03-19T23:59:59Z", 14, {"2024-03-05.jsonl", "2024-03-06.jsonl", "2024-03-07.jsonl"}},
+        {"2024-03-07T08:00:00Z", 0, {"2024-03-07.jsonl"}},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        for (const auto* name : {"2024-03-05.jsonl", "2024-03-06.jsonl", "2024-03-07.jsonl"})
+            testing::writeBytes(dir / name, "");
+        core::AIReplyJournal(dir.path()).pruneOlderThan(c.days, unixTime(*core::parseIsoDate(c.now)));
+        std::vector<std::string> left;
+        for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(file.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left) << c.now << " " << c.days;
+    }
 }
 
 TEST_F(ReplayFixture, TornJournalStillReplaysEveryWholeLine) {

@@ -140,6 +140,8 @@ struct LibraryState {
     std::set<core::AssetID> loggedAssetIDs;
     std::set<core::AssetID> userAnnotatedAssetIDs;
     std::int64_t tagsRevision = 0;
+    // Advances when AI results (screen text, replayed replies) were written for views to re-read.
+    std::int64_t aiResultsRevision = 0;
 
     // Session caches filled from the index once it is open.
     std::vector<core::VaultManifest::Roster> rosters;

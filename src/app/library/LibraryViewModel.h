@@ -100,6 +100,7 @@ public:
         loggedAssetIDs,
         userAnnotatedAssetIDs,
         tagsRevision,
+        aiResultsRevision,
         rosters,
         multicamStacksByID,
         keystoneVerdictByAsset,

@@ -1,11 +1,13 @@
 #include "app/library/LibraryViewModelAIJournal.h"
 
 #include "app/library/LibraryViewModel.h"
-#include "core/common/Log.h"
+#include "app/shell/Diagnostics.h"
 #include "core/platform/AppPaths.h"
 #include "core/time/UnixTime.h"
 #include "index/db/Database.h"
 #include "index/suggest/AIJournalReplay.h"
+
+#include <chrono>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -25,27 +27,30 @@ void LibraryViewModelAIJournal::replayAIJournalOnOpen(std::int64_t generation,
                                                       const std::shared_ptr<index::Database>& db) {
     if (!db || db->isInMemory()) return;
     auto& tasks = model_.tasks();
-    const auto allowCloudScreenText = tasks.onMain([&]() -> std::optional<bool> {
-        if (!model_.isLoadCurrent(generation)) return std::nullopt;
-        // Remembered before the replay starts, so a failed run is not repeated either.
-        if (!model_.mutableState().aiJournalReplayedIndexPaths.insert(db->url().string()).second) return std::nullopt;
-        return model_.state().aiCloudScreenText;
-    });
-    if (!allowCloudScreenText) return;
+    // Remembered before anything else, so an index is replayed once per run even when this run ends early.
+    const bool first = tasks.onMain(
+        [&] { return model_.mutableState().aiJournalReplayedIndexPaths.insert(db->url().string()).second; });
+    if (!first) return;
+
+    journal_.pruneOlderThan(keptDays, std::chrono::system_clock::now());
     const auto entries = journal_.allEntries();
     if (entries.empty()) return;
 
+    const bool allowCloudScreenText = tasks.onMain([&] { return model_.state().aiCloudScreenText; });
     const auto summary = index::AIJournalReplay::replay(entries, *db, parseJournaledReply, nullptr,
-                                                        *allowCloudScreenText, 200, 5.0,
+                                                        allowCloudScreenText, 200, 5.0,
                                                         core::unixTime(core::unixSeconds()));
     if (summary.replayed < 1) return;
     const auto replies = summary.replayed == 1 ? "reply" : "replies";
-    core::log::info("AI journal: replayed {} stranded {} (skipped {}{})", summary.replayed, replies, summary.skipped,
-                    summary.truncated ? ", truncated" : "");
     tasks.onMain([&] {
+        model_.diagnostics().breadcrumb(fmt::format("AI journal: replayed {} stranded {} (skipped {}{})",
+                                                    summary.replayed, replies, summary.skipped,
+                                                    summary.truncated ? ", truncated" : ""));
+        // A stale load only misses the view updates; the index already holds the replayed rows.
         if (!model_.isLoadCurrent(generation)) return;
         model_.setAestheticsStatus(fmt::format("AI journal: replayed {} stranded {}.", summary.replayed, replies));
         model_.bump(&LibraryState::tagsRevision, LibraryViewModel::Property::tagsRevision);
+        model_.bump(&LibraryState::aiResultsRevision, LibraryViewModel::Property::aiResultsRevision);
     });
 }
 
