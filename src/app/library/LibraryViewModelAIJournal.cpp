@@ -49,6 +49,7 @@ void LibraryViewModelAIJournal::replayAIJournalOnOpen(std::int64_t generation,
         // A stale load only misses the view updates; the index already holds the replayed rows.
         if (!model_.isLoadCurrent(generation)) return;
         model_.setAestheticsStatus(fmt::format("AI journal: replayed {} stranded {}.", summary.replayed, replies));
+        model_.bump(&LibraryState::suggestionsRevision, LibraryViewModel::Property::suggestionsRevision);
         model_.bump(&LibraryState::tagsRevision, LibraryViewModel::Property::tagsRevision);
         model_.bump(&LibraryState::aiResultsRevision, LibraryViewModel::Property::aiResultsRevision);
     });
