@@ -5,6 +5,11 @@
 #include "app/library/LibraryViewModelPlaybackDecisions.h"
 #include "app/library/LibraryViewModelProjectSync.h"
 #include "app/scenes/SceneCatalogue.h"
+#include "app/views/hud/AnalysisHUD.h"
+#include "app/views/hud/KeyFlashHUD.h"
+#include "app/views/main/ContentView.h"
+#include "app/views/main/KeyRouter.h"
+#include "app/views/main/PresetShortcutLayer.h"
 #include "app/scenes/SelectionSelfTest.h"
 #include "app/shell/AmbientVisibilityTicker.h"
 #include "app/shell/Diagnostics.h"
@@ -64,7 +69,13 @@ std::unique_ptr<LibraryViewModel> QuillonApp::makeLibraryAtLaunch(core::UserDefa
 MainWindow& QuillonApp::openMainWindow() {
     auto* window = new MainWindow();
     mainWindows_.emplace_back(window);
-    connect(window, &MainWindow::firstShown, this, [this, window] { runLaunchTasks(*window); });
+    auto* content = new ContentView(*library_, window);
+    window->setCentralWidget(content);
+    new KeyFlashHUD(*library_, content);
+    new AnalysisHUD(*library_, content);
+    KeyRouter::attach(*window, *library_);
+    PresetShortcutLayer::install(*window, *library_);
+    connect(window, &MainWindow::firstShown, this, [this, content] { runLaunchTasks(*content); });
     connect(window, &MainWindow::firstPainted, this, [] { core::log::info("[app] main window painted"); });
     connect(window, &MainWindow::closeRequested, this, [this, window] { closeMainWindow(*window); });
     connect(window->quitAction(), &QAction::triggered, this,
@@ -103,25 +114,7 @@ void QuillonApp::closeMainWindow(MainWindow& window) {
     delegate_->requestQuit(QuillonAppDelegate::QuitSource::user);
 }
 
-void QuillonApp::installQuitHooks() {
-    delegate_->activitySnapshotProvider = [this] {
-        core::QuitGuard::Activity activity;
-        activity.backgroundTaskCount = static_cast<std::int64_t>(library_->activity().activities().size());
-        return activity;
-    };
-    // The final flush, off the main thread under the shutdown's limit: pending project writes (each under
-    // its own limit), then the sidecar write-through and the job journal, which write as they go.
-    delegate_->terminationFlush = [this](std::stop_token) {
-        auto started = std::make_shared<std::promise<LibraryTasks::Handle>>();
-        auto handle = started->get_future();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, started] { started->set_value(library_->projectSync().flushPendingProjectWrites()); },
-            Qt::QueuedConnection);
-        handle.get().wait();
-        core::log::info("[app] final flush done");
-    };
-}
+void QuillonApp::installQuitHooks(ContentView& content) { content.installQuitHooks(*delegate_); }
 
 void QuillonApp::openURL(const QString& url) {
     if (!defaults_.boolean("Quillon.accountsPreview").value_or(true)) return;
@@ -129,8 +122,8 @@ void QuillonApp::openURL(const QString& url) {
     core::log::info("[app] a URL was delivered ({} characters); no account client handles it", url.size());
 }
 
-void QuillonApp::runLaunchTasks(MainWindow&) {
-    installQuitHooks();
+void QuillonApp::runLaunchTasks(ContentView& content) {
+    installQuitHooks(content);
     library_->playbackDecisions().hydratePlaybackDecisionsFromDiskIfNeeded();
     runWelcomeTourTask();
     if (!AmbientVisibilityTicker::shared().isRunning()) {

@@ -17,6 +17,7 @@ class VolumeLocator;
 
 namespace quillon::app {
 
+class ContentView;
 class LibraryViewModel;
 class MainWindow;
 class QuillonAppDelegate;
@@ -57,10 +58,10 @@ public:
 
     // The quit sequence's hooks (quit guard snapshot, final flush), installed when a main window's
     // content is first shown.
-    void installQuitHooks();
+    void installQuitHooks(ContentView& content);
 
 private:
-    void runLaunchTasks(MainWindow& window);
+    void runLaunchTasks(ContentView& content);
     void runWelcomeTourTask();
     void runLaunchRootTask();
     void runSelectionSelfTest(std::int64_t count);

@@ -1,5 +1,7 @@
 #include "app/views/main/ContentView.h"
 
+#include "core/common/Log.h"
+
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelProjectSync.h"
 #include "app/shell/Diagnostics.h"
@@ -287,6 +289,7 @@ void ContentView::flushBeforeQuit(LibraryViewModel& library, std::stop_token sto
     } catch (const LibraryShutdown&) {
         // The model is going away; nothing is left to flush.
     }
+    core::log::info("[app] final flush done");
 }
 
 void ContentView::resizeEvent(QResizeEvent* event) {
