@@ -13,15 +13,15 @@ class LibraryViewModelJobJournalTest : public LibraryViewModelFixture {
 protected:
     // Lines of an earlier run: one job ended, one cut short after a clip.
     static void writeEarlierRun(const fs::path& file) {
-        core::AssetJobSpec spec;
-        spec.id = "sweep-1";
-        spec.kind = core::AssetJobKind::keystoneSweep;
-        spec.createdAt = std::chrono::system_clock::now();
-        auto ended = spec;
+        core::AssetJobDescription description;
+        description.id = "sweep-1";
+        description.kind = core::AssetJobKind::keystoneSweep;
+        description.createdAt = std::chrono::system_clock::now();
+        auto ended = description;
         ended.id = "sweep-0";
         for (const auto& line : {Journal::line(Journal::Enqueued{ended}), Journal::line(Journal::Ended{ended.id}),
-                                 Journal::line(Journal::Enqueued{spec}),
-                                 Journal::line(Journal::ItemDone{spec.id, "/Volumes/A/a.mov"})})
+                                 Journal::line(Journal::Enqueued{description}),
+                                 Journal::line(Journal::ItemDone{description.id, "/Volumes/A/a.mov"})})
             Journal::appendLine(line, file);
     }
     std::unique_ptr<LibraryViewModel> build(std::vector<std::string>& crumbs) {

@@ -14,8 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 using Journal = AssetJobJournal;
 
-AssetJobSpec spec(std::string id, AssetJobKind kind = AssetJobKind::keystoneSweep) {
-    AssetJobSpec s;
+AssetJobDescription description(std::string id, AssetJobKind kind = AssetJobKind::keystoneSweep) {
+    AssetJobDescription s;
     s.id = std::move(id);
     s.kind = kind;
     s.assetIDs = {"/Volumes/A/clip 1.mov"};
@@ -24,8 +24,8 @@ AssetJobSpec spec(std::string id, AssetJobKind kind = AssetJobKind::keystoneSwee
     return s;
 }
 
-std::string specLine(const std::string& id, AssetJobKind kind = AssetJobKind::keystoneSweep) {
-    return Journal::line(Journal::Enqueued{spec(id, kind)});
+std::string enqueuedLine(const std::string& id, AssetJobKind kind = AssetJobKind::keystoneSweep) {
+    return Journal::line(Journal::Enqueued{description(id, kind)});
 }
 std::string itemLine(const std::string& id, const std::string& asset) {
     return Journal::line(Journal::ItemDone{id, asset});
@@ -47,7 +47,7 @@ TEST(AssetJobKindTest, EveryKindRoundTripsItsTextAndOnlyNonAmbientKindsAreJourna
 }
 
 TEST(AssetJobJournalTest, LinesHaveSortedKeysPlainSlashesAndWholeSecondDates) {
-    auto s = spec("A");
+    auto s = description("A");
     s.createdAt += 750ms;
     EXPECT_EQ(Journal::line(Journal::Enqueued{s}),
               R"({"e":"spec","job":"A","spec":{"assetIDs":["/Volumes/A/clip 1.mov"],"createdAt":"2023-11-14T22:13:20Z",)"
@@ -57,12 +57,12 @@ TEST(AssetJobJournalTest, LinesHaveSortedKeysPlainSlashesAndWholeSecondDates) {
 
     const auto parsed = Journal::parse(Journal::line(Journal::Enqueued{s}));
     ASSERT_TRUE(parsed);
-    const auto& back = std::get<Journal::Enqueued>(*parsed).spec;
-    EXPECT_EQ(back.createdAt, spec("A").createdAt) << "the fraction of a second is cut";
+    const auto& back = std::get<Journal::Enqueued>(*parsed).description;
+    EXPECT_EQ(back.createdAt, description("A").createdAt) << "the fraction of a second is cut";
     EXPECT_FALSE(back.rootPath);
 
     s.rootPath = "/Volumes/A";
-    EXPECT_EQ(std::get<Journal::Enqueued>(*Journal::parse(Journal::line(Journal::Enqueued{s}))).spec.rootPath,
+    EXPECT_EQ(std::get<Journal::Enqueued>(*Journal::parse(Journal::line(Journal::Enqueued{s}))).description.rootPath,
               "/Volumes/A");
 }
 
@@ -72,34 +72,34 @@ TEST(AssetJobJournalTest, ReplayFollowsTheLinesAndSkipsWhatItCannotRead) {
         std::vector<std::string> lines;
         std::vector<Journal::Interrupted> expected;
     };
-    auto unknownKind = specLine("U");
+    auto unknownKind = enqueuedLine("U");
     unknownKind.replace(unknownKind.find("keystone-sweep"), 14, "paused");
-    auto nullRoot = specLine("N");
+    auto nullRoot = enqueuedLine("N");
     nullRoot.replace(nullRoot.find(R"("options")"), 0, R"("rootPath":null,)");
     const std::vector<Case> cases{
         {"empty", {}, {}},
-        {"ended job", {specLine("A"), itemLine("A", "x"), itemLine("A", "y"), endLine("A")}, {}},
-        {"open job", {specLine("A"), itemLine("A", "x"), itemLine("A", "y")}, {{spec("A"), {"x", "y"}}}},
-        {"one of two ended", {specLine("A"), specLine("B"), endLine("A"), itemLine("B", "z")}, {{spec("B"), {"z"}}}},
-        {"item twice", {specLine("A"), itemLine("A", "x"), itemLine("A", "x")}, {{spec("A"), {"x"}}}},
-        {"item before spec", {itemLine("A", "x"), specLine("A")}, {{spec("A"), {"x"}}}},
-        {"repeated spec keeps its place, takes the last",
-         {specLine("A"), specLine("B"), specLine("A", AssetJobKind::detectEdits)},
-         {{spec("A", AssetJobKind::detectEdits), {}}, {spec("B"), {}}}},
+        {"ended job", {enqueuedLine("A"), itemLine("A", "x"), itemLine("A", "y"), endLine("A")}, {}},
+        {"open job", {enqueuedLine("A"), itemLine("A", "x"), itemLine("A", "y")}, {{description("A"), {"x", "y"}}}},
+        {"one of two ended", {enqueuedLine("A"), enqueuedLine("B"), endLine("A"), itemLine("B", "z")}, {{description("B"), {"z"}}}},
+        {"item twice", {enqueuedLine("A"), itemLine("A", "x"), itemLine("A", "x")}, {{description("A"), {"x"}}}},
+        {"item before description", {itemLine("A", "x"), enqueuedLine("A")}, {{description("A"), {"x"}}}},
+        {"repeated description keeps its place, takes the last",
+         {enqueuedLine("A"), enqueuedLine("B"), enqueuedLine("A", AssetJobKind::detectEdits)},
+         {{description("A", AssetJobKind::detectEdits), {}}, {description("B"), {}}}},
         {"ended then enqueued again is listed once",
-         {specLine("A"), endLine("A"), specLine("A")}, {{spec("A"), {}}}},
+         {enqueuedLine("A"), endLine("A"), enqueuedLine("A")}, {{description("A"), {}}}},
         {"damaged lines",
-         {specLine("A"), R"({"e":"end"})", "plain text", std::string(Journal::kEncodingFailedLine),
+         {enqueuedLine("A"), R"({"e":"end"})", "plain text", std::string(Journal::kEncodingFailedLine),
           R"({"e":"paused","job":"A"})", R"({"e":"spec","job":"S"})", R"({"e":"item","job":"A"})",
           R"({"e":"spec","job":"A","spec":{"id":"A")", unknownKind, itemLine("U", "q"), itemLine("A", "x")},
-         {{spec("A"), {"x"}}}},
-        {"null root path reads as none", {nullRoot}, {{spec("N"), {}}}},
+         {{description("A"), {"x"}}}},
+        {"null root path reads as none", {nullRoot}, {{description("N"), {}}}},
     };
     for (const auto& c : cases) EXPECT_EQ(Journal::replay(c.lines), c.expected) << c.name;
 }
 
 TEST(AssetJobJournalTest, CheckpointReplaysToTheSameListWithItemsInTextOrder) {
-    const std::vector<Journal::Interrupted> jobs{{spec("A"), {"/b/2.mov", "/a/1.mov"}}, {spec("B"), {}}};
+    const std::vector<Journal::Interrupted> jobs{{description("A"), {"/b/2.mov", "/a/1.mov"}}, {description("B"), {}}};
     const auto lines = Journal::checkpointLines(jobs);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], itemLine("A", "/a/1.mov"));
@@ -130,20 +130,20 @@ TEST(AssetJobJournalTest, FilesAppendWithoutReplacingAndRewriteWhole) {
 TEST(AssetJobEngineJournalTest, ReplayKeepsJobsWithRunnersCheckpointsAndReports) {
     test::TempDir dir;
     const auto file = dir / "ai-jobs.jsonl";
-    for (const auto& l : {specLine("sweep"), itemLine("sweep", "a"), itemLine("sweep", "b"),
-                          specLine("edits", AssetJobKind::detectEdits), specLine("done"), endLine("done"),
-                          specLine("people", AssetJobKind::findPeople)})
+    for (const auto& l : {enqueuedLine("sweep"), itemLine("sweep", "a"), itemLine("sweep", "b"),
+                          enqueuedLine("edits", AssetJobKind::detectEdits), enqueuedLine("done"), endLine("done"),
+                          enqueuedLine("people", AssetJobKind::findPeople)})
         Journal::appendLine(l, file);
 
     AssetJobEngine engine(file);
-    engine.registerRunner(AssetJobKind::keystoneSweep, [](const AssetJobSpec&) { return std::string(); });
-    engine.registerRunner(AssetJobKind::findPeople, [](const AssetJobSpec&) { return std::string(); });
+    engine.registerRunner(AssetJobKind::keystoneSweep, [](const AssetJobDescription&) { return std::string(); });
+    engine.registerRunner(AssetJobKind::findPeople, [](const AssetJobDescription&) { return std::string(); });
     std::vector<std::string> crumbs;
     engine.setBreadcrumb([&](const std::string& event) { crumbs.push_back(event); });
     engine.replayJournal();
 
-    const std::vector<Journal::Interrupted> expected{{spec("sweep"), {"a", "b"}},
-                                                     {spec("people", AssetJobKind::findPeople), {}}};
+    const std::vector<Journal::Interrupted> expected{{description("sweep"), {"a", "b"}},
+                                                     {description("people", AssetJobKind::findPeople), {}}};
     EXPECT_EQ(engine.interrupted(), expected) << "a kind without a runner is dropped, an ended job too";
     EXPECT_EQ(Journal::readLines(file), Journal::checkpointLines(expected));
     EXPECT_EQ(crumbs, (std::vector<std::string>{"ai-job journal — 2 interrupted job(s) from a previous session"}));
@@ -159,7 +159,7 @@ TEST(AssetJobEngineJournalTest, ReplayKeepsJobsWithRunnersCheckpointsAndReports)
 
 TEST(AssetJobEngineJournalTest, WithoutAJournalFileReplayTouchesNothing) {
     AssetJobEngine engine;
-    engine.registerRunner(AssetJobKind::keystoneSweep, [](const AssetJobSpec&) { return std::string(); });
+    engine.registerRunner(AssetJobKind::keystoneSweep, [](const AssetJobDescription&) { return std::string(); });
     bool told = false;
     engine.setBreadcrumb([&](const std::string&) { told = true; });
     engine.replayJournal();

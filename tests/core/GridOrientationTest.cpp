@@ -1,4 +1,4 @@
-#include "core/library/GridAspectSettlePolicy.h"
+#include "core/library/GridOrientationSettlePolicy.h"
 #include "core/library/GridOrientationMode.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST(GridOrientationMode, ResolvedOrientation) {
 }
 
 // One policy value fed a sequence of observations, as the grid does while a folder streams in.
-TEST(GridAspectSettlePolicy, SettlesOnStablePortraitAndHoldsWhileCountsGrow) {
+TEST(GridOrientationSettlePolicy, SettlesOnStablePortraitAndHoldsWhileCountsGrow) {
     struct Step {
         std::int64_t vertical, horizontal, eligible;
         bool stable;
@@ -74,7 +74,7 @@ TEST(GridAspectSettlePolicy, SettlesOnStablePortraitAndHoldsWhileCountsGrow) {
         {6, 5, 10, true, false, false}, // eligible total fell: starts over, 6/11 is too few
         {6, 1, 6, true, true, true},    // landscape fell: starts over, 6/7 settles at once
     };
-    GridAspectSettlePolicy policy;
+    GridOrientationSettlePolicy policy;
     int index = 0;
     for (const Step& s : steps) {
         EXPECT_EQ(policy.observe(s.vertical, s.horizontal, s.eligible, s.stable), s.portrait) << "step " << index;
@@ -85,10 +85,10 @@ TEST(GridAspectSettlePolicy, SettlesOnStablePortraitAndHoldsWhileCountsGrow) {
         ++index;
     }
     policy.reset();
-    EXPECT_EQ(policy, GridAspectSettlePolicy{});
+    EXPECT_EQ(policy, GridOrientationSettlePolicy{});
 }
 
-TEST(GridAspectSettlePolicy, ShareIsOfAllEligibleClips) {
+TEST(GridOrientationSettlePolicy, ShareIsOfAllEligibleClips) {
     struct Case {
         std::int64_t vertical, horizontal, eligible;
         bool portrait;
@@ -100,7 +100,7 @@ TEST(GridAspectSettlePolicy, ShareIsOfAllEligibleClips) {
         {0, 0, 0, false},
     };
     for (const Case& c : cases) {
-        GridAspectSettlePolicy policy;
+        GridOrientationSettlePolicy policy;
         EXPECT_EQ(policy.observe(c.vertical, c.horizontal, c.eligible, true), c.portrait)
             << c.vertical << "/" << c.horizontal << " of " << c.eligible;
     }

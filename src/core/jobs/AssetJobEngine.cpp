@@ -26,7 +26,7 @@ void AssetJobEngine::replayJournal() {
     {
         std::lock_guard journal(journalMutex_);
         for (auto& job : AssetJobJournal::replay(AssetJobJournal::readLines(*journalFile_)))
-            if (isJournaled(job.spec.kind) && hasRunner(job.spec.kind)) kept.push_back(std::move(job));
+            if (isJournaled(job.description.kind) && hasRunner(job.description.kind)) kept.push_back(std::move(job));
         AssetJobJournal::rewrite(AssetJobJournal::checkpointLines(kept), *journalFile_);
         std::lock_guard lock(mutex_);
         interrupted_ = kept;

@@ -23,7 +23,7 @@ class AssetJobEngine {
 public:
     using Clock = std::chrono::system_clock;
     // Runs one job and returns its one-line summary.
-    using Runner = std::function<std::string(const AssetJobSpec& spec)>;
+    using Runner = std::function<std::string(const AssetJobDescription& description)>;
     // Receives each event the engine reports, as one line of text.
     using Breadcrumb = std::function<void(const std::string& event)>;
 

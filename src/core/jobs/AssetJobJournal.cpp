@@ -33,9 +33,9 @@ std::string AssetJobJournal::line(const Event& event) {
         nlohmann::json record = nlohmann::json::object();
         std::visit(Overloaded{
                        [&](const Enqueued& e) {
-                           record["e"] = "spec";
-                           record["job"] = e.spec.id;
-                           record["spec"] = e.spec;
+                           record["e"] = kEnqueuedLine;
+                           record["job"] = e.description.id;
+                           record[kEnqueuedLine] = e.description;
                        },
                        [&](const ItemDone& e) {
                            record["e"] = "item";
@@ -66,11 +66,11 @@ std::optional<AssetJobJournal::Event> AssetJobJournal::parse(std::string_view te
         if (const auto* asset = stringMember(*record, "asset")) return ItemDone{*job, *asset};
         return std::nullopt;
     }
-    if (*kind == "spec") {
-        const auto spec = record->find("spec");
-        if (spec == record->end() || spec->is_null()) return std::nullopt;
+    if (*kind == kEnqueuedLine) {
+        const auto description = record->find(kEnqueuedLine);
+        if (description == record->end() || description->is_null()) return std::nullopt;
         try {
-            return Enqueued{spec->get<AssetJobSpec>()};
+            return Enqueued{description->get<AssetJobDescription>()};
         } catch (const std::exception&) {
             return std::nullopt;
         }
@@ -79,7 +79,7 @@ std::optional<AssetJobJournal::Event> AssetJobJournal::parse(std::string_view te
 }
 
 std::vector<AssetJobJournal::Interrupted> AssetJobJournal::replay(const std::vector<std::string>& lines) {
-    std::map<std::string, AssetJobSpec> specs;
+    std::map<std::string, AssetJobDescription> descriptions;
     std::map<std::string, std::set<std::string>> done;
     std::vector<std::string> order;
     for (const auto& text : lines) {
@@ -87,12 +87,12 @@ std::vector<AssetJobJournal::Interrupted> AssetJobJournal::replay(const std::vec
         if (!event) continue;
         std::visit(Overloaded{
                        [&](const Enqueued& e) {
-                           if (!specs.contains(e.spec.id)) order.push_back(e.spec.id);
-                           specs.insert_or_assign(e.spec.id, e.spec);
+                           if (!descriptions.contains(e.description.id)) order.push_back(e.description.id);
+                           descriptions.insert_or_assign(e.description.id, e.description);
                        },
                        [&](const ItemDone& e) { done[e.jobID].insert(e.assetID); },
                        [&](const Ended& e) {
-                           specs.erase(e.jobID);
+                           descriptions.erase(e.jobID);
                            done.erase(e.jobID);
                        },
                    },
@@ -101,11 +101,11 @@ std::vector<AssetJobJournal::Interrupted> AssetJobJournal::replay(const std::vec
     std::vector<Interrupted> out;
     std::set<std::string> listed;
     for (const auto& id : order) {
-        const auto spec = specs.find(id);
+        const auto description = descriptions.find(id);
         // An id ended and enqueued again stands in the order twice; list it once.
-        if (spec == specs.end() || !listed.insert(id).second) continue;
+        if (description == descriptions.end() || !listed.insert(id).second) continue;
         const auto finished = done.find(id);
-        out.push_back({spec->second, finished == done.end() ? std::set<std::string>{} : finished->second});
+        out.push_back({description->second, finished == done.end() ? std::set<std::string>{} : finished->second});
     }
     return out;
 }
@@ -113,8 +113,8 @@ std::vector<AssetJobJournal::Interrupted> AssetJobJournal::replay(const std::vec
 std::vector<std::string> AssetJobJournal::checkpointLines(const std::vector<Interrupted>& interrupted) {
     std::vector<std::string> out;
     for (const auto& job : interrupted) {
-        out.push_back(line(Enqueued{job.spec}));
-        for (const auto& asset : job.done) out.push_back(line(ItemDone{job.spec.id, asset}));
+        out.push_back(line(Enqueued{job.description}));
+        for (const auto& asset : job.done) out.push_back(line(ItemDone{job.description.id, asset}));
     }
     return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/jobs/AssetJobSpec.h"
+#include "core/jobs/AssetJobDescription.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,16 +12,18 @@
 
 namespace quillon::core {
 
-// The job engine's crash record: JSON Lines, one line when a job is enqueued ("spec"), one per clip it
-// finished ("item") and one when it ends ("end"). A job with a "spec" line and no "end" line was cut
+// The job engine's crash record: JSON Lines, one line when a job is enqueued, one per clip it
+// finished ("item") and one when it ends ("end"). A job with an enqueue line and no "end" line was cut
 // short. Pure operations on lines and files; none throws.
 struct AssetJobJournal {
     static constexpr std::string_view kFileName = "ai-jobs.jsonl";
+    // The stored kind (and key) of the line that records an enqueued job.
+    static constexpr const char* kEnqueuedLine = "spec";
     // Written in place of a line that cannot be encoded; it names no job, so reading skips it.
     static constexpr std::string_view kEncodingFailedLine = R"line({"e":"(encoding failed)"})line";
 
     struct Enqueued {
-        AssetJobSpec spec;
+        AssetJobDescription description;
         bool operator==(const Enqueued&) const = default;
     };
     struct ItemDone {
@@ -37,7 +39,7 @@ struct AssetJobJournal {
 
     // A job the journal leaves open, with the clips it had finished.
     struct Interrupted {
-        AssetJobSpec spec;
+        AssetJobDescription description;
         std::set<std::string> done;
         bool operator==(const Interrupted&) const = default;
     };
@@ -46,10 +48,10 @@ struct AssetJobJournal {
     static std::string line(const Event& event);
     // The event of one line; none for a damaged, foreign or unknown line.
     static std::optional<Event> parse(std::string_view line);
-    // The jobs left open, in the order they were first enqueued. A repeated "spec" keeps the job's place
-    // and takes the later specification; "item" lines count even before their job's "spec".
+    // The jobs left open, in the order they were first enqueued. A repeated enqueue line keeps the job's
+    // place and takes the later description; "item" lines count even before their job's enqueue line.
     static std::vector<Interrupted> replay(const std::vector<std::string>& lines);
-    // Lines that replay to `interrupted`: per job its "spec", then its "item" lines in text order.
+    // Lines that replay to `interrupted`: per job its enqueue line, then its "item" lines in text order.
     static std::vector<std::string> checkpointLines(const std::vector<Interrupted>& interrupted);
 
     // The non-empty lines of the file; none when it is missing, unreadable or not UTF-8.

@@ -1,4 +1,4 @@
-#include "core/jobs/AssetJobSpec.h"
+#include "core/jobs/AssetJobDescription.h"
 
 #include "core/common/DecodeFields.h"
 #include "core/common/DecodingError.h"
@@ -8,34 +8,34 @@
 
 namespace quillon::core {
 
-void to_json(nlohmann::json& j, const AssetJobSpec& spec) {
+void to_json(nlohmann::json& j, const AssetJobDescription& description) {
     j = nlohmann::json::object();
-    j["id"] = spec.id;
-    j["kind"] = std::string(toString(spec.kind));
-    j["assetIDs"] = spec.assetIDs;
-    j["options"] = spec.options;
-    if (spec.rootPath) j["rootPath"] = *spec.rootPath;
-    j["createdAt"] = formatIsoDate(spec.createdAt);
+    j["id"] = description.id;
+    j["kind"] = std::string(toString(description.kind));
+    j["assetIDs"] = description.assetIDs;
+    j["options"] = description.options;
+    if (description.rootPath) j["rootPath"] = *description.rootPath;
+    j["createdAt"] = formatIsoDate(description.createdAt);
 }
 
-void from_json(const nlohmann::json& j, AssetJobSpec& spec) {
+void from_json(const nlohmann::json& j, AssetJobDescription& description) {
     using namespace detail;
-    AssetJobSpec out;
+    AssetJobDescription out;
     out.id = readString(requireMember(j, "id"), "id");
     const auto kind = assetJobKindFromString(readString(requireMember(j, "kind"), "kind"));
-    if (!kind) throw DecodingError::dataCorrupted("job spec: unknown kind");
+    if (!kind) throw DecodingError::dataCorrupted("job description: unknown kind");
     out.kind = *kind;
     const auto& ids = requireMember(j, "assetIDs");
-    if (!ids.is_array()) throw DecodingError::dataCorrupted("job spec: assetIDs is not an array");
+    if (!ids.is_array()) throw DecodingError::dataCorrupted("job description: assetIDs is not an array");
     for (const auto& id : ids) out.assetIDs.push_back(readString(id, "assetIDs"));
     const auto& options = requireMember(j, "options");
-    if (!options.is_object()) throw DecodingError::dataCorrupted("job spec: options is not an object");
+    if (!options.is_object()) throw DecodingError::dataCorrupted("job description: options is not an object");
     for (const auto& [key, value] : options.items()) out.options.emplace(key, readString(value, "options"));
     if (const auto* root = optionalMember(j, "rootPath")) out.rootPath = readString(*root, "rootPath");
     const auto created = parseIsoDateTime(readString(requireMember(j, "createdAt"), "createdAt"));
-    if (!created) throw DecodingError::dataCorrupted("job spec: createdAt is not an ISO 8601 date");
+    if (!created) throw DecodingError::dataCorrupted("job description: createdAt is not an ISO 8601 date");
     out.createdAt = *created;
-    spec = std::move(out);
+    description = std::move(out);
 }
 
 } // namespace quillon::core

@@ -1,4 +1,4 @@
-#include "core/library/GridAspectSettlePolicy.h"
+#include "core/library/GridOrientationSettlePolicy.h"
 
 #include "core/library/GridOrientationMode.h"
 
@@ -6,7 +6,7 @@
 
 namespace quillon::core {
 
-bool GridAspectSettlePolicy::observe(std::int64_t vertical, std::int64_t horizontal, std::int64_t eligibleTotal,
+bool GridOrientationSettlePolicy::observe(std::int64_t vertical, std::int64_t horizontal, std::int64_t eligibleTotal,
                                      bool populationStable) {
     if (vertical < lastVertical || horizontal < lastHorizontal || eligibleTotal < lastEligibleTotal)
         lockedVertical = false;
