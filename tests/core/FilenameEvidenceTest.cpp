@@ -17,24 +17,24 @@ using Synonyms = std::map<std::string, std::vector<std::string>>;
 
 LogFieldDefinition field(std::string key, std::string kind, std::vector<std::string> options = {},
                    bool multiValue = false, Synonyms synonyms = {}) {
-    LogFieldDefinition fieldSpec;
-    fieldSpec.key = key;
-    fieldSpec.label = "Label " + key;
-    fieldSpec.kind = std::move(kind);
-    fieldSpec.multiValue = multiValue;
+    LogFieldDefinition fieldDefinition;
+    fieldDefinition.key = key;
+    fieldDefinition.label = "Label " + key;
+    fieldDefinition.kind = std::move(kind);
+    fieldDefinition.multiValue = multiValue;
     for (auto& value : options)
-        fieldSpec.options.push_back({std::move(value), std::nullopt});
-    fieldSpec.synonyms = std::move(synonyms);
-    return fieldSpec;
+        fieldDefinition.options.push_back({std::move(value), std::nullopt});
+    fieldDefinition.synonyms = std::move(synonyms);
+    return fieldDefinition;
 }
 
 LogSuggestRequest request(std::vector<LogFieldDefinition> fields) {
     return {"profile", std::move(fields)};
 }
 
-std::vector<FieldSuggestion> suggestStem(const std::string& stem, const LogFieldDefinition& fieldSpec,
+std::vector<FieldSuggestion> suggestStem(const std::string& stem, const LogFieldDefinition& fieldDefinition,
                                          std::vector<std::string> folders = {}) {
-    return FilenameEvidence::suggest(stem, folders, request({fieldSpec}));
+    return FilenameEvidence::suggest(stem, folders, request({fieldDefinition}));
 }
 
 // The single suggestion's values; empty when there is none.

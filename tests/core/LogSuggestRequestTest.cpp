@@ -51,9 +51,9 @@ LogSelectorProfile profile(std::vector<FieldDef> fields, std::vector<KeyBinding>
     return LogSelectorProfile(std::move(init));
 }
 
-std::vector<std::string> values(const LogFieldDefinition& fieldSpec) {
+std::vector<std::string> values(const LogFieldDefinition& fieldDefinition) {
     std::vector<std::string> out;
-    for (const auto& o : fieldSpec.options)
+    for (const auto& o : fieldDefinition.options)
         out.push_back(o.value);
     return out;
 }
@@ -122,9 +122,9 @@ TEST(LogSuggestRequest, OptionsByKind) {
     EXPECT_TRUE(request.field("tags")->options.empty());
     EXPECT_TRUE(request.field("tags")->multiValue);
     EXPECT_TRUE(request.field("count")->options.empty());
-    for (const auto& fieldSpec : request.fields)
-        for (const auto& option : fieldSpec.options)
-            EXPECT_FALSE(option.detail) << fieldSpec.key;
+    for (const auto& fieldDefinition : request.fields)
+        for (const auto& option : fieldDefinition.options)
+            EXPECT_FALSE(option.detail) << fieldDefinition.key;
 }
 
 TEST(LogSuggestRequest, InlinesTheBoundTable) {
@@ -186,11 +186,11 @@ TEST(LogSuggestRequest, TableChoiceAndRosterBackedTables) {
 
     const auto rosterBacked = LogSuggestRequest::fromProfile(
         profile({field("players", FieldKind::players, {}, "backed")}, {}, {backed}));
-    const LogFieldDefinition& fieldSpec = rosterBacked.fields[0];
-    EXPECT_TRUE(fieldSpec.options.empty());
-    EXPECT_TRUE(fieldSpec.codeMap.empty());
-    EXPECT_TRUE(fieldSpec.rowDetails.empty());
-    EXPECT_FALSE(fieldSpec.codeLabel);
+    const LogFieldDefinition& fieldDefinition = rosterBacked.fields[0];
+    EXPECT_TRUE(fieldDefinition.options.empty());
+    EXPECT_TRUE(fieldDefinition.codeMap.empty());
+    EXPECT_TRUE(fieldDefinition.rowDetails.empty());
+    EXPECT_FALSE(fieldDefinition.codeLabel);
 
     const auto missing = LogSuggestRequest::fromProfile(
         profile({field("players", FieldKind::players, {}, "nope")}, {}, {first}));
@@ -205,17 +205,17 @@ TEST(LogSuggestRequest, TableChoiceAndRosterBackedTables) {
 }
 
 TEST(LogFieldDefinitionCanonical, MapsAnswersOntoValues) {
-    LogFieldDefinition fieldSpec;
-    fieldSpec.key = "players";
-    fieldSpec.options = {{"Alpha Omega", "QB"},
+    LogFieldDefinition fieldDefinition;
+    fieldDefinition.key = "players";
+    fieldDefinition.options = {{"Alpha Omega", "QB"},
                          {"Beta Omega", std::nullopt},
                          {"Gamma Ray", std::nullopt},
                          {"alpha omega", std::nullopt},
                          {"", std::nullopt}};
-    fieldSpec.synonyms = {{"Gamma Ray", {"Sunny"}}};
-    fieldSpec.codeMap = {
+    fieldDefinition.synonyms = {{"Gamma Ray", {"Sunny"}}};
+    fieldDefinition.codeMap = {
         {"23", {"Beta Omega"}}, {"9", {"Alpha Omega", "Gamma Ray"}}, {"12", {"Alpha Omega"}}};
-    fieldSpec.codeLabel = "Shirt";
+    fieldDefinition.codeLabel = "Shirt";
 
     struct Case {
         std::string surface;
@@ -238,9 +238,9 @@ TEST(LogFieldDefinitionCanonical, MapsAnswersOntoValues) {
         {"", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fieldSpec.canonical(c.surface), c.expected) << c.surface;
+        EXPECT_EQ(fieldDefinition.canonical(c.surface), c.expected) << c.surface;
 
-    const std::vector<LookupEntry> entries = LookupResolver::entries(fieldSpec);
+    const std::vector<LookupEntry> entries = LookupResolver::entries(fieldDefinition);
     ASSERT_EQ(entries.size(), 3u); // "alpha omega" repeats the first; "" is skipped
     EXPECT_EQ(entries[0], (LookupEntry{"Alpha Omega", "QB", {"Alpha Omega QB"}, {"12"}}));
     EXPECT_EQ(entries[2].aliases, (std::vector<std::string>{"Sunny"}));

@@ -36,7 +36,7 @@ LogSelectorProfile profileOf(std::vector<FieldDef> fields) {
     return LogSelectorProfile(std::move(init));
 }
 
-LogFieldDefinition fieldSpec(const std::string& key, Strings options, LogSuggestRequest::CodeMap codeMap = {}) {
+LogFieldDefinition fieldDefinition(const std::string& key, Strings options, LogSuggestRequest::CodeMap codeMap = {}) {
     LogFieldDefinition s;
     s.key = key;
     s.label = key + " label";
@@ -73,10 +73,10 @@ TEST(NarrativeHarvest, CorpusJoinsTheRationaleAndDescriptionValues) {
 }
 
 TEST(NarrativeHarvest, CandidatesAreOptionsThenCodeMapNamesOnce) {
-    const LogFieldDefinition s = fieldSpec("players", {" Jane Doe ", "jane doe", "", "Bo"},
+    const LogFieldDefinition s = fieldDefinition("players", {" Jane Doe ", "jane doe", "", "Bo"},
                                      {{"7", {"Cy", "JANE DOE", " \t"}}, {"9", {"Di"}}});
     EXPECT_EQ(NarrativeHarvest::candidateNames(s), (Strings{"Jane Doe", "Bo", "Cy", "Di"}));
-    EXPECT_TRUE(NarrativeHarvest::candidateNames(fieldSpec("players", {})).empty());
+    EXPECT_TRUE(NarrativeHarvest::candidateNames(fieldDefinition("players", {})).empty());
 }
 
 TEST(NarrativeHarvest, WordsWindowsAndSurnames) {
@@ -179,8 +179,8 @@ TEST(NarrativeHarvest, HarvestAddsOrExtendsNameSuggestions) {
     LogSuggestRequest request;
     request.profileID = "test";
     request.fields = {
-        fieldSpec("players", {"Jane Dawson", "John Smith", "Emeka Okafor"}, {{"7", {"Bo Marr"}}}),
-        fieldSpec("subject", {"Ann Lee"})};
+        fieldDefinition("players", {"Jane Dawson", "John Smith", "Emeka Okafor"}, {{"7", {"Bo Marr"}}}),
+        fieldDefinition("subject", {"Ann Lee"})};
 
     struct Case {
         const char* name;

@@ -58,7 +58,7 @@ LookupTable roster(std::string id, std::vector<LookupTable::Row> rows, Strings d
     return LookupTable(std::move(init));
 }
 
-LogFieldDefinition fieldSpec(const std::string& key, Strings options) {
+LogFieldDefinition fieldDefinition(const std::string& key, Strings options) {
     LogFieldDefinition s;
     s.key = key;
     s.label = key + " label";
@@ -411,11 +411,11 @@ TEST(SuggestionComposer, ResolvesPlayersAgainstTheKnownNames) {
         Strings candidates;
         std::optional<Strings> expected;
     };
-    LogSuggestRequest specOnly;
-    specOnly.profileID = "test";
-    specOnly.fields = {fieldSpec("players", {"Ann Lee"})};
-    LogSuggestRequest noSpec;
-    noSpec.profileID = "test";
+    LogSuggestRequest definitionOnly;
+    definitionOnly.profileID = "test";
+    definitionOnly.fields = {fieldDefinition("players", {"Ann Lee"})};
+    LogSuggestRequest noDefinition;
+    noDefinition.profileID = "test";
 
     const std::vector<Case> cases{
         {"roster set alone keeps known names as spelled",
@@ -429,19 +429,19 @@ TEST(SuggestionComposer, ResolvesPlayersAgainstTheKnownNames) {
          std::nullopt,
          {" ", "", "John Smith"},
          Strings{"John Smith"}},
-        {"fieldSpec resolves to the canonical name, once",
+        {"fieldDefinition resolves to the canonical name, once",
          true,
          LogSuggestRequest::fromProfile(rosterProfile()),
          {"jane doe", "JANE DOE ", "Bob", "John Smith"},
          Strings{"Jane Doe", "John Smith"}},
-        {"fieldSpec options alone make the known set",
+        {"fieldDefinition options alone make the known set",
          false,
-         specOnly,
+         definitionOnly,
          {"ann lee", "Bob"},
          Strings{"Ann Lee"}},
-        {"no roster and no fieldSpec: every name stands",
+        {"no roster and no fieldDefinition: every name stands",
          false,
-         noSpec,
+         noDefinition,
          {"Bob", "bob", "Ann"},
          Strings{"Bob", "Ann"}},
     };
@@ -470,7 +470,7 @@ TEST(SuggestionComposer, RosterFromTheCodeLayerOfTheField) {
         << describe(got.fields);
 }
 
-TEST(SuggestionComposer, SubjectsResolveThroughTheSpec) {
+TEST(SuggestionComposer, SubjectsResolveThroughTheFieldDefinition) {
     FieldDef subject = field("subject", FieldKind::subject);
     subject.lookupTableID = "cast";
     const LogSelectorProfile profile = profileOf(
@@ -479,7 +479,7 @@ TEST(SuggestionComposer, SubjectsResolveThroughTheSpec) {
     const std::optional<LogSuggestRequest> request = LogSuggestRequest::fromProfile(profile);
     LogSuggestRequest noOptions;
     noOptions.profileID = "test";
-    noOptions.fields = {fieldSpec("subject", {})};
+    noOptions.fields = {fieldDefinition("subject", {})};
 
     struct Case {
         const char* name;
@@ -493,7 +493,7 @@ TEST(SuggestionComposer, SubjectsResolveThroughTheSpec) {
          {" jane doe ", "Nobody", "JANE DOE", "", "Ann Lee"},
          {sug("subject", {"Jane Doe", "Ann Lee"}, 0.5)}},
         {"nothing resolves", request, {"Nobody"}, {}},
-        {"fieldSpec without options", noOptions, {"Jane Doe"}, {}},
+        {"fieldDefinition without options", noOptions, {"Jane Doe"}, {}},
         {"no request", std::nullopt, {"Jane Doe"}, {}},
     };
     for (const Case& c : cases) {
@@ -575,7 +575,7 @@ LogSelectorProfile possessionProfile(bool teamOptions = true) {
 }
 
 LogSuggestRequest possessionRequest() {
-    LogFieldDefinition players = fieldSpec("players", {});
+    LogFieldDefinition players = fieldDefinition("players", {});
     players.rowDetails = {
         {"Jane Doe", "No=7 \u00B7 team=Away \u00B7 side=defense"},
         {"John Smith", "team=Home \u00B7 side=offense"},
@@ -585,14 +585,14 @@ LogSuggestRequest possessionRequest() {
         {"Di Vo", " Team = Away \u00B7 =Home \u00B7 side"},
         {"Ed Fox", ""},
     };
-    LogFieldDefinition subject = fieldSpec("subject", {});
+    LogFieldDefinition subject = fieldDefinition("subject", {});
     subject.rowDetails = {{"Jane Doe", "team=Away"}};
-    LogFieldDefinition team = fieldSpec("team", {});
-    LogFieldDefinition action = fieldSpec("action", {"run"});
+    LogFieldDefinition team = fieldDefinition("team", {});
+    LogFieldDefinition action = fieldDefinition("action", {"run"});
     action.rowDetails = {{"Jane Doe", "team=Away"}};
     LogSuggestRequest request;
     request.profileID = "test";
-    request.fields = {players, subject, team, fieldSpec("side", {}), action};
+    request.fields = {players, subject, team, fieldDefinition("side", {}), action};
     return request;
 }
 
@@ -697,7 +697,7 @@ TEST(SuggestionComposerPossession, NeedsARequestAVocabularyAndRowDetails) {
     EXPECT_EQ(SuggestionComposer::possessionChecked(in, possessionProfile(false), homeTeam, request), in);
     // The request field's options alone make a vocabulary.
     LogSuggestRequest withOptions = request;
-    withOptions.fields[2] = fieldSpec("team", {"HOME", "AWAY"});
+    withOptions.fields[2] = fieldDefinition("team", {"HOME", "AWAY"});
     EXPECT_EQ(SuggestionComposer::possessionChecked(in, possessionProfile(false), homeTeam, withOptions)
                   .at(0)
                   .confidence,

@@ -22,7 +22,7 @@ namespace {
 
 using S = OnDeviceLogSuggester;
 
-core::LogFieldDefinition fieldSpec(std::string kind, bool multiValue, std::vector<std::string> options,
+core::LogFieldDefinition fieldDefinition(std::string kind, bool multiValue, std::vector<std::string> options,
                              std::map<std::string, std::vector<std::string>> synonyms = {}) {
     core::LogFieldDefinition s;
     s.key = "field";
@@ -90,37 +90,37 @@ TEST(OnDeviceSuggesterAction, PicksTheLongestWholePhraseOption) {
     struct Case {
         std::string name;
         std::string text;
-        core::LogFieldDefinition fieldSpec;
+        core::LogFieldDefinition fieldDefinition;
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases{
-        {"two options are never enough", "yes", fieldSpec("select", false, {"yes", "no"}), std::nullopt},
-        {"longer option wins", "Penalty kick", fieldSpec("select", false, {"corner", "kick", "penalty kick"}),
+        {"two options are never enough", "yes", fieldDefinition("select", false, {"yes", "no"}), std::nullopt},
+        {"longer option wins", "Penalty kick", fieldDefinition("select", false, {"corner", "kick", "penalty kick"}),
          "penalty kick"},
         {"tie goes to option order", "goal, then a save",
-         fieldSpec("select", false, {"save", "goal", "miss"}), "save"},
-        {"red card beats card", "Red card!", fieldSpec("select", false, {"card", "red card", "foul"}),
+         fieldDefinition("select", false, {"save", "goal", "miss"}), "save"},
+        {"red card beats card", "Red card!", fieldDefinition("select", false, {"card", "red card", "foul"}),
          "red card"},
         {"part of a word never matches", "netball practice",
-         fieldSpec("select", false, {"net", "goal", "miss"}), std::nullopt},
+         fieldDefinition("select", false, {"net", "goal", "miss"}), std::nullopt},
         {"punctuation and case ignored", "free kick!",
-         fieldSpec("select", false, {"Free-Kick", "corner", "throw"}), "Free-Kick"},
-        {"two-letter value never matches", "a ko", fieldSpec("select", false, {"ko", "goal", "miss"}),
+         fieldDefinition("select", false, {"Free-Kick", "corner", "throw"}), "Free-Kick"},
+        {"two-letter value never matches", "a ko", fieldDefinition("select", false, {"ko", "goal", "miss"}),
          std::nullopt},
         {"two-letter synonym matches, value proposed", "a ko!",
-         fieldSpec("select", false, {"knockout", "goal", "miss"}, {{"knockout", {"ko"}}}), "knockout"},
+         fieldDefinition("select", false, {"knockout", "goal", "miss"}, {{"knockout", {"ko"}}}), "knockout"},
         {"one-letter synonym never matches", "a k",
-         fieldSpec("select", false, {"knockout", "goal", "miss"}, {{"knockout", {"k"}}}), std::nullopt},
+         fieldDefinition("select", false, {"knockout", "goal", "miss"}, {{"knockout", {"k"}}}), std::nullopt},
         {"longer synonym beats a shorter value", "a cross field ball and a pass",
-         fieldSpec("select", false, {"pass", "switch", "miss"}, {{"switch", {"cross field ball"}}}),
+         fieldDefinition("select", false, {"pass", "switch", "miss"}, {{"switch", {"cross field ball"}}}),
          "switch"},
         {"multi-valued field is no single select", "goal",
-         fieldSpec("select", true, {"goal", "save", "miss"}), std::nullopt},
-        {"open field", "goal", fieldSpec("select", false, {}), std::nullopt},
-        {"no match", "nothing here", fieldSpec("select", false, {"goal", "save", "miss"}), std::nullopt},
+         fieldDefinition("select", true, {"goal", "save", "miss"}), std::nullopt},
+        {"open field", "goal", fieldDefinition("select", false, {}), std::nullopt},
+        {"no match", "nothing here", fieldDefinition("select", false, {"goal", "save", "miss"}), std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto proposal = S::suggestAction(c.text, c.fieldSpec);
+        const auto proposal = S::suggestAction(c.text, c.fieldDefinition);
         if (!c.expected) {
             EXPECT_FALSE(proposal) << c.name;
             continue;
@@ -134,21 +134,21 @@ TEST(OnDeviceSuggesterMultiSelect, SelectsEveryMatchingOptionOnce) {
     struct Case {
         std::string name;
         std::string text;
-        core::LogFieldDefinition fieldSpec;
+        core::LogFieldDefinition fieldDefinition;
         std::optional<std::vector<std::string>> expected;
     };
     const std::vector<Case> cases{
         {"same value in two cases once", "Drill work",
-         fieldSpec("multi_select", true, {"Drill", "drill", "game"}), std::vector<std::string>{"Drill"}},
+         fieldDefinition("multi_select", true, {"Drill", "drill", "game"}), std::vector<std::string>{"Drill"}},
         {"option order, synonyms included", "rondo and a shooting drill",
-         fieldSpec("multi_select", true, {"drill", "warm up", "possession"}, {{"possession", {"rondo"}}}),
+         fieldDefinition("multi_select", true, {"drill", "warm up", "possession"}, {{"possession", {"rondo"}}}),
          std::vector<std::string>{"drill", "possession"}},
-        {"whole words only", "netball", fieldSpec("multi_select", true, {"net", "ball"}), std::nullopt},
-        {"one option is not enough", "drill", fieldSpec("multi_select", true, {"drill"}), std::nullopt},
-        {"single-valued field", "drill", fieldSpec("multi_select", false, {"drill", "game"}), std::nullopt},
+        {"whole words only", "netball", fieldDefinition("multi_select", true, {"net", "ball"}), std::nullopt},
+        {"one option is not enough", "drill", fieldDefinition("multi_select", true, {"drill"}), std::nullopt},
+        {"single-valued field", "drill", fieldDefinition("multi_select", false, {"drill", "game"}), std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto proposal = S::suggestMultiSelect(c.text, c.fieldSpec);
+        const auto proposal = S::suggestMultiSelect(c.text, c.fieldDefinition);
         if (!c.expected) {
             EXPECT_FALSE(proposal) << c.name;
             continue;
@@ -167,7 +167,7 @@ TEST(OnDeviceSuggesterPlayers, TakesScreenNamesThenResolvedNumbersOnceEach) {
         return {};
     };
     const auto open =
-        S::suggestPlayers({7, 9}, {"keeper ten", "Wing Four"}, resolve, fieldSpec("players", true, {}));
+        S::suggestPlayers({7, 9}, {"keeper ten", "Wing Four"}, resolve, fieldDefinition("players", true, {}));
     ASSERT_TRUE(open);
     EXPECT_EQ(*open,
               (LogSuggestion{"field", FieldValue::list({"keeper ten", "Wing Four", "Sam Seven", "Nia Nine"}),
@@ -175,13 +175,13 @@ TEST(OnDeviceSuggesterPlayers, TakesScreenNamesThenResolvedNumbersOnceEach) {
     EXPECT_EQ(asked, (std::vector<std::int64_t>{7, 9}));
 
     const auto closed = S::suggestPlayers({}, {"keeper ten", "Wing Four"}, resolve,
-                                          fieldSpec("players", true, {"Keeper Ten"}));
+                                          fieldDefinition("players", true, {"Keeper Ten"}));
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->value, FieldValue::list({"keeper ten"}));
 
-    EXPECT_FALSE(S::suggestPlayers({7}, {"Wing Four"}, resolve, fieldSpec("players", false, {})));
+    EXPECT_FALSE(S::suggestPlayers({7}, {"Wing Four"}, resolve, fieldDefinition("players", false, {})));
     EXPECT_FALSE(
-        S::suggestPlayers({9}, {"Wing Four"}, resolve, fieldSpec("players", true, {"Someone Else"})));
+        S::suggestPlayers({9}, {"Wing Four"}, resolve, fieldDefinition("players", true, {"Someone Else"})));
 }
 
 // --- proposals gathered from a clip's index rows ---

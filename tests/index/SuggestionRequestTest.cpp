@@ -69,10 +69,10 @@ core::Entity entity(std::string id, std::string kind, std::string name,
     return core::Entity(id, std::move(kind), std::move(name), {}, "", binding, false, {}, {});
 }
 
-core::LogFieldDefinition specOf(const core::LogSuggestRequest& request, const std::string& key) {
+core::LogFieldDefinition definitionOf(const core::LogSuggestRequest& request, const std::string& key) {
     const auto it = std::find_if(request.fields.begin(), request.fields.end(),
                                  [&](const core::LogFieldDefinition& s) { return s.key == key; });
-    if (it == request.fields.end()) throw std::runtime_error("no fieldSpec " + key);
+    if (it == request.fields.end()) throw std::runtime_error("no fieldDefinition " + key);
     return *it;
 }
 
@@ -130,19 +130,19 @@ TEST_F(SuggestionRequestTest, SubjectFieldsOfferCastOfAllowedKindsThenBriefNames
     const auto request = DatabaseSuggestRequest(*db).buildLogSuggestRequest(
         profile, std::nullopt, {"  Coach Ray\n", "KEEPER NINE", " ", "Ball"});
 
-    const auto& who = specOf(request, "who");
+    const auto& who = definitionOf(request, "who");
     EXPECT_EQ(who.options, (std::vector<LogOptionDefinition>{
                                {"Keeper Nine", "person"}, {"Ball", "item"}, {"Coach Ray", "brief"}}));
     EXPECT_EQ(who.codeMap, (core::LogSuggestRequest::CodeMap{{"9", {"Keeper Nine"}}}));
     EXPECT_EQ(who.codeLabel, "jersey");
 
-    const auto& people = specOf(request, "people");
+    const auto& people = definitionOf(request, "people");
     EXPECT_EQ(people.options, (std::vector<LogOptionDefinition>{
                                   {"Keeper Nine", "person"}, {"Coach Ray", "brief"}, {"Ball", "brief"}}));
     EXPECT_EQ(people.codeMap.count("9"), 1u);
 
     // Items only: no people, so no jersey codes and no code label.
-    const auto& things = specOf(request, "things");
+    const auto& things = definitionOf(request, "things");
     EXPECT_EQ(things.options, (std::vector<LogOptionDefinition>{
                                   {"Ball", "item"}, {"Coach Ray", "brief"}, {"KEEPER NINE", "brief"}}));
     EXPECT_TRUE(things.codeMap.empty());
@@ -159,22 +159,22 @@ TEST_F(SuggestionRequestTest, RosterBoundPlayersFieldGetsPlayersCodesDetailsAndC
     const auto profile =
         profileOf({field("players", FieldKind::players, {}, "squad")}, {rosterTable("squad", "r1")});
 
-    const auto& fieldSpec =
-        specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    const auto& fieldDefinition =
+        definitionOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
 
     EXPECT_EQ(
-        fieldSpec.options,
+        fieldDefinition.options,
         (std::vector<LogOptionDefinition>{
             {"Ann Keeper", "GK"}, {"Bo Back", std::nullopt}, {"Cy Wing", std::nullopt}, {"Di Nine", "#9"}}));
-    EXPECT_EQ(fieldSpec.codeMap, (core::LogSuggestRequest::CodeMap{{"1", {"Ann Keeper"}},
+    EXPECT_EQ(fieldDefinition.codeMap, (core::LogSuggestRequest::CodeMap{{"1", {"Ann Keeper"}},
                                                                    {"14", {"Bo Back"}},
                                                                    {"3", {"ann keeper"}},
                                                                    {"4", {"Bo Back"}},
                                                                    {"9", {"Di Nine"}}}));
-    EXPECT_EQ(fieldSpec.rowDetails,
+    EXPECT_EQ(fieldDefinition.rowDetails,
               (std::map<std::string, std::string>{{"Ann Keeper", "pos=GK \u00B7 team=Hawks"},
                                                   {"Bo Back", "team=Hawks"}}));
-    EXPECT_EQ(fieldSpec.codeLabel, "jersey");
+    EXPECT_EQ(fieldDefinition.codeLabel, "jersey");
 
     const auto entries = DatabaseSuggestRequest(*db).lookupEntries(rosterTable("squad", "r1"));
     EXPECT_EQ(entries, (std::vector<core::LookupEntry>{{"Ann Keeper", "GK", {}, {"1"}},
@@ -186,11 +186,11 @@ TEST_F(SuggestionRequestTest, InlineTablePlayersKeepTheirRowsAndGainTheCast) {
     DatabaseEntities(*db).upsertEntity(entity("a1", "person", "Wing Four", 4));
     const auto profile = profileOf({field("players", FieldKind::players, {}, "sheet")}, {table});
 
-    const auto& fieldSpec =
-        specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
-    EXPECT_EQ(fieldSpec.options,
+    const auto& fieldDefinition =
+        definitionOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    EXPECT_EQ(fieldDefinition.options,
               (std::vector<LogOptionDefinition>{{"Keeper Ten", std::nullopt}, {"Wing Four", "#4"}}));
-    EXPECT_EQ(fieldSpec.codeMap,
+    EXPECT_EQ(fieldDefinition.codeMap,
               (core::LogSuggestRequest::CodeMap{{"10", {"Keeper Ten"}}, {"4", {"Wing Four"}}}));
     EXPECT_EQ(DatabaseSuggestRequest(*db).lookupEntries(table), core::LookupResolver::entries(table));
 }
@@ -205,15 +205,15 @@ TEST_F(SuggestionRequestTest, EmptyCastScopeStillOffersRosterAndBriefNames) {
 
     const auto none =
         DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::set<std::string>{}, {"Brief Name"});
-    EXPECT_EQ(specOf(none, "who").options,
+    EXPECT_EQ(definitionOf(none, "who").options,
               (std::vector<LogOptionDefinition>{{"Eve Two", std::nullopt}, {"Brief Name", "brief"}}));
-    EXPECT_EQ(specOf(none, "players").options, (std::vector<LogOptionDefinition>{{"Eve Two", std::nullopt}}));
-    EXPECT_EQ(specOf(none, "players").rowDetails.at("Eve Two"), "side=home");
+    EXPECT_EQ(definitionOf(none, "players").options, (std::vector<LogOptionDefinition>{{"Eve Two", std::nullopt}}));
+    EXPECT_EQ(definitionOf(none, "players").rowDetails.at("Eve Two"), "side=home");
 
     // Scope ids match the stored (lower-case) ids whatever their case.
     const auto some =
         DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::set<std::string>{"A1"}, {});
-    EXPECT_EQ(specOf(some, "players").options,
+    EXPECT_EQ(definitionOf(some, "players").options,
               (std::vector<LogOptionDefinition>{{"Eve Two", std::nullopt}, {"Cast Member", "#8"}}));
 }
 
@@ -238,9 +238,9 @@ TEST_F(SuggestionRequestTest, CachedRequestIsReusedUntilAnInputOrTheRosterGenera
     // People writes bump the generation and invalidate the entry.
     DatabaseEntities(*db).upsertEntity(entity("a1", "person", "New Face", 12));
     const auto afterUpsert = DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {});
-    EXPECT_EQ(specOf(afterUpsert, "players").options.back(), (LogOptionDefinition{"New Face", "#12"}));
+    EXPECT_EQ(definitionOf(afterUpsert, "players").options.back(), (LogOptionDefinition{"New Face", "#12"}));
     DatabaseRosters(*db).replaceRosterEntries({{1, "Ann Keeper", "GK"}, {2, "Bea Two", std::nullopt}}, "r1", core::UnixTime{});
-    EXPECT_EQ(specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players")
+    EXPECT_EQ(definitionOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players")
                   .options.at(1)
                   .value,
               "Bea Two");
@@ -248,7 +248,7 @@ TEST_F(SuggestionRequestTest, CachedRequestIsReusedUntilAnInputOrTheRosterGenera
     // A changed profile rebuilds too.
     auto renamed = profile;
     renamed.lookupTables.front().rosterID = "missing";
-    EXPECT_EQ(specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(renamed, std::nullopt, {}), "players")
+    EXPECT_EQ(definitionOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(renamed, std::nullopt, {}), "players")
                   .options,
               (std::vector<LogOptionDefinition>{{"New Face", "#12"}}));
 }
@@ -260,9 +260,9 @@ TEST_F(SuggestionRequestTest, RosterReadDegradesButEntityAndEntryReadsThrow) {
 
     // Steps: entities (done), roster entries (row, done), then the roster row.
     db->setDebugForcedStepErrorsForTesting({0, 0, 0, SQLITE_IOERR});
-    const auto& fieldSpec =
-        specOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
-    EXPECT_EQ(fieldSpec.rowDetails.at("Ann Keeper"), "pos=GK");
+    const auto& fieldDefinition =
+        definitionOf(DatabaseSuggestRequest(*db).buildLogSuggestRequest(profile, std::nullopt, {}), "players");
+    EXPECT_EQ(fieldDefinition.rowDetails.at("Ann Keeper"), "pos=GK");
     EXPECT_TRUE(recorded("suggest.roster"));
 
     auto other = profile;

@@ -120,7 +120,7 @@ public:
     // One entry per distinct normalised canonical value of the table's rows, with the rows' codes.
     static std::vector<LookupEntry> entries(const LookupTable& table);
     // One entry per distinct normalised option of a field schema, with its synonyms and codes.
-    static std::vector<LookupEntry> entries(const LogFieldDefinition& fieldSpec);
+    static std::vector<LookupEntry> entries(const LogFieldDefinition& fieldDefinition);
 };
 
 } // namespace quillon::core

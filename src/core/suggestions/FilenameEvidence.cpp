@@ -68,10 +68,10 @@ std::string noteFor(const std::vector<std::string>& matched) {
     return "\u201C" + join(matched, "\u201D, \u201C") + "\u201D named in the filename/folders";
 }
 
-FieldSuggestion suggestion(const LogFieldDefinition& fieldSpec, std::vector<std::string> values,
+FieldSuggestion suggestion(const LogFieldDefinition& fieldDefinition, std::vector<std::string> values,
                            const std::vector<std::string>& matched) {
-    return {fieldSpec.key,
-            fieldSpec.label,
+    return {fieldDefinition.key,
+            fieldDefinition.label,
             std::move(values),
             FilenameEvidence::confidence,
             std::string(FilenameEvidence::source),
@@ -121,14 +121,14 @@ std::vector<FieldSuggestion> FilenameEvidence::suggest(std::string_view stem,
     const std::string hayFolders = normalize(join(folders, " "));
     std::vector<FieldSuggestion> out;
     if (trimSpaces(hayStem).empty() && trimSpaces(hayFolders).empty()) return out;
-    for (const LogFieldDefinition& fieldSpec : request.fields) {
+    for (const LogFieldDefinition& fieldDefinition : request.fields) {
         std::optional<FieldSuggestion> found;
-        if (fieldSpec.kind == "toggle")
-            found = matchToggle(hayStem, hayFolders, fieldSpec);
-        else if (fieldSpec.kind == "players" || fieldSpec.kind == "subject")
-            found = matchLookup(hayStem, hayFolders, fieldSpec);
-        else if (!fieldSpec.options.empty())
-            found = matchClosed(hayStem, hayFolders, fieldSpec);
+        if (fieldDefinition.kind == "toggle")
+            found = matchToggle(hayStem, hayFolders, fieldDefinition);
+        else if (fieldDefinition.kind == "players" || fieldDefinition.kind == "subject")
+            found = matchLookup(hayStem, hayFolders, fieldDefinition);
+        else if (!fieldDefinition.options.empty())
+            found = matchClosed(hayStem, hayFolders, fieldDefinition);
         if (found && !found->values.empty()) out.push_back(std::move(*found));
     }
     return out;
@@ -142,19 +142,19 @@ std::vector<FieldSuggestion> FilenameEvidence::suggest(const std::filesystem::pa
 
 std::optional<FieldSuggestion> FilenameEvidence::matchToggle(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldDefinition& fieldSpec) {
-    for (const std::string* name : {&fieldSpec.key, &fieldSpec.label}) {
+                                                             const LogFieldDefinition& fieldDefinition) {
+    for (const std::string* name : {&fieldDefinition.key, &fieldDefinition.label}) {
         if (normalizedLength(*name) < 3) continue;
         if (phraseMatches(hayStem, *name) || phraseMatches(hayFolders, *name))
-            return suggestion(fieldSpec, {"true"}, {*name});
+            return suggestion(fieldDefinition, {"true"}, {*name});
     }
     return std::nullopt;
 }
 
 std::optional<FieldSuggestion> FilenameEvidence::matchLookup(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldDefinition& fieldSpec) {
-    const std::vector<LookupEntry> entries = LookupResolver::entries(fieldSpec);
+                                                             const LogFieldDefinition& fieldDefinition) {
+    const std::vector<LookupEntry> entries = LookupResolver::entries(fieldDefinition);
     if (entries.empty()) return std::nullopt;
     const LookupResolver::PreparedEntries prepared(entries);
 
@@ -184,7 +184,7 @@ std::optional<FieldSuggestion> FilenameEvidence::matchLookup(const std::string& 
         }
     }
     if (found.empty()) return std::nullopt;
-    if (!fieldSpec.multiValue) found.resize(1);
+    if (!fieldDefinition.multiValue) found.resize(1);
 
     std::vector<std::string> values;
     std::vector<std::string> matched;
@@ -192,12 +192,12 @@ std::optional<FieldSuggestion> FilenameEvidence::matchLookup(const std::string& 
         values.push_back(std::move(f.canonical));
         matched.push_back(std::move(f.matched));
     }
-    return suggestion(fieldSpec, std::move(values), matched);
+    return suggestion(fieldDefinition, std::move(values), matched);
 }
 
 std::optional<FieldSuggestion> FilenameEvidence::matchClosed(const std::string& hayStem,
                                                              const std::string& hayFolders,
-                                                             const LogFieldDefinition& fieldSpec) {
+                                                             const LogFieldDefinition& fieldDefinition) {
     struct Hit {
         std::string canonical;
         std::string matched;
@@ -227,16 +227,16 @@ std::optional<FieldSuggestion> FilenameEvidence::matchClosed(const std::string& 
             record({value, text, false, len});
     };
 
-    for (const LogOptionDefinition& option : fieldSpec.options) {
+    for (const LogOptionDefinition& option : fieldDefinition.options) {
         const std::string& value = option.value;
         if (const std::size_t len = normalizedLength(value); len >= 3) look(value, value, len);
-        if (const auto synonyms = fieldSpec.synonyms.find(value); synonyms != fieldSpec.synonyms.end())
+        if (const auto synonyms = fieldDefinition.synonyms.find(value); synonyms != fieldDefinition.synonyms.end())
             for (const std::string& synonym : synonyms->second)
                 if (const std::size_t len = normalizedLength(synonym); len >= 2) look(value, synonym, len);
     }
     if (hits.empty()) return std::nullopt;
 
-    if (!fieldSpec.multiValue) {
+    if (!fieldDefinition.multiValue) {
         std::size_t best = 0;
         for (std::size_t i = 1; i < hits.size(); ++i)
             if (better(hits[i], hits[best])) best = i;
@@ -249,7 +249,7 @@ std::optional<FieldSuggestion> FilenameEvidence::matchClosed(const std::string& 
         values.push_back(std::move(hit.canonical));
         matched.push_back(std::move(hit.matched));
     }
-    return suggestion(fieldSpec, std::move(values), matched);
+    return suggestion(fieldDefinition, std::move(values), matched);
 }
 
 } // namespace quillon::core

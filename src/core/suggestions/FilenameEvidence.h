@@ -51,11 +51,11 @@ private:
     static bool phraseMatches(std::string_view hay, std::string_view phrase);
 
     static std::optional<FieldSuggestion>
-    matchToggle(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldSpec);
+    matchToggle(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldDefinition);
     static std::optional<FieldSuggestion>
-    matchLookup(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldSpec);
+    matchLookup(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldDefinition);
     static std::optional<FieldSuggestion>
-    matchClosed(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldSpec);
+    matchClosed(const std::string& hayStem, const std::string& hayFolders, const LogFieldDefinition& fieldDefinition);
 };
 
 } // namespace quillon::core

@@ -65,33 +65,33 @@ LogSuggestRequest LogSuggestRequest::fromProfile(const LogSelectorProfile& profi
     request.profileID = profile.id;
     for (const FieldDef& field : profile.fields) {
         if (!field.aiSuggestable) continue;
-        LogFieldDefinition fieldSpec;
-        fieldSpec.key = field.key;
-        fieldSpec.label = field.label;
-        fieldSpec.kind = std::string(toString(field.kind));
-        fieldSpec.target = std::string(toString(field.target));
-        fieldSpec.multiValue = isMultiValue(field.kind);
-        fieldSpec.options = options(field, profile);
-        fieldSpec.hint = field.hint;
-        fieldSpec.confirmRequired = field.confirmRequired;
-        fieldSpec.synonyms = field.synonyms;
-        fieldSpec.codeMap = inlineCodeMap(field, profile);
-        fieldSpec.aiAllowNewValues = field.aiAllowNewValues;
+        LogFieldDefinition fieldDefinition;
+        fieldDefinition.key = field.key;
+        fieldDefinition.label = field.label;
+        fieldDefinition.kind = std::string(toString(field.kind));
+        fieldDefinition.target = std::string(toString(field.target));
+        fieldDefinition.multiValue = isMultiValue(field.kind);
+        fieldDefinition.options = options(field, profile);
+        fieldDefinition.hint = field.hint;
+        fieldDefinition.confirmRequired = field.confirmRequired;
+        fieldDefinition.synonyms = field.synonyms;
+        fieldDefinition.codeMap = inlineCodeMap(field, profile);
+        fieldDefinition.aiAllowNewValues = field.aiAllowNewValues;
         if (auto table = inlinableTable(field, profile)) {
             std::string label = text::trimSpacesAndTabs(table->codeColumn);
-            if (!label.empty()) fieldSpec.codeLabel = std::move(label);
+            if (!label.empty()) fieldDefinition.codeLabel = std::move(label);
         }
-        fieldSpec.rowDetails = inlineRowDetails(field, profile);
-        fieldSpec.aiGuidance = field.aiGuidance;
-        request.fields.push_back(std::move(fieldSpec));
+        fieldDefinition.rowDetails = inlineRowDetails(field, profile);
+        fieldDefinition.aiGuidance = field.aiGuidance;
+        request.fields.push_back(std::move(fieldDefinition));
     }
     return request;
 }
 
 std::optional<LogFieldDefinition> LogSuggestRequest::field(std::string_view key) const {
     const std::string slug = FieldDef::slug(key);
-    for (const LogFieldDefinition& fieldSpec : fields)
-        if (text::canonicallyEqual(fieldSpec.key, slug)) return fieldSpec;
+    for (const LogFieldDefinition& fieldDefinition : fields)
+        if (text::canonicallyEqual(fieldDefinition.key, slug)) return fieldDefinition;
     return std::nullopt;
 }
 

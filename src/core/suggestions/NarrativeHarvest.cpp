@@ -109,7 +109,7 @@ std::string NarrativeHarvest::corpus(const std::optional<std::string>& rationale
     return out;
 }
 
-std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldDefinition& fieldSpec) {
+std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldDefinition& fieldDefinition) {
     std::vector<std::string> out;
     std::set<std::string> seen;
     const auto take = [&](const std::string& raw) {
@@ -118,9 +118,9 @@ std::vector<std::string> NarrativeHarvest::candidateNames(const LogFieldDefiniti
         if (!seen.insert(text::lowercased(name)).second) return;
         out.push_back(std::move(name));
     };
-    for (const LogOptionDefinition& option : fieldSpec.options)
+    for (const LogOptionDefinition& option : fieldDefinition.options)
         take(option.value);
-    for (const auto& [code, names] : fieldSpec.codeMap)
+    for (const auto& [code, names] : fieldDefinition.codeMap)
         for (const std::string& name : names)
             take(name);
     return out;

@@ -25,7 +25,7 @@ struct NarrativeHarvest {
     static std::string corpus(const std::optional<std::string>& rationale, const LogSelectorProfile& profile,
                               const std::map<std::string, std::vector<std::string>>& extraFields);
     // Option values, then code-map names; trimmed, distinct ignoring case, first spelling kept.
-    static std::vector<std::string> candidateNames(const LogFieldDefinition& fieldSpec);
+    static std::vector<std::string> candidateNames(const LogFieldDefinition& fieldDefinition);
     // Lower-cased words split at white space and commas, outer punctuation removed.
     static std::vector<std::string> words(std::string_view text);
     // True when `phrase` occurs in `words` as a contiguous run.

@@ -47,7 +47,7 @@ std::optional<FieldDef> firstFieldOfKind(const LogSelectorProfile& profile, Fiel
     return std::nullopt;
 }
 
-std::optional<LogFieldDefinition> specFor(const std::optional<LogSuggestRequest>& request, const FieldDef& field) {
+std::optional<LogFieldDefinition> definitionFor(const std::optional<LogSuggestRequest>& request, const FieldDef& field) {
     if (!request) return std::nullopt;
     return request->field(field.key);
 }
@@ -90,10 +90,10 @@ std::optional<FieldSuggestion> playersSuggestion(const LogSelectorProfile& profi
     const std::vector<std::string> candidates = dedup(joined);
     if (candidates.empty()) return std::nullopt;
 
-    const std::optional<LogFieldDefinition> fieldSpec = specFor(request, *field);
+    const std::optional<LogFieldDefinition> fieldDefinition = definitionFor(request, *field);
     std::unordered_set<std::string> known = rosterNames(*field, profile);
-    if (fieldSpec)
-        for (const LogOptionDefinition& option : fieldSpec->options)
+    if (fieldDefinition)
+        for (const LogOptionDefinition& option : fieldDefinition->options)
             known.insert(text::lowerKey(option.value));
 
     std::vector<std::string> accepted;
@@ -103,7 +103,7 @@ std::optional<FieldSuggestion> playersSuggestion(const LogSelectorProfile& profi
         std::unordered_set<std::string> taken;
         for (const std::string& candidate : candidates) {
             std::optional<std::string> name;
-            if (fieldSpec) name = fieldSpec->canonical(candidate);
+            if (fieldDefinition) name = fieldDefinition->canonical(candidate);
             if (!name && known.contains(text::lowerKey(candidate))) name = candidate;
             if (name && taken.insert(text::lowerKey(*name)).second) accepted.push_back(std::move(*name));
         }
@@ -151,14 +151,14 @@ std::vector<std::string> optionalList(const std::optional<std::string>& value) {
 
 std::optional<FieldSuggestion> subjectSuggestion(const FieldDef& field, const std::vector<std::string>& raw,
                                                  const std::optional<LogSuggestRequest>& request) {
-    const std::optional<LogFieldDefinition> fieldSpec = specFor(request, field);
-    if (!fieldSpec || fieldSpec->options.empty()) return std::nullopt;
+    const std::optional<LogFieldDefinition> fieldDefinition = definitionFor(request, field);
+    if (!fieldDefinition || fieldDefinition->options.empty()) return std::nullopt;
     std::vector<std::string> names;
     std::unordered_set<std::string> taken;
     for (const std::string& value : raw) {
         const std::string trimmed = text::trimSpacesAndTabs(value);
         if (trimmed.empty()) continue;
-        std::optional<std::string> name = fieldSpec->canonical(trimmed);
+        std::optional<std::string> name = fieldDefinition->canonical(trimmed);
         if (name && taken.insert(text::lowerKey(*name)).second) names.push_back(std::move(*name));
     }
     if (names.empty()) return std::nullopt;

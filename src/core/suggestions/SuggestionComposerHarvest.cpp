@@ -33,14 +33,14 @@ void SuggestionComposer::harvestNarrative(std::vector<FieldSuggestion>& suggesti
 
     for (const FieldDef& field : profile.fields) {
         if (field.kind != FieldKind::players && field.kind != FieldKind::subject) continue;
-        const auto fieldSpec = request->field(field.key);
-        if (!fieldSpec) continue;
-        const std::vector<std::string> candidates = NarrativeHarvest::candidateNames(*fieldSpec);
+        const auto fieldDefinition = request->field(field.key);
+        if (!fieldDefinition) continue;
+        const std::vector<std::string> candidates = NarrativeHarvest::candidateNames(*fieldDefinition);
         if (candidates.empty()) continue;
 
         std::vector<std::string> named = NarrativeHarvest::nameMatches(corpus, candidates);
         for (std::string& name :
-             NarrativeHarvest::resolveJerseys(NarrativeHarvest::jerseyMentions(corpus), fieldSpec->codeMap))
+             NarrativeHarvest::resolveJerseys(NarrativeHarvest::jerseyMentions(corpus), fieldDefinition->codeMap))
             named.push_back(std::move(name));
 
         const auto existing = std::find_if(suggestions.begin(), suggestions.end(),

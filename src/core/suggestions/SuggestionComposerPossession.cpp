@@ -64,8 +64,8 @@ SuggestionComposer::possessionChecked(const std::vector<FieldSuggestion>& sugges
         if (const auto field = profile.field(key))
             for (const std::string& option : field->options)
                 words.insert(text::lowercased(option));
-        if (const auto fieldSpec = request->field(key))
-            for (const LogOptionDefinition& option : fieldSpec->options)
+        if (const auto fieldDefinition = request->field(key))
+            for (const LogOptionDefinition& option : fieldDefinition->options)
                 words.insert(text::lowercased(option.value));
         return words;
     };
@@ -83,16 +83,16 @@ SuggestionComposer::possessionChecked(const std::vector<FieldSuggestion>& sugges
     out.reserve(suggestions.size());
     for (const FieldSuggestion& suggestion : suggestions) {
         const auto field = profile.field(suggestion.key);
-        const auto fieldSpec =
+        const auto fieldDefinition =
             field && (field->kind == FieldKind::subject || field->kind == FieldKind::players)
                 ? request->field(suggestion.key)
                 : std::nullopt;
-        if (!fieldSpec || fieldSpec->rowDetails.empty()) {
+        if (!fieldDefinition || fieldDefinition->rowDetails.empty()) {
             out.push_back(suggestion);
             continue;
         }
         std::map<std::string, const std::string*> details;
-        for (const auto& [name, detailText] : fieldSpec->rowDetails)
+        for (const auto& [name, detailText] : fieldDefinition->rowDetails)
             details.emplace(text::lowercased(name), &detailText);
 
         std::vector<std::string> lines;

@@ -337,8 +337,8 @@ core::ClipSuggestion DatabaseClipSuggestion::suggestClip(
         std::vector<std::string> proposed{row.suggestedValue};
         if ((field->kind == core::FieldKind::subject || field->kind == core::FieldKind::players) &&
             core::LookupResolver::splitEmbeddedJersey(row.suggestedValue)) {
-            const auto fieldSpec = request ? request->field(field->key) : std::nullopt;
-            const auto canonical = fieldSpec ? fieldSpec->canonical(row.suggestedValue) : std::nullopt;
+            const auto fieldDefinition = request ? request->field(field->key) : std::nullopt;
+            const auto canonical = fieldDefinition ? fieldDefinition->canonical(row.suggestedValue) : std::nullopt;
             if (!canonical) continue;
             proposed = {*canonical};
         }

@@ -125,9 +125,9 @@ DatabaseSuggestLog::suggestLog(Database::Access& access, const core::LogSelector
         ocrLines.push_back(row.text);
 
     std::vector<LogSuggestion> out;
-    for (const core::LogFieldDefinition& fieldSpec : request.fields) {
-        if (fieldSpec.kind != "players" || isFilled(fieldSpec.key)) continue;
-        const auto def = profile.field(fieldSpec.key);
+    for (const core::LogFieldDefinition& fieldDefinition : request.fields) {
+        if (fieldDefinition.kind != "players" || isFilled(fieldDefinition.key)) continue;
+        const auto def = profile.field(fieldDefinition.key);
         if (!def) continue;
         const auto tableID = core::LogSuggestRequest::lookupTableID(*def, profile);
         if (!tableID) continue;
@@ -152,20 +152,20 @@ DatabaseSuggestLog::suggestLog(Database::Access& access, const core::LogSelector
                 names.push_back(std::move(hit.value));
             return names;
         };
-        if (auto proposal = OnDeviceLogSuggester::suggestPlayers(numbers, ocrNames, resolve, fieldSpec))
+        if (auto proposal = OnDeviceLogSuggester::suggestPlayers(numbers, ocrNames, resolve, fieldDefinition))
             out.push_back(std::move(*proposal));
     }
 
     // A failure here loses the players proposals too: the call fails as a whole.
     const std::string text = suggesterTextBundle(access, assetID);
     if (text.empty()) return out;
-    for (const core::LogFieldDefinition& fieldSpec : request.fields) {
-        if (isFilled(fieldSpec.key)) continue;
+    for (const core::LogFieldDefinition& fieldDefinition : request.fields) {
+        if (isFilled(fieldDefinition.key)) continue;
         std::optional<LogSuggestion> proposal;
-        if (fieldSpec.kind == "select")
-            proposal = OnDeviceLogSuggester::suggestAction(text, fieldSpec);
-        else if (fieldSpec.kind == "multi_select")
-            proposal = OnDeviceLogSuggester::suggestMultiSelect(text, fieldSpec);
+        if (fieldDefinition.kind == "select")
+            proposal = OnDeviceLogSuggester::suggestAction(text, fieldDefinition);
+        else if (fieldDefinition.kind == "multi_select")
+            proposal = OnDeviceLogSuggester::suggestMultiSelect(text, fieldDefinition);
         if (proposal) out.push_back(std::move(*proposal));
     }
     return out;

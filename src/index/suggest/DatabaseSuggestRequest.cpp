@@ -37,8 +37,8 @@ std::string asciiLower(std::string s) {
     return s;
 }
 
-bool isPeopleSpec(const core::LogFieldDefinition& fieldSpec) {
-    return fieldSpec.kind == kSubjectKind || fieldSpec.kind == kPlayersKind;
+bool isPeopleField(const core::LogFieldDefinition& fieldDefinition) {
+    return fieldDefinition.kind == kSubjectKind || fieldDefinition.kind == kPlayersKind;
 }
 
 // The table bound to the field (its own, else its code layer's), when the profile has it.
@@ -58,8 +58,8 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
-void labelCodes(core::LogFieldDefinition& fieldSpec) {
-    if (!fieldSpec.codeLabel && !fieldSpec.codeMap.empty()) fieldSpec.codeLabel = std::string(kJerseyLabel);
+void labelCodes(core::LogFieldDefinition& fieldDefinition) {
+    if (!fieldDefinition.codeLabel && !fieldDefinition.codeMap.empty()) fieldDefinition.codeLabel = std::string(kJerseyLabel);
 }
 
 } // namespace
@@ -82,7 +82,7 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
 
     core::LogSuggestRequest request = core::LogSuggestRequest::fromProfile(profile);
     std::vector<core::Entity> kept;
-    if (std::any_of(request.fields.begin(), request.fields.end(), isPeopleSpec)) {
+    if (std::any_of(request.fields.begin(), request.fields.end(), isPeopleField)) {
         access.connection("buildLogSuggestRequest");
         kept = DatabaseEntities::entities(access, false);
         if (castScope) {
@@ -94,16 +94,16 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
         }
     }
 
-    for (core::LogFieldDefinition& fieldSpec : request.fields) {
-        if (!isPeopleSpec(fieldSpec)) continue;
-        const auto def = profile.field(fieldSpec.key);
+    for (core::LogFieldDefinition& fieldDefinition : request.fields) {
+        if (!isPeopleField(fieldDefinition)) continue;
+        const auto def = profile.field(fieldDefinition.key);
         if (!def) continue;
         const auto table = boundTable(*def, profile);
         const std::optional<std::string> rosterID = table ? table->rosterID : std::nullopt;
 
         std::vector<core::LogOptionDefinition> options;
         std::set<std::string> seen;
-        if (fieldSpec.kind == kSubjectKind) {
+        if (fieldDefinition.kind == kSubjectKind) {
             // A subject field's options name the entity kinds it takes; none takes every kind.
             std::set<std::string> allowedKinds;
             for (const std::string& option : def->options)
@@ -113,25 +113,25 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
                 if (!allowedKinds.empty() && allowedKinds.count(e.kind) == 0) continue;
                 if (seen.insert(lowerKey(e.name)).second) options.push_back({e.name, e.kind});
             }
-            for (const core::LogOptionDefinition& option : fieldSpec.options)
+            for (const core::LogOptionDefinition& option : fieldDefinition.options)
                 if (seen.insert(lowerKey(option.value)).second) options.push_back(option);
-            if (rosterID) appendRoster(access, *rosterID, fieldSpec, options, seen);
+            if (rosterID) appendRoster(access, *rosterID, fieldDefinition, options, seen);
             for (const std::string& name : briefEntityNames) {
                 std::string trimmed = core::text::trimmed(name);
                 if (!trimmed.empty() && seen.insert(lowerKey(trimmed)).second)
                     options.push_back({std::move(trimmed), std::string(kBriefDetail)});
             }
-            fieldSpec.options = std::move(options);
+            fieldDefinition.options = std::move(options);
             if (allowedKinds.empty() || allowedKinds.count(std::string(core::Entity::kindPerson)) != 0)
-                core::LogSuggestRequest::unionCodeMap(fieldSpec.codeMap,
+                core::LogSuggestRequest::unionCodeMap(fieldDefinition.codeMap,
                                                       core::LogSuggestRequest::entityCodeMap(kept));
         } else {
-            options = fieldSpec.options;
+            options = fieldDefinition.options;
             for (const core::LogOptionDefinition& option : options)
                 seen.insert(lowerKey(option.value));
             // A field that lists its own players takes no roster.
-            if (fieldSpec.options.empty() && rosterID)
-                appendRoster(access, *rosterID, fieldSpec, options, seen);
+            if (fieldDefinition.options.empty() && rosterID)
+                appendRoster(access, *rosterID, fieldDefinition, options, seen);
             for (const core::Entity& e : kept) {
                 if (e.kind != core::Entity::kindPerson || e.name.empty()) continue;
                 if (!seen.insert(lowerKey(e.name)).second) continue;
@@ -140,11 +140,11 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
                     detail = "#" + std::to_string(e.jerseyBinding->number);
                 options.push_back({e.name, std::move(detail)});
             }
-            fieldSpec.options = std::move(options);
-            core::LogSuggestRequest::unionCodeMap(fieldSpec.codeMap,
+            fieldDefinition.options = std::move(options);
+            core::LogSuggestRequest::unionCodeMap(fieldDefinition.codeMap,
                                                   core::LogSuggestRequest::entityCodeMap(kept));
         }
-        labelCodes(fieldSpec);
+        labelCodes(fieldDefinition);
     }
 
     cached = Database::CachedSuggestRequest{profile, access.rosterGeneration(), castScope, briefEntityNames,
@@ -153,7 +153,7 @@ core::LogSuggestRequest DatabaseSuggestRequest::buildLogSuggestRequest(
 }
 
 void DatabaseSuggestRequest::appendRoster(Database::Access& access, const std::string& rosterID,
-                                          core::LogFieldDefinition& fieldSpec,
+                                          core::LogFieldDefinition& fieldDefinition,
                                           std::vector<core::LogOptionDefinition>& options,
                                           std::set<std::string>& seen) {
     access.connection("buildLogSuggestRequest");
@@ -175,17 +175,17 @@ void DatabaseSuggestRequest::appendRoster(Database::Access& access, const std::s
     for (const DatabaseRosters::RosterEntry& entry : entries) {
         if (entry.name.empty()) continue;
         if (seen.insert(lowerKey(entry.name)).second) options.push_back({entry.name, entry.position});
-        std::vector<std::string>& names = fieldSpec.codeMap[std::to_string(entry.number)];
+        std::vector<std::string>& names = fieldDefinition.codeMap[std::to_string(entry.number)];
         if (std::find(names.begin(), names.end(), entry.name) == names.end()) names.push_back(entry.name);
-        if (fieldSpec.rowDetails.count(entry.name) != 0) continue;
+        if (fieldDefinition.rowDetails.count(entry.name) != 0) continue;
         std::vector<std::string> parts;
         if (entry.position)
             if (std::string position = core::text::trimSpacesAndTabs(*entry.position); !position.empty())
                 parts.push_back("pos=" + position);
         parts.insert(parts.end(), rosterParts.begin(), rosterParts.end());
-        if (!parts.empty()) fieldSpec.rowDetails.emplace(entry.name, joined(parts));
+        if (!parts.empty()) fieldDefinition.rowDetails.emplace(entry.name, joined(parts));
     }
-    if (!fieldSpec.codeLabel) fieldSpec.codeLabel = std::string(kJerseyLabel);
+    if (!fieldDefinition.codeLabel) fieldDefinition.codeLabel = std::string(kJerseyLabel);
 }
 
 std::vector<core::LookupEntry> DatabaseSuggestRequest::lookupEntries(const core::LookupTable& table) {

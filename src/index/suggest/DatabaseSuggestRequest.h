@@ -55,7 +55,7 @@ public:
 private:
     // Adds one roster's players to a people field: options (new names only), codes and detail lines.
     static void appendRoster(Database::Access& access, const std::string& rosterID,
-                             core::LogFieldDefinition& fieldSpec, std::vector<core::LogOptionDefinition>& options,
+                             core::LogFieldDefinition& fieldDefinition, std::vector<core::LogOptionDefinition>& options,
                              std::set<std::string>& seen);
 
     Database& database_;

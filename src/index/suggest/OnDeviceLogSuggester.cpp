@@ -26,9 +26,9 @@ bool synonymMatches(const std::string& normalizedText, const std::string& synony
            OnDeviceLogSuggester::phraseMatches(normalizedText, synonym);
 }
 
-const std::vector<std::string>* synonymsOf(const core::LogFieldDefinition& fieldSpec, const std::string& value) {
-    const auto it = fieldSpec.synonyms.find(value);
-    return it == fieldSpec.synonyms.end() ? nullptr : &it->second;
+const std::vector<std::string>* synonymsOf(const core::LogFieldDefinition& fieldDefinition, const std::string& value) {
+    const auto it = fieldDefinition.synonyms.find(value);
+    return it == fieldDefinition.synonyms.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -54,8 +54,8 @@ std::vector<std::int64_t> OnDeviceLogSuggester::orderedUnique(const std::vector<
 }
 
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestAction(std::string_view text,
-                                                                 const core::LogFieldDefinition& fieldSpec) {
-    if (!fieldSpec.isClosed() || fieldSpec.multiValue || fieldSpec.options.size() < 3) return std::nullopt;
+                                                                 const core::LogFieldDefinition& fieldDefinition) {
+    if (!fieldDefinition.isClosed() || fieldDefinition.multiValue || fieldDefinition.options.size() < 3) return std::nullopt;
     const std::string normalized = normalizeText(text);
 
     const std::string* best = nullptr;
@@ -67,45 +67,45 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestAction(std::string_vie
             bestLength = length;
         }
     };
-    for (const core::LogOptionDefinition& option : fieldSpec.options) {
+    for (const core::LogOptionDefinition& option : fieldDefinition.options) {
         if (valueMatches(normalized, option.value)) consider(option.value, normalizedLength(option.value));
-        if (const auto* synonyms = synonymsOf(fieldSpec, option.value))
+        if (const auto* synonyms = synonymsOf(fieldDefinition, option.value))
             for (const std::string& synonym : *synonyms)
                 if (synonymMatches(normalized, synonym)) consider(option.value, normalizedLength(synonym));
     }
     if (!best) return std::nullopt;
-    return LogSuggestion{fieldSpec.key, FieldValue::scalar(*best), selectConfidence};
+    return LogSuggestion{fieldDefinition.key, FieldValue::scalar(*best), selectConfidence};
 }
 
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestMultiSelect(std::string_view text,
-                                                                      const core::LogFieldDefinition& fieldSpec) {
-    if (!fieldSpec.isClosed() || !fieldSpec.multiValue || fieldSpec.options.size() < 2) return std::nullopt;
+                                                                      const core::LogFieldDefinition& fieldDefinition) {
+    if (!fieldDefinition.isClosed() || !fieldDefinition.multiValue || fieldDefinition.options.size() < 2) return std::nullopt;
     const std::string normalized = normalizeText(text);
 
     std::vector<std::string> selected;
     std::set<std::string> taken;
-    for (const core::LogOptionDefinition& option : fieldSpec.options) {
+    for (const core::LogOptionDefinition& option : fieldDefinition.options) {
         bool matches = valueMatches(normalized, option.value);
         if (!matches)
-            if (const auto* synonyms = synonymsOf(fieldSpec, option.value))
+            if (const auto* synonyms = synonymsOf(fieldDefinition, option.value))
                 for (const std::string& synonym : *synonyms)
                     if ((matches = synonymMatches(normalized, synonym))) break;
         if (matches && taken.insert(core::text::lowerKey(option.value)).second)
             selected.push_back(option.value);
     }
     if (selected.empty()) return std::nullopt;
-    return LogSuggestion{fieldSpec.key, FieldValue::list(std::move(selected)), selectConfidence};
+    return LogSuggestion{fieldDefinition.key, FieldValue::list(std::move(selected)), selectConfidence};
 }
 
 std::optional<LogSuggestion> OnDeviceLogSuggester::suggestPlayers(const std::vector<std::int64_t>& numbers,
                                                                   const std::vector<std::string>& ocrNames,
                                                                   const JerseyResolver& resolve,
-                                                                  const core::LogFieldDefinition& fieldSpec) {
-    if (!fieldSpec.multiValue) return std::nullopt;
+                                                                  const core::LogFieldDefinition& fieldDefinition) {
+    if (!fieldDefinition.multiValue) return std::nullopt;
     std::optional<std::set<std::string>> allowed;
-    if (fieldSpec.isClosed()) {
+    if (fieldDefinition.isClosed()) {
         allowed.emplace();
-        for (const core::LogOptionDefinition& option : fieldSpec.options)
+        for (const core::LogOptionDefinition& option : fieldDefinition.options)
             allowed->insert(core::text::lowerKey(option.value));
     }
 
@@ -125,7 +125,7 @@ std::optional<LogSuggestion> OnDeviceLogSuggester::suggestPlayers(const std::vec
             for (const std::string& name : resolve(number))
                 take(name);
     if (names.empty()) return std::nullopt;
-    return LogSuggestion{fieldSpec.key, FieldValue::list(std::move(names)), playersConfidence};
+    return LogSuggestion{fieldDefinition.key, FieldValue::list(std::move(names)), playersConfidence};
 }
 
 } // namespace quillon::index

@@ -32,17 +32,17 @@ struct OnDeviceLogSuggester {
     // letters) or one of whose synonyms (2 or more) occurs in the text as a whole phrase; the longest
     // match wins, the first in option order on a tie. The proposal is always the option's own value.
     static std::optional<LogSuggestion> suggestAction(std::string_view text,
-                                                      const core::LogFieldDefinition& fieldSpec);
+                                                      const core::LogFieldDefinition& fieldDefinition);
     // Multi-select (closed, multi-valued, at least 2 options): every option that matches as above, in
     // option order, each lower-cased value once.
     static std::optional<LogSuggestion> suggestMultiSelect(std::string_view text,
-                                                           const core::LogFieldDefinition& fieldSpec);
+                                                           const core::LogFieldDefinition& fieldDefinition);
     // Players (multi-valued): the names read on screen, then each number's resolved names, in order;
-    // limited to the options of a closed fieldSpec; each name once without regard to case, as first written.
+    // limited to the options of a closed fieldDefinition; each name once without regard to case, as first written.
     static std::optional<LogSuggestion> suggestPlayers(const std::vector<std::int64_t>& numbers,
                                                        const std::vector<std::string>& ocrNames,
                                                        const JerseyResolver& resolve,
-                                                       const core::LogFieldDefinition& fieldSpec);
+                                                       const core::LogFieldDefinition& fieldDefinition);
 
     // Matching primitives: the phrase form of a text (" goal 2nd half "), the number of its letter and
     // number characters, and whole-phrase containment in an already normalised text.
