@@ -3,40 +3,35 @@
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelPlaybackDecisions.h"
-#include "app/library/LibraryViewModelProjectSync.h"
 #include "app/scenes/SceneCatalogue.h"
+#include "app/scenes/SelectionSelfTest.h"
+#include "app/shell/AmbientVisibilityTicker.h"
+#include "app/shell/Diagnostics.h"
+#include "app/shell/FileReveal.h"
+#include "app/shell/HiddenSettingDefaults.h"
+#include "app/shell/KeyboardShortcutsPanel.h"
+#include "app/shell/MainActorWatchdog.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ProbeRoster.h"
+#include "app/shell/QuillonAppDelegate.h"
+#include "app/shell/UpdaterManager.h"
+#include "app/shell/WelcomeTourGate.h"
 #include "app/views/hud/AnalysisHUD.h"
 #include "app/views/hud/KeyFlashHUD.h"
 #include "app/views/main/ContentView.h"
 #include "app/views/main/KeyRouter.h"
 #include "app/views/main/PresetShortcutLayer.h"
-#include "app/scenes/SelectionSelfTest.h"
-#include "app/shell/AmbientVisibilityTicker.h"
-#include "app/shell/Diagnostics.h"
-#include "app/shell/HiddenSettingDefaults.h"
-#include "app/shell/KeyboardShortcutsPanel.h"
-#include "app/shell/MainActorWatchdog.h"
-#include "app/shell/ProbeRoster.h"
-#include "app/shell/MainWindow.h"
-#include "app/shell/QuillonAppDelegate.h"
-#include "app/shell/UpdaterManager.h"
-#include "app/shell/WelcomeTourGate.h"
 #include "core/common/Log.h"
 #include "core/platform/UserDefaults.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QDate>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
 #include <QTimer>
 
 #include <cstdlib>
-#include <future>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace quillon::app {
@@ -97,7 +92,7 @@ void QuillonApp::saveDiagnosticsReport(QWidget* parent) {
     const std::filesystem::path chosen = dialog.selectedFiles().front().toStdString();
     if (const auto folder = library_->diagnostics().saveReport(chosen)) {
         library_->diagnostics().breadcrumb("diagnostics report saved — " + folder->filename().string());
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder->string())));
+        FileReveal::reveal(*folder);
     }
 }
 
