@@ -14,7 +14,7 @@ folders="
 core: common time concurrency platform diagnostics jobs media models scan palette subjects recyclebin timeline multicam reels rename offload transcription library projects suggestions precache
 sidecar: format merge xmp files
 index: lease db tables sync=logging=suggest=routing=offload
-app: shell library scenes
+app: shell library views scenes
 "
 
 grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' src tests |

@@ -39,7 +39,14 @@ struct IndexFirstEvent {
 };
 
 // Why the selection was last written; views treat automatic writes differently from the user's.
-enum class SelectionWriteReason { command, clearedByNavigation, autoSeedOnLoad, vanishedDuringScan, click };
+enum class SelectionWriteReason {
+    command,
+    clearedByNavigation,
+    autoSeedOnLoad,
+    vanishedDuringScan,
+    click,
+    keyboardNavigation
+};
 
 // Where clips on shared storage play from, stored by case name.
 enum class ProxyPlaybackMode { preferProxy, disableProxies };

@@ -18,6 +18,7 @@
 #include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
+#include "app/library/LibraryViewModelSelection.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "app/library/LibraryViewModelUnmount.h"
@@ -58,6 +59,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
+      selection_(std::make_unique<LibraryViewModelSelection>(*this)),
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),

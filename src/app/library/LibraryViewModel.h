@@ -43,6 +43,7 @@ class LibraryViewModelProjectSync;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
+class LibraryViewModelSelection;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
 class LibraryViewModelUnmount;
@@ -84,6 +85,7 @@ public:
         logOverrideByAsset,
         logDetectionByAsset,
         loggedAssetIDs,
+        displayNameByAssetID,
         userAnnotatedAssetIDs,
         tagsRevision,
         rosters,
@@ -100,6 +102,9 @@ public:
         database,
         searchEngine,
         offlineAssetIDs,
+        pendingSubjectAssetIDs,
+        suggestedPendingIDs,
+        derivativeCacheEpoch,
         pinnedFolders,
         pinnedPathKeys,
         activeProjectID,
@@ -288,6 +293,7 @@ public:
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
+    LibraryViewModelSelection& selection() { return *selection_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
     LibraryViewModelUnmount& unmount() { return *unmount_; }
@@ -330,6 +336,7 @@ private:
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
+    std::unique_ptr<LibraryViewModelSelection> selection_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
