@@ -7,6 +7,7 @@
 #include "app/views/grid/AssetGridGeometry.h"
 #include "app/views/grid/AssetGridModel.h"
 #include "app/views/grid/AssetGridView.h"
+#include "app/views/grid/BrowseGridColumn.h"
 #include "app/views/grid/GridCellBadges.h"
 #include "app/views/grid/GridCellNameBlock.h"
 #include "app/views/grid/GridThumbnailCache.h"
@@ -295,6 +296,57 @@ TEST_F(AssetGridViewTest, PosterFramesScaleToFitAndSkipNonPictures) {
     EXPECT_TRUE(small.thumbnail(asset(card / "Sub" / "tone.wav", core::MediaKind::audio)).isNull());
     EXPECT_TRUE(small.thumbnail(asset(card / "missing.mov", core::MediaKind::video)).isNull());
     EXPECT_TRUE(small.thumbnail(asset(card, core::MediaKind::video)).isNull()) << "a folder is no picture";
+}
+
+} // namespace quillon::app::test
+
+namespace quillon::app::test {
+
+TEST_F(AssetGridViewTest, TheColumnShowsScanningGridOrEmptyState) {
+    LibraryState state;
+    EXPECT_EQ(BrowseGridColumn::scanningLabel(state), "Scanning folder…");
+    auto empty = BrowseGridColumn::emptyState(state);
+    EXPECT_EQ(empty.symbol, "sidebar.left");
+    EXPECT_EQ(empty.title, "Pick a folder on the left to start");
+    EXPECT_FALSE(empty.paragraph.isEmpty());
+    state.roots = {card};
+    EXPECT_EQ(BrowseGridColumn::scanningLabel(state), "Scanning Card…");
+    empty = BrowseGridColumn::emptyState(state);
+    EXPECT_EQ(empty.symbol, "magnifyingglass");
+    EXPECT_EQ(empty.title, "No matching assets");
+    EXPECT_TRUE(empty.paragraph.isEmpty());
+    struct Case {
+        LoadState load;
+        bool hasClips;
+        BrowseGridColumn::Page page;
+    };
+    for (const Case& c : {Case{LoadState::loading(), true, BrowseGridColumn::Page::loading},
+                          Case{LoadState::error("boom"), true, BrowseGridColumn::Page::grid},
+                          Case{LoadState::error("boom"), false, BrowseGridColumn::Page::empty},
+                          Case{LoadState::loaded(3), true, BrowseGridColumn::Page::grid}}) {
+        state.loadState = c.load;
+        EXPECT_EQ(BrowseGridColumn::pageFor(state, c.hasClips), c.page);
+    }
+
+    BrowseGridColumn column(*model, std::make_shared<PosterFrameThumbnailSource>());
+    column.resize(820, 560);
+    column.show();
+    EXPECT_EQ(column.page(), BrowseGridColumn::Page::empty);
+    open({card});
+    EXPECT_EQ(column.page(), BrowseGridColumn::Page::grid);
+
+    // Revealing the selection scrolls the grid so that the primary clip is in view.
+    std::vector<core::MediaAsset> clips;
+    for (int i = 0; i < 2000; ++i)
+        clips.push_back(syntheticClip(i));
+    model->setAssets(clips);
+    model->selection().select(clips[1500].id(), SelectionWriteReason::click);
+    model->selection().revealSelection();
+    pumpUntil([&] { return column.grid().visibleRows() && column.grid().visibleRows()->second >= 1500; }, 5);
+    const auto rows = column.grid().visibleRows();
+    ASSERT_TRUE(rows);
+    EXPECT_LE(rows->first, 1500);
+    EXPECT_GE(rows->second, 1500);
 }
 
 } // namespace quillon::app::test

@@ -92,6 +92,8 @@ struct LibraryState {
     // Where the clip about to be selected opens, 0 to 1; the preview takes it when it loads (untracked).
     std::optional<double> pendingSeekFraction;
     AssetIDSet visibleAssetIDs;
+    // Advanced by every operation that wants the primary clip brought into view.
+    std::int64_t gridScrollTick = 0;
     // Pre-cache bookkeeping of the visible clips (untracked): since when each is visible, which were
     // submitted, which wait to be demoted.
     std::unordered_map<core::AssetID, std::chrono::steady_clock::time_point> visibleSince;

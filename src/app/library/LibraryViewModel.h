@@ -72,6 +72,7 @@ public:
         selectionAnchor,
         selectedFolder,
         visibleAssetIDs,
+        gridScrollTick,
         searchHits,
         filterVersion,
         showingRecycleBin,

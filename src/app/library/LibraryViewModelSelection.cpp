@@ -92,6 +92,10 @@ void LibraryViewModelSelection::selectAll() {
     });
 }
 
+void LibraryViewModelSelection::revealSelection() {
+    if (model_.state().selection) model_.bump(&LibraryState::gridScrollTick, Property::gridScrollTick);
+}
+
 std::optional<double> LibraryViewModelSelection::gridClickFraction(std::optional<int> hoverFrameIndex,
                                                                    int frameCount) const {
     switch (model_.state().gridClickSeek) {

@@ -33,6 +33,9 @@ public:
     // anchor. Nothing for an empty grid.
     void selectAll();
 
+    // Asks the views to bring the primary clip into view; nothing without one.
+    void revealSelection();
+
     // Where a click on a cell opens its clip, by the grid-click setting: the hovered frame's share of
     // the filmstrip (none without a frame or with fewer than 2 frames), the start, or the fixed share.
     std::optional<double> gridClickFraction(std::optional<int> hoverFrameIndex, int frameCount) const;

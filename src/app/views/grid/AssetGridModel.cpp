@@ -80,6 +80,7 @@ void AssetGridModel::onChanged(LibraryViewModel::Property property) {
     case Property::gridThumbSize:
     case Property::gridOrientationMode: emit layoutInputsChanged(); return;
     case Property::derivativeCacheEpoch: emit picturesInvalidated(); return;
+    case Property::gridScrollTick: emit revealRequested(); return;
     default: return;
     }
 }

@@ -34,6 +34,8 @@ signals:
     void layoutInputsChanged();
     // The clips' pictures must be loaded again (the derivative caches were cleared).
     void picturesInvalidated();
+    // The primary clip should be brought into view.
+    void revealRequested();
 
 private:
     void onChanged(LibraryViewModel::Property property);

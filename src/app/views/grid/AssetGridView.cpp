@@ -59,6 +59,7 @@ AssetGridView::AssetGridView(LibraryViewModel& library, std::shared_ptr<const Th
     connect(model_.get(), &QAbstractItemModel::modelReset, this, &AssetGridView::scheduleVisibleUpdate);
     connect(model_.get(), &AssetGridModel::layoutInputsChanged, this, &AssetGridView::relayout);
     connect(model_.get(), &AssetGridModel::picturesInvalidated, this, &AssetGridView::reloadPictures);
+    connect(model_.get(), &AssetGridModel::revealRequested, this, &AssetGridView::revealSelection);
     connect(thumbnails_.get(), &GridThumbnailCache::thumbnailReady, this, [this](const core::AssetID& id) {
         if (const auto it = visibleRowByID_.find(id); it != visibleRowByID_.end())
             viewport()->update(visualRect(model_->index(it->second)));
@@ -87,6 +88,17 @@ void AssetGridView::relayout() {
     setGridSize(QSize(std::max(place, cell.width() + static_cast<int>(G::kSpacing)),
                       cell.height() + static_cast<int>(G::kSpacing)));
     scheduleVisibleUpdate();
+}
+
+void AssetGridView::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    library_.selection().revealSelection();
+}
+
+void AssetGridView::revealSelection() {
+    const auto& selection = library_.state().selection;
+    if (!selection) return;
+    if (const auto row = model_->rowOf(*selection)) scrollTo(model_->index(*row), QAbstractItemView::PositionAtCenter);
 }
 
 void AssetGridView::resizeEvent(QResizeEvent* event) {

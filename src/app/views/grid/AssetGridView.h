@@ -37,6 +37,7 @@ public:
     std::optional<std::pair<int, int>> visibleRows();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -45,6 +46,7 @@ protected:
 
 private:
     void relayout();
+    void revealSelection();
     void scheduleVisibleUpdate();
     void updateVisible();
     void reloadPictures();
