@@ -97,7 +97,13 @@ struct LibraryState {
     std::optional<core::AssetID> selectionAnchor;
     std::optional<std::filesystem::path> selectedFolder;
     SelectionWriteReason selectionWriteReason = SelectionWriteReason::command; // untracked
+    // The reason that holds for every selection write while one operation runs (untracked).
+    std::optional<SelectionWriteReason> stickySelectionReason;
+    // Where the clip about to be selected opens, 0 to 1; the preview takes it when it loads (untracked).
+    std::optional<double> pendingSeekFraction;
     AssetIDSet visibleAssetIDs;
+    // Advanced by every operation that wants the primary clip brought into view.
+    std::int64_t gridScrollTick = 0;
     // Pre-cache bookkeeping of the visible clips (untracked): since when each is visible, which were
     // submitted, which wait to be demoted.
     std::unordered_map<core::AssetID, std::chrono::steady_clock::time_point> visibleSince;
@@ -138,6 +144,8 @@ struct LibraryState {
     std::unordered_map<core::AssetID, std::string> logOverrideByAsset;
     std::unordered_map<core::AssetID, index::LogDetectionRow> logDetectionByAsset;
     std::set<core::AssetID> loggedAssetIDs;
+    // The logged display name of each clip that has one.
+    std::unordered_map<core::AssetID, std::string> displayNameByAssetID;
     std::set<core::AssetID> userAnnotatedAssetIDs;
     std::int64_t tagsRevision = 0;
     // Advances when AI results (screen text, replayed replies) were written for views to re-read.
@@ -172,6 +180,11 @@ struct LibraryState {
     std::map<std::string, std::shared_ptr<index::Database>> searchEngineSideHandles;
     core::BucketReadPolicy::RecordedVolumes materializedMemberVolume; // untracked
     AssetIDSet offlineAssetIDs;
+    // Clips with a pending match for the focused subject, and clips with AI suggestions to review.
+    AssetIDSet pendingSubjectAssetIDs;
+    AssetIDSet suggestedPendingIDs;
+    // Bumped when the derivative caches are cleared, so that views reload their pictures.
+    std::int64_t derivativeCacheEpoch = 0;
     AssetIDSet writeTargetSeededIDs; // untracked
 
     // Pinned sidebar folders; pinnedPathKeys follows pinnedFolders.

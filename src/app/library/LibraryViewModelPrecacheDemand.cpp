@@ -29,6 +29,26 @@ void LibraryViewModelPrecacheDemand::resetVisibleSetState() {
     state.visibleSetDemotePending.clear();
 }
 
+void LibraryViewModelPrecacheDemand::markAssetVisible(const core::AssetID& id) {
+    auto& state = model_.mutableState();
+    state.visibleSince.try_emplace(id, std::chrono::steady_clock::now());
+    state.visibleSetDemotePending.erase(id);
+    if (state.visibleAssetIDs.contains(id)) return;
+    AssetIDSet visible = state.visibleAssetIDs;
+    visible.insert(id);
+    model_.assign(&LibraryState::visibleAssetIDs, std::move(visible), LibraryViewModel::Property::visibleAssetIDs);
+}
+
+void LibraryViewModelPrecacheDemand::markAssetNotVisible(const core::AssetID& id) {
+    auto& state = model_.mutableState();
+    state.visibleSince.erase(id);
+    if (state.visibleSetSubmitted.contains(id)) state.visibleSetDemotePending.insert(id);
+    if (!state.visibleAssetIDs.contains(id)) return;
+    AssetIDSet visible = state.visibleAssetIDs;
+    visible.erase(id);
+    model_.assign(&LibraryState::visibleAssetIDs, std::move(visible), LibraryViewModel::Property::visibleAssetIDs);
+}
+
 void LibraryViewModelPrecacheDemand::hydrateDerivativeCompletions(const std::shared_ptr<index::Database>& db) {
     if (!db) return;
     const auto paths = model_.tasks().onMain([&] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/AssetID.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +26,10 @@ public:
     void startDemoteStale();
     // Main thread: forgets which clips were seen, submitted and waiting for demotion.
     void resetVisibleSetState();
+    // Main thread: the clip is on screen (since now, unless it already was) or no longer; a clip whose
+    // derivatives were submitted waits for demotion once it leaves.
+    void markAssetVisible(const core::AssetID& id);
+    void markAssetNotVisible(const core::AssetID& id);
     // Task side: reads the completion records of the open clips from `db` and marks those derivatives
     // verified for the file state they were made for. A failed read marks nothing.
     void hydrateDerivativeCompletions(const std::shared_ptr<index::Database>& db);

@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelSelection.h"
 #include "core/common/Log.h"
 #include "core/common/NumberFormat.h"
 #include "core/platform/UserDefaults.h"
@@ -60,11 +61,7 @@ void SelectionSelfTest::selectNext() {
         return;
     }
     const core::AssetID id = candidates_[next_++];
-    using P = LibraryViewModel::Property;
-    library_.mutableState().selectionWriteReason = SelectionWriteReason::click;
-    library_.assign(&LibraryState::selection, std::optional<core::AssetID>(id), P::selection);
-    library_.assign(&LibraryState::selectedAssets, AssetIDSet{id}, P::selectedAssets);
-    library_.assign(&LibraryState::selectionAnchor, std::optional<core::AssetID>(id), P::selectionAnchor);
+    library_.selection().select(id, SelectionWriteReason::click);
     QTimer::singleShot(std::chrono::milliseconds(std::max<std::int64_t>(dwellMs_, 50)), this, [this] { selectNext(); });
 }
 

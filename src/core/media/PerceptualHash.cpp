@@ -1,6 +1,7 @@
 #include "core/media/PerceptualHash.h"
 
 #include "core/media/ffmpeg/FFmpegOwners.h"
+#include "core/media/ffmpeg/FirstPicture.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -20,11 +21,7 @@ namespace {
 
 constexpr int kWidth = 9;
 constexpr int kHeight = 8;
-// Larger pictures are refused rather than decoded (about 134 megapixels).
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 27;
 constexpr std::size_t kMaxSide = 1 << 16;
-// Packets read while looking for the first picture before giving up.
-constexpr int kMaxPackets = 256;
 
 // Scales a picture to 9 x 8 grey, full range, averaging the source area behind each pixel.
 // The old full-range ("J") formats are their plain counterparts with full-range samples.
@@ -105,46 +102,6 @@ std::optional<std::uint64_t> hashRgba(const std::uint8_t* pixels, std::size_t by
     auto grey = scaleToGray(planes, strides, width, height, AV_PIX_FMT_RGB0);
     if (!grey) return std::nullopt;
     return PerceptualHash::dHash(*grey);
-}
-
-FramePtr decodeFirstPicture(const std::filesystem::path& file) {
-    AVDictionary* rawOptions = nullptr;
-    // Only the local file itself: no other protocol, and no numbered-sequence expansion of its name.
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "pattern_type", "none", 0);
-    AVFormatContext* rawFormat = nullptr;
-    const std::string url = "file:" + file.string();
-    const int opened = avformat_open_input(&rawFormat, url.c_str(), nullptr, &rawOptions);
-    DictionaryPtr leftover(rawOptions);
-    if (opened < 0) return nullptr;
-    FormatContextPtr format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
-
-    const AVCodec* decoder = nullptr;
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (stream < 0 || !decoder) return nullptr;
-    CodecContextPtr codec(avcodec_alloc_context3(decoder));
-    if (!codec) return nullptr;
-    if (avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) < 0) return nullptr;
-    codec->thread_count = 1;
-    codec->max_pixels = kMaxPixels;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return nullptr;
-
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    if (!packet || !frame) return nullptr;
-    auto receive = [&]() -> bool { return avcodec_receive_frame(codec.get(), frame.get()) >= 0; };
-    for (int read = 0; read < kMaxPackets; ++read) {
-        if (av_read_frame(format.get(), packet.get()) < 0) break;
-        const bool ours = packet->stream_index == stream;
-        const int sent = ours ? avcodec_send_packet(codec.get(), packet.get()) : 0;
-        av_packet_unref(packet.get());
-        if (ours && sent < 0 && sent != AVERROR(EAGAIN)) return nullptr;
-        if (ours && receive()) return frame;
-    }
-    avcodec_send_packet(codec.get(), nullptr);
-    if (receive()) return frame;
-    return nullptr;
 }
 
 } // namespace
