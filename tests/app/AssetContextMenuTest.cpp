@@ -274,7 +274,7 @@ TEST_F(AssetContextMenuTest, KeystoneMulticamProjectAndTagRowsFollowTheLibrarySt
     EXPECT_EQ(rows(*submenu(*menu, "Add to Project")), (QStringList{"Finals", "--", "New Project…"}));
     QMenu* tags = submenu(*menu, "Apply Field Tag");
     ASSERT_TRUE(tags);
-    EXPECT_EQ(rows(*tags), (QStringList{"⌘1   take: 3", "⌘10   (applies mapped fields)", "⌘2   Scene: 12"}));
+    EXPECT_EQ(rows(*tags), (QStringList{"Ctrl+1   take: 3", "Ctrl+10   (applies mapped fields)", "Ctrl+2   Scene: 12"}));
 
     // A still never has a keystone row; switching multicam off hides the stack.
     defaults->setBool("Quillon.multicamEnabled", false);

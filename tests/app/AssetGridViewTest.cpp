@@ -10,10 +10,13 @@
 #include "app/views/grid/BrowseGridColumn.h"
 #include "app/views/grid/GridCellBadges.h"
 #include "app/views/grid/GridCellNameBlock.h"
+#include "app/views/grid/GridHoverScrub.h"
 #include "app/views/grid/GridThumbnailCache.h"
 #include "app/views/grid/PosterFrameThumbnailSource.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -205,6 +208,48 @@ TEST_F(AssetGridViewTest, ClicksWriteTheLibrarySelection) {
     click(*view, b, Qt::ShiftModifier);
     EXPECT_EQ(state.selectedAssets, AssetIDSet{id(b)});
     EXPECT_EQ(state.selectionAnchor, id(b));
+}
+
+TEST_F(AssetGridViewTest, RightClickOpensTheClipMenuAndHoverFollowsThePointer) {
+    open({card});
+    auto view = makeView();
+    const auto& state = model->state();
+    const fs::path a = card / "A002.mov", b = card / "A010.mp4";
+    click(*view, a);
+
+    // A right-click on an unselected clip selects it and opens its menu there.
+    const QPoint at = centreOf(*view, b);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &menuEvent);
+    EXPECT_EQ(state.selectedAssets, AssetIDSet{id(b)});
+    QMenu* menu = nullptr;
+    for (auto* candidate : view->findChildren<QMenu*>())
+        if (candidate->isVisible()) menu = candidate;
+    ASSERT_TRUE(menu) << "a visible clip menu";
+    QStringList texts;
+    for (auto* action : menu->actions())
+        texts << action->text();
+    EXPECT_TRUE(texts.contains("Copy File Path")) << texts.join(" | ").toStdString();
+    menu->close();
+    pumpUntil([&] { return view->findChildren<QMenu*>().isEmpty(); }, 5);
+    EXPECT_TRUE(view->findChildren<QMenu*>().isEmpty()) << "a closed menu is deleted";
+
+    // Pointer moves over a picture start a hover for that cell; leaving the grid ends it.
+    const auto move = [&](QPoint point) {
+        QMouseEvent event(QEvent::MouseMove, point, view->viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    move(centreOf(*view, a));
+    ASSERT_TRUE(view->hover());
+    EXPECT_TRUE(view->hover()->isHovered());
+    EXPECT_NEAR(view->hover()->lastHoverFrac(), 0.5, 0.1) << "the centre of the cell is half way";
+    const auto* first = view->hover();
+    move(centreOf(*view, b));
+    ASSERT_TRUE(view->hover());
+    EXPECT_NE(view->hover(), first) << "a new cell gets its own hover";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view->viewport(), &leave);
+    EXPECT_FALSE(view->hover());
 }
 
 TEST_F(AssetGridViewTest, NamesAreShownAsPlainText) {

@@ -18,6 +18,8 @@
 #include "app/shell/WelcomeTourGate.h"
 #include "app/views/hud/AnalysisHUD.h"
 #include "app/views/hud/KeyFlashHUD.h"
+#include "app/views/grid/BrowseGridColumn.h"
+#include "app/views/grid/PosterFrameThumbnailSource.h"
 #include "app/views/main/ContentView.h"
 #include "app/views/main/KeyRouter.h"
 #include "app/views/main/PresetShortcutLayer.h"
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QDate>
 #include <QFileDialog>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <cstdlib>
@@ -65,6 +68,8 @@ MainWindow& QuillonApp::openMainWindow() {
     auto* window = new MainWindow();
     mainWindows_.emplace_back(window);
     auto* content = new ContentView(*library_, window);
+    if (!thumbnails_) thumbnails_ = std::make_shared<PosterFrameThumbnailSource>();
+    content->browseGridSlot()->addWidget(new BrowseGridColumn(*library_, thumbnails_));
     window->setCentralWidget(content);
     new KeyFlashHUD(*library_, content);
     new AnalysisHUD(*library_, content);

@@ -19,6 +19,7 @@ namespace quillon::app {
 
 class ContentView;
 class LibraryViewModel;
+class ThumbnailSource;
 class MainWindow;
 class QuillonAppDelegate;
 class SelectionSelfTest;
@@ -76,6 +77,8 @@ private:
     bool startedTourAtLaunch_ = false;
     bool tickerStarted_ = false;
     std::unique_ptr<WindowScenes> scenes_;
+    // Shared by every main window's grid.
+    std::shared_ptr<const ThumbnailSource> thumbnails_;
     std::vector<QPointer<MainWindow>> mainWindows_;
     std::unique_ptr<SelectionSelfTest> selfTest_;
     SharedStorageBinding sharedStorageBinding_;

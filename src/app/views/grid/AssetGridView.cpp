@@ -7,10 +7,14 @@
 #include "app/views/grid/AssetGridCellDelegate.h"
 #include "app/views/grid/AssetGridGeometry.h"
 #include "app/views/grid/AssetGridModel.h"
+#include "app/views/grid/GridHoverScrub.h"
 #include "app/views/grid/GridThumbnailCache.h"
+#include "app/views/menus/AssetContextMenu.h"
 #include "core/library/DragDropSelectionPolicy.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -56,7 +60,10 @@ AssetGridView::AssetGridView(LibraryViewModel& library, std::shared_ptr<const Th
     visibleUpdate_.setSingleShot(true);
     visibleUpdate_.setInterval(0);
     connect(&visibleUpdate_, &QTimer::timeout, this, &AssetGridView::updateVisible);
-    connect(model_.get(), &QAbstractItemModel::modelReset, this, &AssetGridView::scheduleVisibleUpdate);
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
+        endHover();
+        scheduleVisibleUpdate();
+    });
     connect(model_.get(), &AssetGridModel::layoutInputsChanged, this, &AssetGridView::relayout);
     connect(model_.get(), &AssetGridModel::picturesInvalidated, this, &AssetGridView::reloadPictures);
     connect(model_.get(), &AssetGridModel::revealRequested, this, &AssetGridView::revealSelection);
@@ -68,6 +75,7 @@ AssetGridView::AssetGridView(LibraryViewModel& library, std::shared_ptr<const Th
 }
 
 AssetGridView::~AssetGridView() {
+    endHover();
     // Clips still on screen are no longer shown once the grid goes.
     for (const auto& [id, row] : visibleRowByID_)
         library_.precacheDemand().markAssetNotVisible(id);
@@ -187,7 +195,56 @@ void AssetGridView::mouseMoveEvent(QMouseEvent* event) {
         startDragOut(*pressedRow_);
         return;
     }
+    if (event->buttons() == Qt::NoButton) hoverAt(event->position().toPoint());
     QListView::mouseMoveEvent(event);
+}
+
+bool AssetGridView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) endHover();
+    return QListView::viewportEvent(event);
+}
+
+void AssetGridView::hoverAt(QPoint point) {
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid()) {
+        endHover();
+        return;
+    }
+    const QRect cell = visualRect(index);
+    const QRectF picture = G::pictureRect(QRectF(cell), delegate_->orientation());
+    if (!picture.contains(point)) {
+        endHover();
+        return;
+    }
+    if (index.row() != hoverRow_) {
+        endHover();
+        const core::MediaAsset& asset = model_->asset(index.row());
+        GridHoverScrub::Hooks hooks;
+        hooks.isOffline = [this](const core::AssetID& id) { return library_.state().offlineAssetIDs.contains(id); };
+        hover_ = std::make_unique<GridHoverScrub>(asset.id(), asset.kind(), std::nullopt, std::move(hooks));
+        hoverRow_ = index.row();
+        connect(hover_.get(), &GridHoverScrub::changed, this,
+                [this, row = hoverRow_] { viewport()->update(visualRect(model_->index(row))); });
+    }
+    hover_->setThumbnailLoaded(thumbnails_->find(model_->asset(hoverRow_).id(), library_.state().derivativeCacheEpoch) !=
+                               nullptr);
+    hover_->move(point - picture.topLeft(), picture.size());
+}
+
+void AssetGridView::endHover() {
+    if (!hover_) return;
+    hover_->leave();
+    hover_.reset();
+    hoverRow_ = -1;
+}
+
+void AssetGridView::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid()) return;
+    QMenu* menu = AssetContextMenu::build(model_->asset(index.row()), library_, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void AssetGridView::mouseReleaseEvent(QMouseEvent* event) {

@@ -15,6 +15,7 @@ namespace quillon::app {
 
 class AssetGridCellDelegate;
 class AssetGridModel;
+class GridHoverScrub;
 class GridThumbnailCache;
 class LibraryViewModel;
 
@@ -35,6 +36,8 @@ public:
     GridThumbnailCache& thumbnailCache() const { return *thumbnails_; }
     // The rows in the viewport, first and last; none for an empty grid.
     std::optional<std::pair<int, int>> visibleRows();
+    // The hover of the cell under the pointer, if any.
+    GridHoverScrub* hover() const { return hover_.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -43,6 +46,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void relayout();
@@ -53,6 +58,8 @@ private:
     void load(int row);
     void click(int row, Qt::KeyboardModifiers modifiers);
     void startDragOut(int row);
+    void hoverAt(QPoint point);
+    void endHover();
 
     LibraryViewModel& library_;
     std::unique_ptr<GridThumbnailCache> thumbnails_;
@@ -63,6 +70,8 @@ private:
     std::optional<int> pressedRow_;
     QPoint pressPos_;
     bool dragged_ = false;
+    std::unique_ptr<GridHoverScrub> hover_;
+    int hoverRow_ = -1;
 };
 
 } // namespace quillon::app

@@ -10,6 +10,7 @@
 #include "app/views/menus/SidecarPresenceCache.h"
 #include "core/library/ContextMenuScope.h"
 #include "core/media/LogFormat.h"
+#include "core/palette/ShortcutText.h"
 #include "core/platform/PathKey.h"
 #include "core/platform/UserDefaults.h"
 #include "sidecar/files/SidecarPaths.h"
@@ -320,7 +321,7 @@ private:
         QMenu* sub = submenu(menu_, QObject::tr("Apply ") + (q(palette.name)) + QObject::tr(" Tag") +
                                         countSuffix(targets().size()));
         for (const auto& preset : presets)
-            line(*sub, (QStringLiteral("\u2318") + q(preset.key) + QStringLiteral("   ") +
+            line(*sub, (q(core::shortcutText("\u2318" + preset.key)) + QStringLiteral("   ") +
                                 q(AssetContextMenu::describe(preset, palette))),
                  "tag");
     }
