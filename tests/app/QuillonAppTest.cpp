@@ -2,18 +2,28 @@
 #include "app/scenes/SceneCatalogue.h"
 #include "app/scenes/SelectionSelfTest.h"
 #include "app/shell/AmbientVisibilityTicker.h"
+#include "app/shell/Diagnostics.h"
 #include "app/shell/HiddenSettingDefaults.h"
 #include "app/shell/PlatformWords.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/QuillonAppDelegate.h"
 #include "app/shell/SingleInstance.h"
 #include "LibraryViewModelFixture.h"
+#include "Screenshot.h"
+#include "app/library/LibraryViewModelSelection.h"
+#include "app/views/grid/AssetGridModel.h"
+#include "app/views/grid/AssetGridView.h"
+#include "app/views/grid/BrowseGridColumn.h"
+#include "app/views/grid/GridThumbnailCache.h"
+#include "app/views/main/ContentView.h"
 #include "core/common/Log.h"
 #include "core/jobs/AssetJobEngine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -257,6 +267,55 @@ TEST_F(SelectionSelfTestRun, AGridWithoutVideoEndsWithStatus70) {
     std::vector<AssetID> selected;
     EXPECT_EQ(run(3, selected), 70);
     EXPECT_TRUE(selected.empty());
+}
+
+// The application opened on a folder of real clips: its main window shows them in the grid, a click
+// selects one, the mode keys switch the page.
+class MainWindowOnAFolder : public LibraryViewModelFixture {
+protected:
+    void SetUp() override {
+        LibraryViewModelFixture::SetUp();
+        ::setenv("QUILLON_ROOT", card.c_str(), 1);
+        model.reset(); // the application builds its own
+        // The fixture's model ended cleanly: the application starts out of safe mode.
+        Diagnostics::shared().markCleanShutdown();
+        defaults->setBool("Quillon.launchSentinel", false);
+    }
+    void TearDown() override {
+        ::unsetenv("QUILLON_ROOT");
+        LibraryViewModelFixture::TearDown();
+    }
+};
+
+TEST_F(MainWindowOnAFolder, ShowsTheFolderInTheGridAndTakesClicksAndKeys) {
+    QuillonApp app(*defaults, locator.get());
+    ASSERT_FALSE(app.library().state().safeMode);
+    MainWindow& window = app.openMainWindow();
+    window.resize(1280, 800);
+    auto* column = window.findChild<BrowseGridColumn*>();
+    ASSERT_TRUE(column);
+    AssetGridView& grid = column->grid();
+    ASSERT_TRUE(pumpUntil([&] { return grid.gridModel().rowCount() == 4 && column->page() == BrowseGridColumn::Page::grid; }, 20))
+        << grid.gridModel().rowCount();
+
+    const auto row = grid.gridModel().rowOf(id(card / "A010.mp4"));
+    ASSERT_TRUE(row);
+    const QPointF at = grid.visualRect(grid.gridModel().index(*row)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(grid.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(grid.viewport(), &release);
+    EXPECT_EQ(app.library().state().selection, id(card / "A010.mp4"));
+    pumpUntil([&] { return grid.thumbnailCache().find(id(card / "A010.mp4"), app.library().state().derivativeCacheEpoch) != nullptr; }, 10);
+    EXPECT_FALSE(quillon::test::saveScreenshot(window, "main-window-folder").isEmpty());
+
+    auto* content = window.findChild<ContentView*>();
+    ASSERT_TRUE(content);
+    window.activateWindow();
+    grid.setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    pumpUntil([&] { return content->mode() != core::AppMode::browser; }, 2);
+    EXPECT_EQ(content->mode(), core::AppMode::ingest);
 }
 
 TEST(SingleInstance, ForwardsURLsToTheRunningInstance) {
