@@ -101,24 +101,6 @@ LibraryViewModelKeyboard::resolvedPalette(const std::optional<std::string>& proj
     return activeLogProfile();
 }
 
-void LibraryViewModelKeyboard::selectAll() {
-    const auto& filtered = model_.filter().filteredAssets();
-    if (filtered.empty()) return;
-    AssetIDSet all;
-    for (const auto& asset : filtered)
-        all.insert(asset.id());
-    auto& state = model_.mutableState();
-    state.selectionWriteReason = SelectionWriteReason::keyboardNavigation;
-    const bool primaryStays = state.selection && all.contains(*state.selection);
-    const core::AssetID first = filtered.front().id();
-    model_.assign(&LibraryState::selectedAssets, std::move(all), Property::selectedAssets);
-    if (!primaryStays) {
-        model_.assign(&LibraryState::selection, std::optional<core::AssetID>(first), Property::selection);
-        model_.assign(&LibraryState::selectionAnchor, std::optional<core::AssetID>(first),
-                      Property::selectionAnchor);
-    }
-}
-
 std::optional<core::AssetID> LibraryViewModelKeyboard::selectRelative(int offset,
                                                                       SelectionWriteReason reason) {
     const auto& filtered = model_.filter().filteredAssets();

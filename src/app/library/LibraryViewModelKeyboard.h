@@ -34,8 +34,6 @@ public:
     // The palette of the nearest palette-owning project up the project tree, else the active palette.
     core::LogSelectorProfile resolvedPalette(const std::optional<std::string>& projectID) const;
 
-    // Every clip of the filtered view selected; the primary stays when among them, else the first.
-    void selectAll();
     // Steps through the filtered clips (or the selected ones when two or more are), wrapping around.
     std::optional<core::AssetID> selectRelative(int offset, SelectionWriteReason reason);
     // Stores the rating (none clears) in the clip's index, off the main thread.

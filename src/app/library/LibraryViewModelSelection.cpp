@@ -40,7 +40,13 @@ void LibraryViewModelSelection::noteContextMenuOpened(const AssetID& id) {
     if (!model_.state().selectedAssets.contains(id)) select(id, SelectionWriteReason::click);
 }
 
+void LibraryViewModelSelection::applyStickyReason() {
+    auto& state = model_.mutableState();
+    if (state.stickySelectionReason) state.selectionWriteReason = *state.stickySelectionReason;
+}
+
 void LibraryViewModelSelection::toggleSelect(const AssetID& id) {
+    applyStickyReason();
     AssetIDSet selected = model_.state().selectedAssets;
     if (selected.erase(id) > 0) {
         model_.assign(&LibraryState::selectedAssets, std::move(selected), Property::selectedAssets);
@@ -59,6 +65,7 @@ void LibraryViewModelSelection::toggleSelect(const AssetID& id) {
 }
 
 void LibraryViewModelSelection::rangeSelect(const AssetID& id) {
+    applyStickyReason();
     const auto& state = model_.state();
     const std::optional<AssetID> anchor = state.selectionAnchor ? state.selectionAnchor : state.selection;
     const auto& assets = model_.filter().filteredAssets();
@@ -82,6 +89,7 @@ void LibraryViewModelSelection::selectAll() {
     const auto& assets = model_.filter().filteredAssets();
     if (assets.empty()) return;
     withStickyReason(SelectionWriteReason::keyboardNavigation, [&] {
+        applyStickyReason();
         AssetIDSet all;
         all.reserve(assets.size());
         for (const auto& asset : assets)

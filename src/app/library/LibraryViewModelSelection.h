@@ -47,6 +47,9 @@ public:
     void withStickyReason(SelectionWriteReason reason, const std::function<void()>& body);
 
 private:
+    // Records the sticky reason, when one is set, as the reason of the write about to happen.
+    void applyStickyReason();
+
     LibraryViewModel& model_;
 };
 

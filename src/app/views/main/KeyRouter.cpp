@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelKeyboard.h"
+#include "app/library/LibraryViewModelSelection.h"
 #include "app/library/PaletteCapture.h"
 #include "app/library/PlayerControl.h"
 #include "app/shell/SearchFieldFocusArming.h"
@@ -132,7 +133,7 @@ bool KeyRouter::route(const RoutedKey& key, QWindow* window) {
     }
 
     if (key.command && !key.option && !key.control && lowered(key.charactersIgnoringModifiers) == "a") {
-        keyboard.selectAll();
+        model_.selection().selectAll();
         return true;
     }
     if (key.command || key.option || key.control) return false;
