@@ -10,6 +10,7 @@
 #include "core/common/AssetID.h"
 #include "core/library/AppMode.h"
 #include "core/library/BucketReadPolicy.h"
+#include "core/library/FieldWriteDurability.h"
 #include "core/library/GridOrientationMode.h"
 #include "core/library/SmartCollection.h"
 #include "core/library/SortField.h"
@@ -24,6 +25,7 @@
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
 #include "core/palette/LogSelectorProfile.h"
+#include "core/palette/TagStampConfirmation.h"
 #include "core/platform/PathKeySet.h"
 #include "core/projects/ClipProject.h"
 #include "core/projects/ProjectHome.h"
@@ -257,6 +259,9 @@ struct LibraryState {
     std::optional<ShownKeyFlash> keyFlash;
     std::int64_t keyFlashSeq = 0; // untracked
     std::string lastPaletteKeyOutcome; // untracked
+    // Stamp batches: the number of the last one opened and the fields each open batch wrote (untracked).
+    std::int64_t stampBatchSeq = 0;
+    std::map<std::int64_t, std::vector<core::StampedField>> stampBatches;
     struct SegmentIn {
         core::AssetID asset;
         std::int64_t tMs = 0;
@@ -367,6 +372,11 @@ struct LibraryState {
     std::int64_t profilesRevision = 0;
     // The loaded logging profiles, told through profilesRevision.
     std::vector<core::LogSelectorProfile> logProfiles;
+
+    // Mirrors of the sidecar write-through: clips waiting for their quiet period or a retry, and the
+    // clips it gave up on.
+    std::int64_t sidecarWriteBackPending = 0;
+    std::vector<core::FieldWriteDurability::StrandedWrite> strandedSidecarWrites;
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;

@@ -1,11 +1,13 @@
 #include "app/library/LibraryViewModel.h"
 
 #include "app/library/LibraryViewModelAIJournal.h"
+#include "app/library/LibraryViewModelAnnotations.h"
 #include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelDerivations.h"
 #include "app/library/LibraryViewModelPlaybackDecisions.h"
 #include "app/library/LibraryViewModelEditorial.h"
+#include "app/library/LibraryViewModelFieldWrites.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelFirstPaint.h"
 #include "app/library/LibraryViewModelIndexOpen.h"
@@ -26,9 +28,11 @@
 #include "app/library/LibraryViewModelSelection.h"
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
+#include "app/library/LibraryViewModelSidecarWrites.h"
 #include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVaultManifest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
+#include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "core/common/Log.h"
 #include "core/common/QuillonVersion.h"
@@ -47,11 +51,13 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
             core::AssetJobJournal::kFileName),
       smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
       aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
+      annotations_(std::make_unique<LibraryViewModelAnnotations>(*this)),
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       derivations_(std::make_unique<LibraryViewModelDerivations>(*this)),
       playbackDecisions_(std::make_unique<LibraryViewModelPlaybackDecisions>(*this)),
       editorial_(std::make_unique<LibraryViewModelEditorial>(*this)),
+      fieldWrites_(std::make_unique<LibraryViewModelFieldWrites>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
       firstPaint_(std::make_unique<LibraryViewModelFirstPaint>(*this)),
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
@@ -72,6 +78,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       selection_(std::make_unique<LibraryViewModelSelection>(*this)),
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
+      sidecarWrites_(std::make_unique<LibraryViewModelSidecarWrites>(*this)),
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
@@ -97,6 +104,12 @@ LibraryViewModel::~LibraryViewModel() {
     // Tasks reach the state and the features: stop them before either goes.
     tasks_.shutdown();
     activity_.onChange = nullptr;
+}
+
+SidecarWriteThrough& LibraryViewModel::sidecarWriteThrough() {
+    if (!sidecarWriteThrough_)
+        sidecarWriteThrough_ = std::make_unique<SidecarWriteThrough>(tasks_, sidecarWrites_->writeThroughOptions());
+    return *sidecarWriteThrough_;
 }
 
 Diagnostics& LibraryViewModel::diagnostics() {

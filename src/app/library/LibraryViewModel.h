@@ -26,11 +26,13 @@ namespace quillon::app {
 
 class Diagnostics;
 class LibraryViewModelAIJournal;
+class LibraryViewModelAnnotations;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
 class LibraryViewModelPlaybackDecisions;
 class LibraryViewModelEditorial;
+class LibraryViewModelFieldWrites;
 class LibraryViewModelFilter;
 class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
@@ -51,9 +53,11 @@ class LibraryViewModelScan;
 class LibraryViewModelSelection;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
+class LibraryViewModelSidecarWrites;
 class LibraryViewModelUnmount;
 class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
+class SidecarWriteThrough;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
 // tells views what changed, runs the model's asynchronous work (tasks()) and holds one object per
@@ -232,6 +236,8 @@ public:
         smartCollections,
         playbackSourceRevision,
         profilesRevision,
+        sidecarWriteBackPending,
+        strandedSidecarWrites,
     };
     Q_ENUM(Property)
 
@@ -305,11 +311,13 @@ public:
     void reportIndexFirst(const IndexFirstEvent& event) const;
 
     LibraryViewModelAIJournal& aiJournal() { return *aiJournal_; }
+    LibraryViewModelAnnotations& annotations() { return *annotations_; }
     LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
     LibraryViewModelPlaybackDecisions& playbackDecisions() { return *playbackDecisions_; }
     LibraryViewModelEditorial& editorial() { return *editorial_; }
+    LibraryViewModelFieldWrites& fieldWrites() { return *fieldWrites_; }
     LibraryViewModelFilter& filter() { return *filter_; }
     LibraryViewModelFirstPaint& firstPaint() { return *firstPaint_; }
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
@@ -330,6 +338,9 @@ public:
     LibraryViewModelSelection& selection() { return *selection_; }
     LibraryViewModelSessionCaches& sessionCaches() { return *sessionCaches_; }
     LibraryViewModelSidecarIngest& sidecarIngest() { return *sidecarIngest_; }
+    LibraryViewModelSidecarWrites& sidecarWrites() { return *sidecarWrites_; }
+    // The sidecar write-through every edit marks; built on first use, then the same for the model's life.
+    SidecarWriteThrough& sidecarWriteThrough();
     LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVaultManifest& vaultManifest() { return *vaultManifest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
@@ -353,11 +364,13 @@ private:
     std::atomic<std::int64_t> loadGenerationMirror_{0};
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
     std::unique_ptr<LibraryViewModelAIJournal> aiJournal_;
+    std::unique_ptr<LibraryViewModelAnnotations> annotations_;
     std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;
     std::unique_ptr<LibraryViewModelPlaybackDecisions> playbackDecisions_;
     std::unique_ptr<LibraryViewModelEditorial> editorial_;
+    std::unique_ptr<LibraryViewModelFieldWrites> fieldWrites_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
     std::unique_ptr<LibraryViewModelFirstPaint> firstPaint_;
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
@@ -378,6 +391,8 @@ private:
     std::unique_ptr<LibraryViewModelSelection> selection_;
     std::unique_ptr<LibraryViewModelSessionCaches> sessionCaches_;
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
+    std::unique_ptr<LibraryViewModelSidecarWrites> sidecarWrites_;
+    std::unique_ptr<SidecarWriteThrough> sidecarWriteThrough_;
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVaultManifest> vaultManifest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;

@@ -43,6 +43,17 @@ const std::vector<core::MediaAsset>& LibraryViewModelFilter::filteredAssets() {
     return *state.cachedFiltered;
 }
 
+const std::unordered_set<core::AssetID>& LibraryViewModelFilter::filteredAssetIDSet() {
+    auto& state = model_.mutableState();
+    if (state.cachedFilteredIDSet && state.cachedFilteredIDSetVersion == state.filterVersion)
+        return *state.cachedFilteredIDSet;
+    AssetIDSet ids;
+    for (const auto& asset : filteredAssets()) ids.insert(asset.id());
+    state.cachedFilteredIDSet = std::move(ids);
+    state.cachedFilteredIDSetVersion = state.filterVersion;
+    return *state.cachedFilteredIDSet;
+}
+
 void LibraryViewModelFilter::invalidateFilter(std::string_view) {
     model_.bump(&LibraryState::filterVersion, LibraryViewModel::Property::filterVersion);
 }

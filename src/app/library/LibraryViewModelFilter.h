@@ -30,6 +30,8 @@ public:
     explicit LibraryViewModelFilter(LibraryViewModel& model) : model_(model) {}
 
     const std::vector<core::MediaAsset>& filteredAssets();
+    // The ids of filteredAssets(), kept until the filter version moves.
+    const std::unordered_set<core::AssetID>& filteredAssetIDSet();
     // Advances filterVersion; the cached list is recomputed when next read.
     void invalidateFilter(std::string_view source);
 

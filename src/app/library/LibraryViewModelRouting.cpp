@@ -125,6 +125,24 @@ LibraryViewModelRouting::resolveReadBucketsForBatch(const std::vector<core::Asse
     return buckets;
 }
 
+std::unordered_map<core::AssetID, std::shared_ptr<index::Database>>
+LibraryViewModelRouting::resolveWriteBucketsForBatch(const std::vector<core::AssetID>& ids) {
+    std::unordered_map<core::AssetID, std::shared_ptr<index::Database>> buckets;
+    for (const auto& id : ids) {
+        const auto routed = resolveWriteDatabase(id);
+        if (!routed || !routed->db) continue;
+        if (routed->shouldClose) {
+            routed->db->close();
+            model_.diagnostics().breadcrumb("batch confirm SKIPPED a closeable write handle for " +
+                                            std::filesystem::path(id.mediaPath()).filename().string() +
+                                            " \u2014 plumb ownership before using these here");
+            continue;
+        }
+        buckets[id] = routed->db;
+    }
+    return buckets;
+}
+
 void LibraryViewModelRouting::adoptAsPrimaryDatabaseIfNeeded(const std::optional<std::filesystem::path>& volume,
                                                               std::int64_t generation, std::stop_token stop) {
     auto& tasks = model_.tasks();

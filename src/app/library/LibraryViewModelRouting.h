@@ -56,6 +56,10 @@ public:
     // The member handle of every clip served by an index other than the primary.
     std::unordered_map<core::AssetID, std::shared_ptr<index::Database>>
     resolveReadBucketsForBatch(const std::vector<core::AssetID>& ids);
+    // The writable index of each clip that has one open, resolved one after the other. A handle opened
+    // for the call alone is closed at once and its clip left out, with a breadcrumb.
+    std::unordered_map<core::AssetID, std::shared_ptr<index::Database>>
+    resolveWriteBucketsForBatch(const std::vector<core::AssetID>& ids);
 
     // Task side: when a project opens while no primary index is open, opens the index of the member
     // `volume` ("/" when none), migrates it and makes it the primary, unless by then the task was

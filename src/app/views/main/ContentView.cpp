@@ -4,6 +4,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelProjectSync.h"
+#include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "app/shell/QuillonAppDelegate.h"
 #include "app/shell/RideraziGlassPanel.h"
@@ -284,8 +285,13 @@ void ContentView::installQuitHooks(QuillonAppDelegate& delegate) {
 
 void ContentView::flushBeforeQuit(LibraryViewModel& library, std::stop_token stop) {
     try {
-        const auto writes = library.tasks().onMain([&library] { return library.projectSync().flushPendingProjectWrites(); });
-        while (!writes.isFinished() && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto waitFor = [&stop](const LibraryTasks::Handle& handle) {
+            while (!handle.isFinished() && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        // Project files first, then the sidecars still pending (and any batch in flight); the job journal
+        // writes each line as it happens.
+        waitFor(library.tasks().onMain([&library] { return library.projectSync().flushPendingProjectWrites(); }));
+        waitFor(library.tasks().onMain([&library] { return library.sidecarWriteThrough().flush(); }));
     } catch (const LibraryShutdown&) {
         // The model is going away; nothing is left to flush.
     }
