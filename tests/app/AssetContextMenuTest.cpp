@@ -63,7 +63,7 @@ protected:
 
 TEST_F(AssetContextMenuTest, ARightClickOnAnUnselectedVideoSelectsItAndListsTheSectionsInOrder) {
     select({card / "still.jpg", card / "Sub" / "tone.wav"});
-    model->mutableState().activeLogProfileID = "none"; // no palette: the tags section is empty, its separator stays
+    model->mutableState().activeLogProfileID = "none"; // an unknown palette: the standard built-in one is in force
     auto menu = menuFor(asset(card / "A010.mp4"));
     const auto& state = model->state();
     EXPECT_EQ(state.selectedAssets, AssetIDSet{id(card / "A010.mp4")});
@@ -77,7 +77,7 @@ TEST_F(AssetContextMenuTest, ARightClickOnAnUnselectedVideoSelectsItAndListsTheS
                                         "Apply Log Transform", "--",
                                         "Move to New Folder…", "Move to Virtual Recycle Bin…", "--", "Add to Project", "--",
                                         "Reveal in the file manager", "Open Enclosing Folder", "--",
-                                        "Rating", "Color Label", "Review", "--", "--",
+                                        "Rating", "Color Label", "Review", "--", "Apply Standard Tag", "--",
                                         "Copy File Path", "Copy File Name", "--",
                                         "Reveal XMP Sidecar", "Re-write Sidecars Now"}));
     // Commands whose operations the library has are choosable; the others are shown disabled.

@@ -3,6 +3,7 @@
 
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelKeyboard.h"
+#include "app/library/LibraryViewModelProjects.h"
 #include "app/library/PaletteCapture.h"
 #include "app/library/PlayerControl.h"
 #include "app/shell/MainWindow.h"
@@ -101,7 +102,7 @@ protected:
     }
     // A key the palette in force binds on no layer and no fallback claims.
     std::pair<Qt::Key, std::string> unboundLetter() {
-        const auto palette = model->keyboard().resolvedPalette(model->state().activeProjectID);
+        const auto palette = model->projects().resolvedPalette(model->state().activeProjectID);
         for (char c = 'a'; c <= 'z'; ++c) {
             const std::string token(1, c);
             if (token == "a" || token == "m" || token == "i" || token == "o") continue;
@@ -161,7 +162,7 @@ TEST_F(KeyRouterTest, AMissNamesThePaletteTheKeyWasCheckedAgainst) {
     projects["parent"] = core::ClipProject({.id = "parent", .name = "Parent", .palette = palette});
     projects["bin"] = core::ClipProject({.id = "bin", .name = "Bin", .parentID = std::string("parent")});
     model->mutableState().activeProjectID = "bin";
-    ASSERT_NE(model->keyboard().activeLogProfile().name, palette.name);
+    ASSERT_NE(model->projects().activeLogProfile().name, palette.name);
 
     press(window, Qt::Key_Q);
     ASSERT_TRUE(model->state().keyFlash);
@@ -271,7 +272,7 @@ TEST_F(KeyRouterTest, PlaybackMarkerAndSegmentKeysDriveThePlayer) {
 TEST_F(KeyRouterTest, ABoundDigitConsumedByTheCaptureIsAStampNotARating) {
     MainWindow& window = addWindow();
     const auto order = gridOrder();
-    ASSERT_TRUE(model->keyboard().activeLogProfile().binding(core::ModifierLayer::base, "2"))
+    ASSERT_TRUE(model->projects().activeLogProfile().binding(core::ModifierLayer::base, "2"))
         << "the palette binds the digit";
     auto capture = std::make_shared<FakeCapture>();
     capture->host = window.windowHandle();
@@ -331,6 +332,34 @@ TEST_F(KeyRouterTest, CtrlArrowsArePassedOnToTheShortcutLayer) {
     press(window, Qt::Key_Left, Qt::ControlModifier);
     press(window, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(model->state().selection, order[3]) << "stepping back from the first clip wraps to the last";
+}
+
+// Ctrl+digit reaches the palette's command digit: the active palette's Ctrl+4 stamps the selected clip.
+TEST_F(KeyRouterTest, CtrlDigitsApplyThePalettesCommandDigit) {
+    MainWindow& window = addWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    core::FieldDef::Init take;
+    take.key = "take";
+    take.label = "Take";
+    take.target = core::FieldTarget::logField;
+    core::LogSelectorProfile::Init palette;
+    palette.id = "digits";
+    palette.name = "Digits";
+    palette.fields = {core::FieldDef(take)};
+    palette.bindings = {core::KeyBinding(core::ModifierLayer::command, "4", core::BindingAction::stamp("take", "7"))};
+    model->mutableState().logProfiles.push_back(core::LogSelectorProfile(palette));
+    model->mutableState().activeLogProfileID = "digits";
+    core::ClipProject::Init project;
+    project.id = "p1";
+    project.name = "Derby";
+    model->mutableState().projects.emplace("p1", core::ClipProject(project));
+    model->mutableState().activeProjectID = "p1";
+    select(gridOrder()[0]);
+
+    press(window, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(pumpUntil([&] { return model->state().keyFlash.has_value(); }, 10));
+    EXPECT_EQ(model->state().keyFlash->value, KeyFlash::stamp(4, {"7"}));
 }
 
 TEST(KeyFlashHUDLook, TextsSymbolsAndBorders) {

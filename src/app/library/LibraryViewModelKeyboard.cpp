@@ -1,12 +1,20 @@
 #include "app/library/LibraryViewModelKeyboard.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelAnnotations.h"
+#include "app/library/LibraryViewModelEditorial.h"
+#include "app/library/LibraryViewModelFieldWrites.h"
 #include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelLocations.h"
+#include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelRouting.h"
+#include "app/library/LibraryViewModelSelection.h"
 #include "app/library/PlayerControl.h"
 #include "app/shell/Diagnostics.h"
 #include "core/palette/DefaultLogSelectorProfiles.h"
+#include "core/palette/ShortcutText.h"
 #include "core/timeline/Timebase.h"
+#include "index/logging/LogKeyEngine.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/timeline/DatabaseMarkers.h"
 #include "index/tables/timeline/DatabaseSegments.h"
@@ -69,7 +77,7 @@ void LibraryViewModelKeyboard::recordPaletteKey(const std::string& label,
     const auto emission = journal_.record(label, decision);
     if (emission.flash) {
         if (decision.refusal == core::PaletteKeyGate::Refusal::noBindingInProfile)
-            raiseFlash(KeyFlash::miss(label, resolvedPalette(model_.state().activeProjectID).name));
+            raiseFlash(KeyFlash::miss(label, model_.projects().resolvedPalette(model_.state().activeProjectID).name));
         else
             raiseFlash(KeyFlash::line(KeyFlash::Kind::blocked, *emission.flash));
     }
@@ -81,24 +89,56 @@ void LibraryViewModelKeyboard::recordPaletteKey(const std::string& label,
     if (decision.isFire()) state.lastPaletteKeyOutcome = "palette key " + label + " \u2014 fired";
 }
 
-core::LogSelectorProfile LibraryViewModelKeyboard::activeLogProfile() const {
+LibraryTasks::Handle LibraryViewModelKeyboard::applyProfileCommandDigit(int digit, std::optional<core::AssetID> anchor) {
+    if (digit < 1 || digit > 9) return {};
     const auto& state = model_.state();
-    for (const auto& profile : state.logProfiles)
-        if (profile.id == state.activeLogProfileID) return profile;
-    return core::DefaultLogSelectorProfiles::byID(state.activeLogProfileID);
-}
-
-core::LogSelectorProfile
-LibraryViewModelKeyboard::resolvedPalette(const std::optional<std::string>& projectID) const {
-    const auto& projects = model_.state().projects;
-    std::set<std::string> seen;
-    for (auto id = projectID; id && seen.insert(*id).second;) {
-        const auto it = projects.find(*id);
-        if (it == projects.end()) break;
-        if (it->second.palette) return *it->second.palette;
-        id = it->second.parentID;
+    if (!anchor) anchor = state.selection;
+    if (!anchor) return {};
+    const std::string key = std::to_string(digit);
+    const std::string label = "\u2318" + key;
+    const auto palette = model_.projects().resolvedPalette(state.activeProjectID);
+    std::vector<index::LogKeyEngine::FieldChange> changes;
+    if (const auto binding = palette.binding(core::ModifierLayer::command, key))
+        changes = index::LogKeyEngine(palette).writes(*binding, {});
+    if (changes.empty()) {
+        raiseFlash(KeyFlash::miss(label, palette.name));
+        return {};
     }
-    return activeLogProfile();
+    const bool needsProject = std::any_of(changes.begin(), changes.end(), [](const auto& change) {
+        return change.def.target == core::FieldTarget::logField && !change.def.standardProperty;
+    });
+    if (needsProject && !model_.locations().requireActiveProject(LibraryViewModelFieldWrites::kProjectReason)) return {};
+    const auto targets = model_.selection().selectionTargets(*anchor);
+    const auto projectID = state.activeProjectID;
+    auto funnel = model_.fieldWrites().fieldWriteFunnel();
+    return model_.tasks().start("applyProfileCommandDigit", [this, digit, label, changes, targets, projectID,
+                                                             funnel = std::move(funnel)](std::stop_token) {
+        index::SubjectAutoLinkSink sink;
+        std::vector<std::string> texts;
+        bool landedAny = false;
+        for (const auto& change : changes) {
+            const index::FieldWrite write{change.def, change.value, sidecar::LogSource::user, true};
+            // Only values that landed are stamped and counted as tag uses.
+            if (funnel.write(write, targets, projectID, &sink).empty()) continue;
+            landedAny = true;
+            if (const auto* text = change.value.scalarText(); text && !text->empty()) texts.push_back(*text);
+            if (const auto* items = change.value.listValues()) texts.insert(texts.end(), items->begin(), items->end());
+        }
+        for (const auto& id : targets)
+            model_.fieldWrites().refreshLoggedStatus(id);
+        model_.tasks().onMain([&] {
+            const auto at = now();
+            for (const auto& text : texts)
+                model_.tagVocabulary().registerTag(text, at);
+            if (landedAny)
+                raiseFlash(KeyFlash::stamp(digit, texts));
+            else
+                raiseFlash(KeyFlash::line(KeyFlash::Kind::blocked, core::shortcutText(label) + " \u2014 not saved"));
+            model_.annotations().setTagsRevision(model_.state().tagsRevision + 1);
+            for (const auto& id : targets)
+                model_.editorial().exportSidecar(id);
+        });
+    });
 }
 
 std::optional<core::AssetID> LibraryViewModelKeyboard::selectRelative(int offset,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/library/KeyFlash.h"
+#include "app/library/LibraryTasks.h"
 #include "app/library/LibraryTypes.h"
 #include "core/common/AssetID.h"
 #include "core/palette/LogSelectorProfile.h"
@@ -26,13 +27,14 @@ public:
     void raiseFlash(KeyFlash flash);
     // Clears the flash only while it is the one raised with `seq`.
     void clearFlash(std::int64_t seq);
+    // The palette's command binding of `digit` (1 to 9) applied to the selection targets of `anchor` (else
+    // of the selected clip): every field value through the write funnel, then a stamp flash naming the
+    // texts that landed, or a blocked flash when nothing landed. Other digits do nothing; a digit without
+    // a binding flashes a miss. The writes run off the main thread; none when nothing is started.
+    LibraryTasks::Handle applyProfileCommandDigit(int digit, std::optional<core::AssetID> anchor);
     // Journals a palette key decision: a flash for what the journal shows, a breadcrumb for what it logs.
     void recordPaletteKey(const std::string& label, const core::PaletteKeyGate::Decision& decision);
 
-    // The user's chosen palette: the loaded one with activeLogProfileID, else the built-in for that id.
-    core::LogSelectorProfile activeLogProfile() const;
-    // The palette of the nearest palette-owning project up the project tree, else the active palette.
-    core::LogSelectorProfile resolvedPalette(const std::optional<std::string>& projectID) const;
 
     // Steps through the filtered clips (or the selected ones when two or more are), wrapping around.
     std::optional<core::AssetID> selectRelative(int offset, SelectionWriteReason reason);

@@ -29,6 +29,15 @@ std::vector<AssetID> LibraryViewModelSelection::orderedSelection() {
     return ids;
 }
 
+std::vector<AssetID> LibraryViewModelSelection::selectionTargets(const AssetID& anchor) {
+    const auto& selected = model_.state().selectedAssets;
+    if (selected.size() > 1 && selected.contains(anchor)) {
+        auto ordered = orderedSelection();
+        if (!ordered.empty()) return ordered;
+    }
+    return {anchor};
+}
+
 void LibraryViewModelSelection::select(const AssetID& id, SelectionWriteReason reason) {
     model_.mutableState().selectionWriteReason = reason;
     model_.assign(&LibraryState::selection, std::optional<AssetID>(id), Property::selection);

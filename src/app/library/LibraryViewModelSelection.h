@@ -21,6 +21,9 @@ public:
     std::vector<core::AssetID> filteredAssetIDs();
     // The selected clips the grid shows, in grid order.
     std::vector<core::AssetID> orderedSelection();
+    // The clips a command on `anchor` acts on: the selected clips in grid order when the anchor is one of
+    // two or more selected, else the anchor alone.
+    std::vector<core::AssetID> selectionTargets(const core::AssetID& anchor);
 
     // Makes `id` the primary clip, the whole selection and the anchor, recording `reason`.
     void select(const core::AssetID& id, SelectionWriteReason reason);

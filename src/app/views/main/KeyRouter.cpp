@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelKeyboard.h"
+#include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelSelection.h"
 #include "app/library/PaletteCapture.h"
 #include "app/library/PlayerControl.h"
@@ -160,7 +161,7 @@ bool KeyRouter::route(const RoutedKey& key, QWindow* window) {
 
     const bool taggingArmed = state.browsePaletteCaptureActive || state.logCardCaptureActive;
     const std::string letter = lowered(key.charactersIgnoringModifiers);
-    const auto palette = [&] { return keyboard.resolvedPalette(model_.state().activeProjectID); };
+    const auto palette = [&] { return model_.projects().resolvedPalette(model_.state().activeProjectID); };
 
     if (letter == "m") {
         switch (core::MarkerKeyFallback::monitorAction(key.shift, taggingArmed, palette(),

@@ -24,6 +24,15 @@ void PresetShortcutLayer::install(QWidget& window, LibraryViewModel& model) {
         });
         window.addAction(action);
     }
+    // The palette's command digits.
+    for (int digit = 1; digit <= 9; ++digit) {
+        auto* action = new QAction(QStringLiteral("Ctrl+%1").arg(digit), &window);
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + digit)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(action, &QAction::triggered, &model,
+                         [&model, digit] { model.keyboard().applyProfileCommandDigit(digit, std::nullopt); });
+        window.addAction(action);
+    }
 }
 
 } // namespace quillon::app

@@ -2,6 +2,8 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelEditorial.h"
+#include "app/library/LibraryViewModelKeyboard.h"
+#include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelSelection.h"
 #include "app/shell/FileReveal.h"
 #include "app/shell/PlatformWords.h"
@@ -307,23 +309,22 @@ private:
     }
 
     void tagsSection() {
-        const auto& state = model_.state();
-        const auto global = std::find_if(state.logProfiles.begin(), state.logProfiles.end(),
-                                         [&](const auto& p) { return p.id == state.activeLogProfileID; });
-        if (global == state.logProfiles.end()) return;
-        core::LogSelectorProfile palette = *global;
-        if (state.activeProjectID) {
-            const auto project = state.projects.find(*state.activeProjectID);
-            if (project != state.projects.end()) palette = project->second.resolvedPalette(*global);
-        }
+        const auto palette = model_.projects().resolvedPalette(model_.state().activeProjectID);
         const auto presets = AssetContextMenu::commandPresets(palette);
         if (presets.empty()) return;
         QMenu* sub = submenu(menu_, QObject::tr("Apply ") + (q(palette.name)) + QObject::tr(" Tag") +
                                         countSuffix(targets().size()));
-        for (const auto& preset : presets)
-            line(*sub, (q(core::shortcutText("\u2318" + preset.key)) + QStringLiteral("   ") +
-                                q(AssetContextMenu::describe(preset, palette))),
-                 "tag");
+        for (const auto& preset : presets) {
+            const auto digit = AssetContextMenu::presetDigit(preset.key);
+            add(*sub,
+                q(core::shortcutText("\u2318" + preset.key)) + QStringLiteral("   ") +
+                    q(AssetContextMenu::describe(preset, palette)),
+                [model = &model_, digit, id = asset_.id()] {
+                    if (digit && *digit >= 1 && *digit <= 9) // only the digits 1 to 9 act
+                        model->keyboard().applyProfileCommandDigit(static_cast<int>(*digit), id);
+                },
+                "tag");
+        }
     }
 
     void clipboardSection() {
