@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelSelection.h"
+#include "app/shell/Riderazi.h"
 #include "app/views/grid/AssetGridModel.h"
 #include "app/views/grid/GridThumbnailCache.h"
 #include "app/views/reel/ReelStripDelegate.h"
@@ -31,6 +32,9 @@ ReelStripsView::ReelStripsView(LibraryViewModel& library, std::shared_ptr<const 
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setViewportMargins(kPadding, kPadding, kPadding, kPadding);
     setFrameShape(QFrame::NoFrame);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Base, Riderazi::ink1());
+    setPalette(dark);
     delegate_->setStripStyle(style);
     setUniformItemSizes(style == core::ReelStripStyle::continuous);
     setItemDelegate(delegate_.get());
