@@ -80,8 +80,8 @@ TEST_F(ContentViewTest, ModesFollowTheRequestedTabTheSwitcherAndTheIngestShortcu
     request(AppMode::reel);
     EXPECT_EQ(content->mode(), AppMode::reel);
     EXPECT_FALSE(model->state().requestedTab) << "the window takes the request and clears it";
-    EXPECT_EQ(currentPage()->objectName(), "modePage_reel");
-    EXPECT_EQ(currentPage()->findChild<QLabel*>("modeTitle")->text(), "Reel");
+    EXPECT_EQ(currentPage()->objectName(), "reelSplit");
+    EXPECT_NE(currentPage()->findChild<QWidget*>("reelBody"), nullptr);
     currentPage()->setProperty("visited", true);
 
     // A request for the mode on show only clears the request.

@@ -6,6 +6,7 @@
 #include "app/library/FindSubjectsRequest.h"
 #include "app/library/ProjectGatePrompt.h"
 #include "app/library/ProjectRecallStatus.h"
+#include "app/library/ReelRailData.h"
 #include "app/library/SmartBinEditor.h"
 #include "core/common/AssetID.h"
 #include "core/library/AppMode.h"
@@ -32,6 +33,7 @@
 #include "core/projects/ProjectPresenceSummary.h"
 #include "core/projects/ProjectRowStore.h"
 #include "core/projects/VaultManifest.h"
+#include "core/reels/ReelMap.h"
 #include "core/rename/RenameTemplate.h"
 #include "core/subjects/FaceClusterSummary.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
@@ -240,6 +242,17 @@ struct LibraryState {
 
     // Clip structure.
     std::unordered_map<core::AssetID, index::VirtualClipRow> virtualClipByID;
+
+    // The reel: the filtered clips end to end in capture order, with their rails, built for the key of
+    // filterVersion and the four counters below (reelDataBuiltForVersion, untracked).
+    std::int64_t markersRevision = 0;
+    std::int64_t segmentsRevision = 0;
+    std::int64_t subjectsRevision = 0;
+    std::int64_t subjectSpansRevision = 0;
+    core::ReelMap reelMap;
+    ReelRailData reelRailData;
+    bool reelDataRebuilding = false;
+    std::optional<std::string> reelDataBuiltForVersion;
 
     // Content keys of the open clips (untracked).
     std::unordered_map<std::string, core::AssetID> assetIDByContentKey;

@@ -23,6 +23,7 @@
 #include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelReasoning.h"
+#include "app/library/LibraryViewModelReelData.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSelection.h"
@@ -73,6 +74,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
       projects_(std::make_unique<LibraryViewModelProjects>(*this)),
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
+      reelData_(std::make_unique<LibraryViewModelReelData>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
       selection_(std::make_unique<LibraryViewModelSelection>(*this)),

@@ -47,6 +47,7 @@ class LibraryViewModelPreferences;
 class LibraryViewModelProjectMembers;
 class LibraryViewModelProjectSync;
 class LibraryViewModelProjects;
+class LibraryViewModelReelData;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
@@ -141,6 +142,13 @@ public:
         projectDigestRunningID,
         suggestionsRevision,
         virtualClipByID,
+        markersRevision,
+        segmentsRevision,
+        subjectsRevision,
+        subjectSpansRevision,
+        reelMap,
+        reelRailData,
+        reelDataRebuilding,
         derivationsRevision,
         aestheticsStatus,
         similarityStatus,
@@ -333,6 +341,7 @@ public:
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelProjects& projects() { return *projects_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
+    LibraryViewModelReelData& reelData() { return *reelData_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSelection& selection() { return *selection_; }
@@ -386,6 +395,7 @@ private:
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelProjects> projects_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
+    std::unique_ptr<LibraryViewModelReelData> reelData_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSelection> selection_;

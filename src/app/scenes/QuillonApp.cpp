@@ -69,6 +69,7 @@ MainWindow& QuillonApp::openMainWindow() {
     mainWindows_.emplace_back(window);
     auto* content = new ContentView(*library_, window);
     if (!thumbnails_) thumbnails_ = std::make_shared<PosterFrameThumbnailSource>();
+    content->setThumbnailSource(thumbnails_);
     content->browseGridSlot()->addWidget(new BrowseGridColumn(*library_, thumbnails_));
     window->setCentralWidget(content);
     new KeyFlashHUD(*library_, content);

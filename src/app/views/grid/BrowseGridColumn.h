@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-class QLabel;
 class QStackedLayout;
 
 namespace quillon::app {
 
 class AssetGridView;
+class BrowseStateView;
 class LibraryViewModel;
 
 // The centre of the browser: the scanning indicator while a folder loads, else the grid of the
@@ -47,11 +47,8 @@ private:
     LibraryViewModel& library_;
     QStackedLayout* pages_ = nullptr;
     AssetGridView* grid_ = nullptr;
-    QLabel* scanning_ = nullptr;
-    QLabel* scanningPath_ = nullptr;
-    QLabel* emptySymbol_ = nullptr;
-    QLabel* emptyTitle_ = nullptr;
-    QLabel* emptyParagraph_ = nullptr;
+    BrowseStateView* loading_ = nullptr;
+    BrowseStateView* empty_ = nullptr;
 };
 
 } // namespace quillon::app

@@ -9,9 +9,12 @@
 #include "app/shell/QuillonAppDelegate.h"
 #include "app/shell/RideraziGlassPanel.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/views/grid/PosterFrameThumbnailSource.h"
 #include "app/views/main/MainWindowBanners.h"
 #include "app/views/main/MainWindowNotices.h"
 #include "app/views/main/NoticeCard.h"
+#include "app/views/reel/ReelModeView.h"
+#include "app/views/reel/ReelSplitPolicy.h"
 #include "core/platform/UserDefaults.h"
 
 #include <QButtonGroup>
@@ -48,7 +51,8 @@ QWidget* slot(const char* objectName, QWidget* parent) {
 
 } // namespace
 
-ContentView::ContentView(LibraryViewModel& library, QWidget* parent) : QWidget(parent), library_(library) {
+ContentView::ContentView(LibraryViewModel& library, QWidget* parent)
+    : QWidget(parent), library_(library), thumbnails_(std::make_shared<PosterFrameThumbnailSource>()) {
     setObjectName(QStringLiteral("contentView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -199,6 +203,36 @@ QWidget* ContentView::buildModePage(AppMode mode) {
     return page;
 }
 
+void ContentView::showModePage(QWidget* page) {
+    if (modePage_) {
+        modeStack_->removeWidget(modePage_);
+        modePage_->deleteLater();
+    }
+    modePage_ = page;
+    reelPage_ = qobject_cast<ReelModeView*>(page);
+    if (!page) {
+        modeStack_->setCurrentWidget(browserPage_);
+        return;
+    }
+    modeStack_->addWidget(page);
+    modeStack_->setCurrentWidget(page);
+}
+
+void ContentView::rebuildReelPage() {
+    ++reelSplitResetToken_;
+    auto* page = new ReelModeView(library_, library_.services().defaults, thumbnails_, showFilters_);
+    connect(page, &ReelModeView::reelLayoutChanged, this, [this] {
+        // Queued: the header that reported the switch belongs to the page being replaced.
+        QMetaObject::invokeMethod(this, [this] { if (mode_ == AppMode::reel) rebuildReelPage(); }, Qt::QueuedConnection);
+    });
+    connect(page, &ReelModeView::contentWidthChanged, this, [this](double width) { reelContentWidth_ = width; });
+    showModePage(page);
+}
+
+void ContentView::setThumbnailSource(std::shared_ptr<const ThumbnailSource> thumbnails) {
+    thumbnails_ = std::move(thumbnails);
+}
+
 void ContentView::applyBrowserWidths() {
     const ColumnWidths content = showFilters_ ? kContentWidthsWithFilters : kContentWidths;
     contentColumn_->setMinimumWidth(content.minimum);
@@ -213,17 +247,12 @@ void ContentView::setMode(AppMode mode) {
     filterToggle_->setVisible(mode == AppMode::browser || mode == AppMode::reel);
 
     // Every other mode starts over from a fresh page.
-    if (modePage_) {
-        modeStack_->removeWidget(modePage_);
-        modePage_->deleteLater();
-        modePage_ = nullptr;
-    }
     if (mode == AppMode::browser) {
-        modeStack_->setCurrentWidget(browserPage_);
+        showModePage(nullptr);
+    } else if (mode == AppMode::reel) {
+        rebuildReelPage();
     } else {
-        modePage_ = buildModePage(mode);
-        modeStack_->addWidget(modePage_);
-        modeStack_->setCurrentWidget(modePage_);
+        showModePage(buildModePage(mode));
     }
 
     library_.diagnostics().breadcrumb("tab " + std::string(core::toString(from)) + " \u2192 " +
@@ -247,6 +276,9 @@ void ContentView::setShowFilters(bool show) {
         ++browserSplitResetToken_;
         applyBrowserWidths();
     }
+    if (!reelPage_) return;
+    if (show && ReelSplitPolicy::rebuildsOnShowingFilters(reelContentWidth_)) rebuildReelPage();
+    else reelPage_->setShowFilters(show);
 }
 
 std::optional<QString> ContentView::learnedToast() const {

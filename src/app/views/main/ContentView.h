@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/views/grid/ThumbnailSource.h"
 #include "core/library/AppMode.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string_view>
@@ -20,6 +22,7 @@ class LibraryViewModel;
 class MainWindowBanners;
 class MainWindowNotices;
 class QuillonAppDelegate;
+class ReelModeView;
 
 // The main window's content: the mode switcher and the page of the current mode (the three-column
 // browse view, or the page of another mode), with the banners and notices over it. It takes the modes
@@ -44,6 +47,15 @@ public:
 
     std::optional<QString> learnedToast() const;
     void setLearnedToast(std::optional<QString> text);
+
+    // Reel mode's split view while reel mode is shown; null otherwise.
+    ReelModeView* reelModeView() const { return reelPage_; }
+    // Grows by one each time the reel split view is rebuilt so that its widths apply again.
+    int reelSplitResetToken() const { return reelSplitResetToken_; }
+    // The reel content column's width once it has been laid out.
+    std::optional<double> reelContentWidth() const { return reelContentWidth_; }
+    // Where the clip pictures of the window's views come from; one made from poster frames until set.
+    void setThumbnailSource(std::shared_ptr<const ThumbnailSource> thumbnails);
 
     // Where the browse grid goes (the browser's content column, under the filter chips).
     QStackedWidget* browseGridSlot() const { return browseGridSlot_; }
@@ -81,6 +93,9 @@ private:
     QWidget* buildToolbar();
     QWidget* buildBrowserPage();
     QWidget* buildModePage(core::AppMode mode);
+    // Reel mode's split view, built afresh (the reset token counts each build).
+    void rebuildReelPage();
+    void showModePage(QWidget* page);
     void applyBrowserWidths();
     void takeRequestedTab();
     void runOnboardingCheck();
@@ -91,12 +106,16 @@ private:
     bool showFilters_ = false;
     int browserSplitResetToken_ = 0;
     std::optional<int> browserContentWidth_;
+    int reelSplitResetToken_ = 0;
+    std::optional<double> reelContentWidth_;
+    std::shared_ptr<const ThumbnailSource> thumbnails_;
 
     QButtonGroup* modeButtons_ = nullptr;
     QToolButton* filterToggle_ = nullptr;
     QStackedWidget* modeStack_ = nullptr;
     QWidget* browserPage_ = nullptr;
     QWidget* modePage_ = nullptr;
+    ReelModeView* reelPage_ = nullptr;
     QSplitter* browserSplit_ = nullptr;
     QWidget* contentColumn_ = nullptr;
     QWidget* filterPanelSlot_ = nullptr;

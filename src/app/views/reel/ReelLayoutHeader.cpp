@@ -109,6 +109,11 @@ void ReelLayoutHeader::setReelMapEmpty(bool empty) {
     refresh();
 }
 
+void ReelLayoutHeader::setExportAvailable(bool available) {
+    exportAvailable_ = available;
+    refresh();
+}
+
 void ReelLayoutHeader::store(core::ReelLayout layout) {
     const bool changed = defaults_.string(core::kReelLayoutPersistenceKey) != std::string(core::toString(layout));
     defaults_.setString(core::kReelLayoutPersistenceKey, core::toString(layout));
@@ -121,7 +126,7 @@ void ReelLayoutHeader::refresh() {
     count_->setText(QString::number(n) + " clip" + (n == 1 ? "" : "s"));
     const bool stringOut = reelLayout() == core::ReelLayout::stringOut;
     export_->setVisible(stringOut);
-    export_->setEnabled(!reelMapEmpty_);
+    export_->setEnabled(exportAvailable_ && !reelMapEmpty_);
     strips_->setChecked(!stringOut);
     stringOut_->setChecked(stringOut);
     segments_->setVisible(!stringOut);

@@ -29,6 +29,8 @@ public:
     core::ReelStripStyle stripStyle() const;
     // Whether the reel holds no clip; the export is disabled while it is empty.
     void setReelMapEmpty(bool empty);
+    // Whether an export can run here at all; without one the button stays disabled.
+    void setExportAvailable(bool available);
 
 signals:
     // The stored layout changed; the reel's split view is rebuilt.
@@ -49,6 +51,7 @@ private:
     QToolButton* stringOut_ = nullptr;
     QToolButton* segments_ = nullptr;
     bool reelMapEmpty_ = true;
+    bool exportAvailable_ = true;
 };
 
 } // namespace quillon::app
