@@ -45,6 +45,7 @@ class LibraryViewModelPreferences;
 class LibraryViewModelProjectMembers;
 class LibraryViewModelProjectSync;
 class LibraryViewModelProjects;
+class LibraryViewModelPrompts;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
@@ -92,6 +93,11 @@ public:
         subjectLinkNotice,
         dropNotice,
         paletteSwitchNotice,
+        showDuplicateSetup,
+        logFormatGatePrompt,
+        briefEditorProjectID,
+        storyboardTarget,
+        subjectReview,
         volumeHealth, // the volume health tracker's degraded set changed
         ratingByAsset,
         reviewFlagByAsset,
@@ -324,6 +330,7 @@ public:
     LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelProjects& projects() { return *projects_; }
+    LibraryViewModelPrompts& prompts() { return *prompts_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
@@ -372,6 +379,7 @@ private:
     std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelProjects> projects_;
+    std::unique_ptr<LibraryViewModelPrompts> prompts_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;

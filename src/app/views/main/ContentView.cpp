@@ -10,6 +10,7 @@
 #include "app/shell/SymbolIcons.h"
 #include "app/views/main/MainWindowBanners.h"
 #include "app/views/main/MainWindowNotices.h"
+#include "app/views/main/MainWindowSheets.h"
 #include "app/views/main/NoticeCard.h"
 #include "core/platform/UserDefaults.h"
 
@@ -65,6 +66,7 @@ ContentView::ContentView(LibraryViewModel& library, QWidget* parent) : QWidget(p
     notices_ = new MainWindowNotices(library_, this);
     connect(banners_, &MainWindowBanners::layoutNeeded, this, &ContentView::layoutOverlays);
     connect(notices_, &MainWindowNotices::layoutNeeded, this, &ContentView::layoutOverlays);
+    sheets_ = new MainWindowSheets(library_, *notices_, this);
 
     // A hidden way to the ingest surface.
     auto* toIngest = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), this);

@@ -19,6 +19,7 @@ namespace quillon::app {
 class LibraryViewModel;
 class MainWindowBanners;
 class MainWindowNotices;
+class MainWindowSheets;
 class QuillonAppDelegate;
 
 // The main window's content: the mode switcher and the page of the current mode (the three-column
@@ -49,6 +50,8 @@ public:
     QStackedWidget* browseGridSlot() const { return browseGridSlot_; }
     MainWindowBanners& banners() { return *banners_; }
     MainWindowNotices& notices() { return *notices_; }
+    // The confirmations, prompts and sheets presented on the window.
+    MainWindowSheets& sheets() { return *sheets_; }
 
     // Hands the delegate the quit hooks: the snapshot of running work for the quit guard, and the final
     // flush (pending project writes). Replaces earlier hooks.
@@ -104,6 +107,7 @@ private:
     QStackedWidget* browseGridSlot_ = nullptr;
     MainWindowBanners* banners_ = nullptr;
     MainWindowNotices* notices_ = nullptr;
+    MainWindowSheets* sheets_ = nullptr;
 };
 
 } // namespace quillon::app
