@@ -171,7 +171,9 @@ TEST_F(MainWindowSheetsTest, LearningStoresAUniquelyNamedActivePaletteAndToastsI
     auto* dialog = qobject_cast<QInputDialog*>(sheets().learnDialog());
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), "Learn a Logging Palette from These Files");
-    EXPECT_EQ(dialog->labelText(), MainWindowSheets::learnMessage(4));
+    EXPECT_EQ(dialog->labelText(), "Reverse-engineers the tagging convention from the 4 files shown into a new logging palette "
+                                   "(fields, subjects, vocabulary) and makes it active. Edit it afterward in the Logging "
+                                   "Palette window.");
     EXPECT_EQ(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->text(), "Learn");
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_FALSE(sheets().learnDialog());
