@@ -163,7 +163,7 @@ TEST_F(AssetContextMenuTest, InsideAMultiSelectionTheCommandsCountAndActOnTheSel
     select({card / "A010.mp4", card / "A002.mov"});
     item(*menu, "Reset AI & Log Metadata (3 clips)")->trigger();
     EXPECT_EQ(model->state().pendingAIResetIDs, (std::vector<AssetID>{id(card / "A002.mov"), id(card / "A010.mp4")}));
-    EXPECT_TRUE(model->state().pendingABResetIDs.empty());
+    EXPECT_FALSE(model->state().pendingABResetIDs);
 
     // Copying names the clicked clip even inside a selection.
     item(*menu, "Copy File Path")->trigger();

@@ -1,4 +1,5 @@
 #include "LibraryViewModelFixture.h"
+#include "MainWindowOnScreen.h"
 #include "Screenshot.h"
 
 #include "app/library/LibraryViewModelNotices.h"
@@ -48,12 +49,8 @@ protected:
         LibraryViewModel::Services services{*defaults, locator.get()};
         services.diagnostics = &diagnostics;
         model = std::make_unique<LibraryViewModel>(services);
-        window = std::make_unique<MainWindow>();
-        content = new ContentView(*model, window.get());
-        window->setCentralWidget(content);
-        window->resize(1280, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        content = showMainWindow(window, *model);
+        ASSERT_TRUE(content);
     }
     // The mode-change events journaled so far (the journal is written off the main thread).
     std::vector<std::string> tabEvents() {

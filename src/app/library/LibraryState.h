@@ -4,10 +4,13 @@
 #include "app/library/LibraryTypes.h"
 #include "app/library/PaletteSwitchNotice.h"
 #include "app/library/FindSubjectsRequest.h"
+#include "app/library/LogFormatGatePrompt.h"
 #include "app/library/ProjectGatePrompt.h"
 #include "app/library/ProjectRecallStatus.h"
 #include "app/library/ReelRailData.h"
 #include "app/library/SmartBinEditor.h"
+#include "app/library/StoryboardTarget.h"
+#include "app/library/SubjectReviewState.h"
 #include "core/common/AssetID.h"
 #include "core/library/AppMode.h"
 #include "core/library/BucketReadPolicy.h"
@@ -134,6 +137,15 @@ struct LibraryState {
     std::optional<std::string> subjectLinkNotice;
     std::optional<std::string> dropNotice;
     std::optional<PaletteSwitchNotice> paletteSwitchNotice;
+    // Main window sheets: each is shown while its request holds a value (or is true); closing the sheet
+    // clears it.
+    bool showDuplicateSetup = false;
+    std::optional<LogFormatGatePrompt> logFormatGatePrompt;
+    // The caller waiting for the answer to logFormatGatePrompt; present exactly while it waits (untracked).
+    std::function<void(const core::LogFormatGate::Choice&)> logFormatGateContinuation;
+    std::optional<std::string> briefEditorProjectID;
+    std::optional<StoryboardTarget> storyboardTarget;
+    std::optional<SubjectReviewState> subjectReview;
 
     // Playback decisions: the last one per clip and the most recent ones, newest first.
     std::unordered_map<core::AssetID, core::PlaybackDecision> playbackDecisionByAsset;
@@ -203,8 +215,8 @@ struct LibraryState {
     std::optional<SmartBinEditor> smartBinEditor;
     // Requests the main window answers with its find-subjects sheet and reset confirmations.
     std::optional<FindSubjectsRequest> findSubjectsRequest;
-    std::vector<core::AssetID> pendingAIResetIDs;
-    std::vector<core::AssetID> pendingABResetIDs;
+    std::optional<std::vector<core::AssetID>> pendingAIResetIDs;
+    std::optional<std::vector<core::AssetID>> pendingABResetIDs;
     AssetIDSet projectMaterializedAssetIDs;
     AssetIDSet binMaterializedAssetIDs;
     std::unordered_set<std::string> binnedOriginalPaths;

@@ -22,6 +22,7 @@
 #include "app/library/LibraryViewModelProjectMembers.h"
 #include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelProjects.h"
+#include "app/library/LibraryViewModelPrompts.h"
 #include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelReelData.h"
 #include "app/library/LibraryViewModelRouting.h"
@@ -73,6 +74,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       projectMembers_(std::make_unique<LibraryViewModelProjectMembers>(*this)),
       projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
       projects_(std::make_unique<LibraryViewModelProjects>(*this)),
+      prompts_(std::make_unique<LibraryViewModelPrompts>(*this)),
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       reelData_(std::make_unique<LibraryViewModelReelData>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),

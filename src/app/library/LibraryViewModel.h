@@ -48,6 +48,7 @@ class LibraryViewModelProjectMembers;
 class LibraryViewModelProjectSync;
 class LibraryViewModelProjects;
 class LibraryViewModelReelData;
+class LibraryViewModelPrompts;
 class LibraryViewModelReasoning;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
@@ -97,6 +98,11 @@ public:
         subjectLinkNotice,
         dropNotice,
         paletteSwitchNotice,
+        showDuplicateSetup,
+        logFormatGatePrompt,
+        briefEditorProjectID,
+        storyboardTarget,
+        subjectReview,
         volumeHealth, // the volume health tracker's degraded set changed
         ratingByAsset,
         reviewFlagByAsset,
@@ -340,6 +346,7 @@ public:
     LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelProjects& projects() { return *projects_; }
+    LibraryViewModelPrompts& prompts() { return *prompts_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelReelData& reelData() { return *reelData_; }
     LibraryViewModelRouting& routing() { return *routing_; }
@@ -394,6 +401,7 @@ private:
     std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelProjects> projects_;
+    std::unique_ptr<LibraryViewModelPrompts> prompts_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelReelData> reelData_;
     std::unique_ptr<LibraryViewModelRouting> routing_;

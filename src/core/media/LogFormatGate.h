@@ -4,6 +4,7 @@
 #include "core/media/ResolvedPerceptionFormat.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,28 @@ struct LogFormatGate {
         std::int64_t count = 0;
 
         bool operator==(const ResolvedCount&) const = default;
+    };
+
+    // Clips of unknown log format asked about together, with the format proposed for them (raw value).
+    struct UnknownGroup {
+        std::string label;
+        std::vector<AssetID> clipIDs;
+        std::optional<std::string> preselected;
+
+        bool operator==(const UnknownGroup&) const = default;
+    };
+
+    // The user's answer: go on with the log format picked per clip (raw values), skip the clips asked
+    // about, or cancel the run.
+    struct Choice {
+        enum class Kind { confirm, skip, cancel };
+        Kind kind = Kind::cancel;
+        std::map<AssetID, std::string> assignments; // confirm
+
+        static Choice confirm(std::map<AssetID, std::string> assignments) { return {Kind::confirm, std::move(assignments)}; }
+        static Choice skip() { return {Kind::skip, {}}; }
+        static Choice cancel() { return {Kind::cancel, {}}; }
+        bool operator==(const Choice&) const = default;
     };
 
     // One entry per distinct pair of resolved format and source, largest count first; equal counts by

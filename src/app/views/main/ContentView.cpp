@@ -12,6 +12,7 @@
 #include "app/views/grid/PosterFrameThumbnailSource.h"
 #include "app/views/main/MainWindowBanners.h"
 #include "app/views/main/MainWindowNotices.h"
+#include "app/views/main/MainWindowSheets.h"
 #include "app/views/main/NoticeCard.h"
 #include "app/views/reel/ReelModeView.h"
 #include "app/views/reel/ReelSplitPolicy.h"
@@ -70,6 +71,7 @@ ContentView::ContentView(LibraryViewModel& library, QWidget* parent)
     notices_ = new MainWindowNotices(library_, this);
     connect(banners_, &MainWindowBanners::layoutNeeded, this, &ContentView::layoutOverlays);
     connect(notices_, &MainWindowNotices::layoutNeeded, this, &ContentView::layoutOverlays);
+    sheets_ = new MainWindowSheets(library_, *notices_, this);
 
     // A hidden way to the ingest surface.
     auto* toIngest = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), this);

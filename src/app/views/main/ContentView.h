@@ -21,6 +21,7 @@ namespace quillon::app {
 class LibraryViewModel;
 class MainWindowBanners;
 class MainWindowNotices;
+class MainWindowSheets;
 class QuillonAppDelegate;
 class ReelModeView;
 
@@ -61,6 +62,8 @@ public:
     QStackedWidget* browseGridSlot() const { return browseGridSlot_; }
     MainWindowBanners& banners() { return *banners_; }
     MainWindowNotices& notices() { return *notices_; }
+    // The confirmations, prompts and sheets presented on the window.
+    MainWindowSheets& sheets() { return *sheets_; }
 
     // Hands the delegate the quit hooks: the snapshot of running work for the quit guard, and the final
     // flush (pending project writes). Replaces earlier hooks.
@@ -123,6 +126,7 @@ private:
     QStackedWidget* browseGridSlot_ = nullptr;
     MainWindowBanners* banners_ = nullptr;
     MainWindowNotices* notices_ = nullptr;
+    MainWindowSheets* sheets_ = nullptr;
 };
 
 } // namespace quillon::app

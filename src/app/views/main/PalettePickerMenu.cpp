@@ -1,6 +1,7 @@
 #include "app/views/main/PalettePickerMenu.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelPrompts.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelProjects.h"
@@ -32,11 +33,7 @@ PalettePickerMenu::PalettePickerMenu(LibraryViewModel& library, QWidget* parent)
 }
 
 QString PalettePickerMenu::proposedLearnName() const {
-    const auto& folder = library_.state().selectedFolder;
-    if (!folder) return QStringLiteral("Learned Profile");
-    auto path = *folder;
-    if (!path.has_filename()) path = path.parent_path();
-    return QString::fromStdString(path.filename().string());
+    return QString::fromStdString(library_.prompts().defaultLearnName());
 }
 
 void PalettePickerMenu::rebuild() {

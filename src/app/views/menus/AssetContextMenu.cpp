@@ -354,9 +354,9 @@ private:
                          QObject::tr(". Enable formats in Settings ▸ Sharing & Privacy."));
     }
 
-    void requestReset(std::vector<AssetID> LibraryState::*member, LibraryViewModel::Property property) {
+    void requestReset(std::optional<std::vector<AssetID>> LibraryState::*member, LibraryViewModel::Property property) {
         auto ids = targets();
-        if (!ids.empty()) model_.assign(member, std::move(ids), property);
+        if (!ids.empty()) model_.assign(member, std::optional(std::move(ids)), property);
     }
 
     const core::MediaAsset asset_;
