@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,6 +88,15 @@ TEST_F(TagEntryFieldTest, TypingRanksTheVocabularyAndKeysCommitWithoutLeavingThe
     EXPECT_EQ(row->findChild<QLabel*>("subtitle")->text(), "used once \u00B7 last 1 day ago");
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(committed.back(), "harbour");
+
+    type("cr");
+    EXPECT_TRUE(field->popover()->isVisible());
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->show();
+    elsewhere->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(field->popover()->isVisible()) << "leaving the field dismisses the list";
+    EXPECT_EQ(field->input()->text(), "cr");
 }
 
 TEST_F(TagEntryFieldTest, SeparatorsCreateHintAndChips) {

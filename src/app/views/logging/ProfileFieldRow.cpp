@@ -152,7 +152,7 @@ QWidget* ProfileFieldRow::makeAddOptionChip() {
     chip->setObjectName("addOptionChip");
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(0, 0, 0, 0);
-    addOptionButton_ = FieldChip::symbolButton(chip, "addOption", "plus", QStringLiteral("Add a new option to this field\u2019s palette"),
+    addOptionButton_ = FieldChip::symbolButton(chip, "addOption", "plus", QStringLiteral("Add a new option to this field's palette"),
                                                [this] { setAddingOption(true); });
     addOptionButton_->setFixedSize(20, 20);
     addOptionButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 10px; }")

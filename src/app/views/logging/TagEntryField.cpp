@@ -75,6 +75,7 @@ private:
 } // namespace
 
 bool TagInputControl::event(QEvent* event) {
+    if (event->type() == QEvent::FocusOut && onFocusLost) onFocusLost();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto call = [](const std::function<void()>& handler) {
@@ -123,6 +124,8 @@ TagEntryField::TagEntryField(QWidget* parent, const index::TagVocabulary& vocabu
         state_.escape();
         showPopover();
     };
+    // The list floats above every window: it goes when the field is left, as a dismissed popover does.
+    input_->onFocusLost = input_->onEscape;
     column->addWidget(input_, 0, Qt::AlignLeft | Qt::AlignTop);
 
     // A tool-tip window is never activated, so the field keeps the keyboard focus while the list shows.

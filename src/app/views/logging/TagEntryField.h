@@ -26,7 +26,7 @@ class TagInputControl : public QLineEdit {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
-    std::function<void()> onSubmit, onTab, onEscape;
+    std::function<void()> onSubmit, onTab, onEscape, onFocusLost;
     std::function<void(int)> onArrow;
 
 protected:
