@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/library/DroppedAISuggestion.h"
 #include "app/library/KeyFlash.h"
 #include "app/library/LibraryTypes.h"
 #include "app/library/PaletteSwitchNotice.h"
@@ -7,6 +8,7 @@
 #include "app/library/ProjectGatePrompt.h"
 #include "app/library/ProjectRecallStatus.h"
 #include "app/library/SmartBinEditor.h"
+#include "app/library/StoryboardTarget.h"
 #include "core/common/AssetID.h"
 #include "core/library/AppMode.h"
 #include "core/library/BucketReadPolicy.h"
@@ -26,6 +28,7 @@
 #include "core/palette/LogSelectorProfile.h"
 #include "core/platform/PathKeySet.h"
 #include "core/projects/ClipProject.h"
+#include "core/projects/OrderStaleness.h"
 #include "core/projects/ProjectHome.h"
 #include "core/projects/ProjectPresenceSummary.h"
 #include "core/projects/ProjectRowStore.h"
@@ -41,7 +44,9 @@
 #include "index/tables/people/NumberedSubjectRow.h"
 #include "index/tables/timeline/VirtualClipRow.h"
 #include "sidecar/format/AestheticsObservation.h"
+#include "sidecar/format/Marker.h"
 #include "sidecar/format/Reframe.h"
+#include "sidecar/format/Segment.h"
 
 #include <chrono>
 #include <cstdint>
@@ -252,6 +257,22 @@ struct LibraryState {
     // Status lines of the similarity-indexing and people-scan passes; absent when idle.
     std::optional<std::string> similarityStatus;
     std::optional<std::string> peopleScanStatus;
+
+    // Sheets, prompts and status lines the main window shows while they hold a value (tracked).
+    bool showDuplicateSetup = false;
+    std::optional<std::string> briefEditorProjectID;
+    std::optional<StoryboardTarget> storyboardTarget;
+    // A counter whose every change toggles the filter panel.
+    std::int64_t requestedFilterPanelToggle = 0;
+    std::optional<std::string> subjectReviewBatchStatus;
+    bool isSearching = false;
+    // Whether the grid order no longer reflects the data it was sorted by.
+    core::OrderStaleness orderStaleness;
+    // Markers and segments per clip, as the index holds them (tracked).
+    std::unordered_map<core::AssetID, std::vector<sidecar::Marker>> markersByAsset;
+    std::unordered_map<core::AssetID, std::vector<sidecar::Segment>> segmentsByAsset;
+    // AI values dropped per clip because their field did not offer them (tracked).
+    std::unordered_map<core::AssetID, std::vector<DroppedAISuggestion>> aiDroppedByAsset;
 
     // Keyboard logging. `keyFlash` takes the next keyFlashSeq each time one is raised.
     std::optional<ShownKeyFlash> keyFlash;

@@ -39,6 +39,7 @@ class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelNotices;
 class LibraryViewModelOpening;
+class LibraryViewModelPaletteOptions;
 class LibraryViewModelPeople;
 class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
@@ -141,6 +142,16 @@ public:
         aestheticsStatus,
         similarityStatus,
         peopleScanStatus,
+        showDuplicateSetup,
+        briefEditorProjectID,
+        storyboardTarget,
+        requestedFilterPanelToggle,
+        subjectReviewBatchStatus,
+        isSearching,
+        orderStaleness,
+        markersByAsset,
+        segmentsByAsset,
+        aiDroppedByAsset,
         keyFlash,
         pendingSegmentIn,
         activities,
@@ -318,6 +329,7 @@ public:
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelNotices& notices() { return *notices_; }
     LibraryViewModelOpening& opening() { return *opening_; }
+    LibraryViewModelPaletteOptions& paletteOptions() { return *paletteOptions_; }
     LibraryViewModelPeople& people() { return *people_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
@@ -366,6 +378,7 @@ private:
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelNotices> notices_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
+    std::unique_ptr<LibraryViewModelPaletteOptions> paletteOptions_;
     std::unique_ptr<LibraryViewModelPeople> people_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
