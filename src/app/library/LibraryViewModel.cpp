@@ -14,6 +14,7 @@
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelNotices.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelPaletteOptions.h"
 #include "app/library/LibraryViewModelPeople.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
@@ -60,6 +61,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       notices_(std::make_unique<LibraryViewModelNotices>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
+      paletteOptions_(std::make_unique<LibraryViewModelPaletteOptions>(*this)),
       people_(std::make_unique<LibraryViewModelPeople>(*this)),
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
