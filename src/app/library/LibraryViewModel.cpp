@@ -19,6 +19,7 @@
 #include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelProjectMembers.h"
+#include "app/library/LibraryViewModelProjectScope.h"
 #include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelReasoning.h"
@@ -66,6 +67,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
       projectMembers_(std::make_unique<LibraryViewModelProjectMembers>(*this)),
+      projectScope_(std::make_unique<LibraryViewModelProjectScope>(*this)),
       projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
       projects_(std::make_unique<LibraryViewModelProjects>(*this)),
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),

@@ -44,6 +44,7 @@ class LibraryViewModelPeople;
 class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
 class LibraryViewModelProjectMembers;
+class LibraryViewModelProjectScope;
 class LibraryViewModelProjectSync;
 class LibraryViewModelProjects;
 class LibraryViewModelReasoning;
@@ -334,6 +335,7 @@ public:
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
+    LibraryViewModelProjectScope& projectScope() { return *projectScope_; }
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelProjects& projects() { return *projects_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
@@ -383,6 +385,7 @@ private:
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;
+    std::unique_ptr<LibraryViewModelProjectScope> projectScope_;
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelProjects> projects_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
