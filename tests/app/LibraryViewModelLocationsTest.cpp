@@ -36,6 +36,29 @@ TEST_F(LibraryViewModelLocationsTest, AnAddedFolderIsGrantedPinnedOnceAndOpenedA
     EXPECT_EQ(state.roots, std::vector<fs::path>{day1}) << "but it is still opened as the only root";
 }
 
+TEST_F(LibraryViewModelLocationsTest, PinnedFoldersRestoreAtLaunchShowingOnlyThoseThatExist) {
+    const auto day1 = volB / "Day1";
+    fs::create_directories(day1);
+    defaults->setStringArray(core::AccessStore::kLegacyPinnedFoldersKey,
+                             {card.string(), (volB / "gone").string(), day1.string() + "/"});
+    const auto launch = [&] {
+        model = std::make_unique<LibraryViewModel>(LibraryViewModel::Services{*defaults, locator.get()});
+        EXPECT_TRUE(finished(model->locations().resolvePinnedFoldersAtLaunch()));
+        EXPECT_EQ(model->state().pinnedPathKeys.count(), model->state().pinnedFolders.size());
+        return model->state().pinnedFolders;
+    };
+
+    EXPECT_EQ(launch(), (std::vector<fs::path>{card, day1})) << "the older list is taken over once";
+    EXPECT_FALSE(defaults->contains(core::AccessStore::kLegacyPinnedFoldersKey));
+
+    // A pinned folder that is gone is not shown but stays granted for when it comes back; the older
+    // key stays absent, so nothing is taken over again.
+    fs::remove(day1);
+    EXPECT_EQ(launch(), std::vector<fs::path>{card});
+    fs::create_directories(day1);
+    EXPECT_EQ(launch(), (std::vector<fs::path>{card, day1}));
+}
+
 TEST_F(LibraryViewModelLocationsTest, TheProjectGatePromptsOnlyWithoutAProject) {
     std::vector<Property> told;
     QObject::connect(model.get(), &LibraryViewModel::changed, [&](Property p) { told.push_back(p); });

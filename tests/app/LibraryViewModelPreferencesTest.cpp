@@ -1,12 +1,15 @@
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelSelection.h"
 #include "core/jobs/AIFrameDefaultsStamp.h"
 #include "core/platform/LoginName.h"
 #include "core/platform/UserDefaults.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <functional>
 
@@ -268,6 +271,100 @@ TEST_F(LibraryViewModelPreferencesTest, ChangesAreWrittenBackByTheirRuleAndReadB
     EXPECT_EQ(s.activeLogProfileID, "soccer");
 }
 
+std::string shown(bool v) { return v ? "true" : "false"; }
+std::string shown(double v) { return fmt::format("{}", v); }
+std::string shown(const std::string& v) { return v; }
+template <class E> requires std::is_enum_v<E> std::string shown(E v) { return std::string(toString(v)); }
+
+TEST_F(LibraryViewModelPreferencesTest, LoggingPreferencesRoundTripThroughTheirKeys) {
+    using S = LibraryState;
+    struct Case {
+        const char* key;
+        std::function<std::string(const S&)> member;
+        std::string fallback;              // on a fresh domain
+        std::function<void(Prefs&)> set;
+        std::string held;                  // in the model after the set
+        std::string stored;                // the key's JSON text
+        std::string reread;                // in the next model
+    };
+    const auto of = [](auto S::*m) { return [m](const S& s) { return shown(s.*m); }; };
+    const std::string author = "@" + core::loginName();
+    const std::vector<Case> cases = {
+        {"Quillon.seekKeysEnabled", of(&S::seekKeysEnabled), "true",
+         [](Prefs& p) { p.set(&S::seekKeysEnabled, false); }, "false", "false", "false"},
+        {"Quillon.cullKeysEnabled", of(&S::cullKeysEnabled), "true",
+         [](Prefs& p) { p.set(&S::cullKeysEnabled, false); }, "false", "false", "false"},
+        {"Quillon.markerKeysEnabled", of(&S::markerKeysEnabled), "true",
+         [](Prefs& p) { p.set(&S::markerKeysEnabled, false); }, "false", "false", "false"},
+        {"Quillon.markerAuthor", of(&S::markerAuthor), author,
+         [](Prefs& p) { p.set(&S::markerAuthor, std::string("@ana")); }, "@ana", "\"@ana\"", "@ana"},
+        {"Quillon.lastMarkerColor", of(&S::lastUsedMarkerColor), "green",
+         [](Prefs& p) { p.set(&S::lastUsedMarkerColor, core::MarkerColor::purple); }, "purple", "\"purple\"",
+         "purple"},
+        {"Quillon.lastSegmentColor", of(&S::lastUsedSegmentColor), "green",
+         [](Prefs& p) { p.set(&S::lastUsedSegmentColor, core::MarkerColor::cyan); }, "cyan", "\"cyan\"", "cyan"},
+        {"Quillon.proxyPlaybackMode", of(&S::proxyPlaybackMode), "preferProxy",
+         [](Prefs& p) { p.set(&S::proxyPlaybackMode, ProxyPlaybackMode::disableProxies); }, "disableProxies",
+         "\"disableProxies\"", "disableProxies"},
+        {"Quillon.gridClickSeek", of(&S::gridClickSeek), "hovered",
+         [](Prefs& p) { p.set(&S::gridClickSeek, GridClickSeek::start); }, "start", "\"start\"", "start"},
+        // The clamp of the fraction happens where it is read, not when it is written.
+        {"Quillon.gridClickSeekPercent", of(&S::gridClickSeekPercent), "0.1",
+         [](Prefs& p) { p.set(&S::gridClickSeekPercent, 1.5); }, "1.5", "1.5", "1.5"},
+        {"Quillon.playOnClick", of(&S::playOnClick), "true", [](Prefs& p) { p.set(&S::playOnClick, false); },
+         "false", "false", "false"},
+        {"Quillon.defaultDragCopy", of(&S::defaultDragCopy), "false",
+         [](Prefs& p) { p.set(&S::defaultDragCopy, true); }, "true", "true", "true"},
+        {"Quillon.showSampledFrameTicks", of(&S::showSampledFrameTicks), "false",
+         [](Prefs& p) { p.set(&S::showSampledFrameTicks, true); }, "true", "true", "true"},
+        {"Quillon.showSubjectSpans", of(&S::showSubjectSpans), "true",
+         [](Prefs& p) { p.set(&S::showSubjectSpans, false); }, "false", "false", "false"},
+        // The model keeps the volume as set; the key gets it clamped.
+        {"Quillon.volume", of(&S::volume), "1", [](Prefs& p) { p.set(&S::volume, 1.7); }, "1.7", "1", "1"},
+        {"Quillon.volume", of(&S::volume), "1", [](Prefs& p) { p.set(&S::volume, -0.5); }, "-0.5", "0", "0"},
+        {"Quillon.volume", of(&S::volume), "1", [](Prefs& p) { p.set(&S::volume, 0.25); }, "0.25", "0.25", "0.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        defaults = UserDefaults::inMemory();
+        auto model = build();
+        EXPECT_EQ(c.member(model->state()), c.fallback);
+        c.set(model->preferences());
+        EXPECT_EQ(c.member(model->state()), c.held);
+        EXPECT_EQ(defaults->jsonText(c.key), c.stored);
+        EXPECT_EQ(c.member(build()->state()), c.reread);
+    }
+}
+
+TEST_F(LibraryViewModelPreferencesTest, GridClickFractionFollowsTheStoredSeekMode) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        double percent;
+        std::optional<int> hovered;
+        int frames;
+        std::optional<double> fraction;
+    };
+    const std::vector<Case> cases = {
+        {"hovered frame of five", "hovered", 0.1, 3, 5, 0.75},
+        {"hovered with one frame", "hovered", 0.1, 0, 1, std::nullopt},
+        {"nothing hovered", "hovered", 0.1, std::nullopt, 5, std::nullopt},
+        {"unknown mode reads as hovered", "middle", 0.1, 1, 3, 0.5},
+        {"start", "start", 0.4, 3, 5, 0.0},
+        {"fixed fraction above one", "fixedPercent", 1.5, 3, 5, 1.0},
+        {"fixed fraction below zero", "fixedPercent", -0.2, std::nullopt, 0, 0.0},
+        {"fixed fraction", "fixedPercent", 0.3, std::nullopt, 0, 0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults = UserDefaults::inMemory();
+        defaults->setString("Quillon.gridClickSeek", c.mode);
+        defaults->setNumber("Quillon.gridClickSeekPercent", c.percent);
+        auto model = build();
+        EXPECT_EQ(model->selection().gridClickFraction(c.hovered, c.frames), c.fraction);
+    }
+}
+
 core::MediaAsset clip(const std::string& path) {
     return core::MediaAsset(core::AssetID(path), path, core::MediaKind::video, 1, {},
                             std::chrono::system_clock::now());
@@ -304,6 +401,16 @@ TEST_F(LibraryViewModelPreferencesTest, FilterPreferencesInvalidateTheShownClips
         change();
         EXPECT_EQ(model->state().filterVersion, before + 1);
     }
+    // Every set of the search hits refilters, the same hits again included.
+    const std::unordered_set<core::AssetID> hits{core::AssetID("/media/card/day2/B.mov")};
+    filter.setSearchHits(hits);
+    EXPECT_EQ(paths(filter.filteredAssets()), std::vector<std::string>{"/media/card/day2/B.mov"});
+    const auto hitsVersion = model->state().filterVersion;
+    filter.setSearchHits(hits);
+    EXPECT_EQ(model->state().filterVersion, hitsVersion + 1);
+    filter.setSearchHits(std::nullopt);
+    EXPECT_EQ(filter.filteredAssets().size(), 2u);
+
     const auto before = model->state().filterVersion;
     prefs.set(&LibraryState::seekSeconds, 3.0);
     prefs.set(&LibraryState::gridThumbSize, 200.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/library/DroppedAISuggestion.h"
 #include "app/library/KeyFlash.h"
 #include "app/library/LibraryTypes.h"
 #include "app/library/PaletteSwitchNotice.h"
@@ -32,6 +33,7 @@
 #include "core/palette/TagStampConfirmation.h"
 #include "core/platform/PathKeySet.h"
 #include "core/projects/ClipProject.h"
+#include "core/projects/OrderStaleness.h"
 #include "core/projects/ProjectHome.h"
 #include "core/projects/ProjectPresenceSummary.h"
 #include "core/projects/ProjectRowStore.h"
@@ -48,7 +50,9 @@
 #include "index/tables/people/NumberedSubjectRow.h"
 #include "index/tables/timeline/VirtualClipRow.h"
 #include "sidecar/format/AestheticsObservation.h"
+#include "sidecar/format/Marker.h"
 #include "sidecar/format/Reframe.h"
+#include "sidecar/format/Segment.h"
 
 #include <chrono>
 #include <cstdint>
@@ -279,6 +283,19 @@ struct LibraryState {
     // Status lines of the similarity-indexing and people-scan passes; absent when idle.
     std::optional<std::string> similarityStatus;
     std::optional<std::string> peopleScanStatus;
+
+    // Status lines and toggles of the main window (tracked).
+    // A counter whose every change toggles the filter panel.
+    std::int64_t requestedFilterPanelToggle = 0;
+    std::optional<std::string> subjectReviewBatchStatus;
+    bool isSearching = false;
+    // Whether the grid order no longer reflects the data it was sorted by.
+    core::OrderStaleness orderStaleness;
+    // Markers and segments per clip, as the index holds them (tracked).
+    std::unordered_map<core::AssetID, std::vector<sidecar::Marker>> markersByAsset;
+    std::unordered_map<core::AssetID, std::vector<sidecar::Segment>> segmentsByAsset;
+    // AI values dropped per clip because their field did not offer them (tracked).
+    std::unordered_map<core::AssetID, std::vector<DroppedAISuggestion>> aiDroppedByAsset;
 
     // Keyboard logging. `keyFlash` takes the next keyFlashSeq each time one is raised.
     std::optional<ShownKeyFlash> keyFlash;

@@ -16,10 +16,12 @@
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelNotices.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelPaletteOptions.h"
 #include "app/library/LibraryViewModelPeople.h"
 #include "app/library/LibraryViewModelPrecacheDemand.h"
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelProjectMembers.h"
+#include "app/library/LibraryViewModelProjectScope.h"
 #include "app/library/LibraryViewModelProjectSync.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelPrompts.h"
@@ -68,10 +70,12 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       notices_(std::make_unique<LibraryViewModelNotices>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
+      paletteOptions_(std::make_unique<LibraryViewModelPaletteOptions>(*this)),
       people_(std::make_unique<LibraryViewModelPeople>(*this)),
       precacheDemand_(std::make_unique<LibraryViewModelPrecacheDemand>(*this)),
       preferences_(std::make_unique<LibraryViewModelPreferences>(*this)),
       projectMembers_(std::make_unique<LibraryViewModelProjectMembers>(*this)),
+      projectScope_(std::make_unique<LibraryViewModelProjectScope>(*this)),
       projectSync_(std::make_unique<LibraryViewModelProjectSync>(*this)),
       projects_(std::make_unique<LibraryViewModelProjects>(*this)),
       prompts_(std::make_unique<LibraryViewModelPrompts>(*this)),

@@ -41,10 +41,12 @@ class LibraryViewModelLocations;
 class LibraryViewModelMetadata;
 class LibraryViewModelNotices;
 class LibraryViewModelOpening;
+class LibraryViewModelPaletteOptions;
 class LibraryViewModelPeople;
 class LibraryViewModelPrecacheDemand;
 class LibraryViewModelPreferences;
 class LibraryViewModelProjectMembers;
+class LibraryViewModelProjectScope;
 class LibraryViewModelProjectSync;
 class LibraryViewModelProjects;
 class LibraryViewModelPrompts;
@@ -159,6 +161,13 @@ public:
         aestheticsStatus,
         similarityStatus,
         peopleScanStatus,
+        requestedFilterPanelToggle,
+        subjectReviewBatchStatus,
+        isSearching,
+        orderStaleness,
+        markersByAsset,
+        segmentsByAsset,
+        aiDroppedByAsset,
         keyFlash,
         pendingSegmentIn,
         activities,
@@ -340,10 +349,12 @@ public:
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelNotices& notices() { return *notices_; }
     LibraryViewModelOpening& opening() { return *opening_; }
+    LibraryViewModelPaletteOptions& paletteOptions() { return *paletteOptions_; }
     LibraryViewModelPeople& people() { return *people_; }
     LibraryViewModelPrecacheDemand& precacheDemand() { return *precacheDemand_; }
     LibraryViewModelPreferences& preferences() { return *preferences_; }
     LibraryViewModelProjectMembers& projectMembers() { return *projectMembers_; }
+    LibraryViewModelProjectScope& projectScope() { return *projectScope_; }
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelProjects& projects() { return *projects_; }
     LibraryViewModelPrompts& prompts() { return *prompts_; }
@@ -395,10 +406,12 @@ private:
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelNotices> notices_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
+    std::unique_ptr<LibraryViewModelPaletteOptions> paletteOptions_;
     std::unique_ptr<LibraryViewModelPeople> people_;
     std::unique_ptr<LibraryViewModelPrecacheDemand> precacheDemand_;
     std::unique_ptr<LibraryViewModelPreferences> preferences_;
     std::unique_ptr<LibraryViewModelProjectMembers> projectMembers_;
+    std::unique_ptr<LibraryViewModelProjectScope> projectScope_;
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelProjects> projects_;
     std::unique_ptr<LibraryViewModelPrompts> prompts_;

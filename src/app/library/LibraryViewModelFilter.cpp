@@ -58,6 +58,11 @@ void LibraryViewModelFilter::invalidateFilter(std::string_view) {
     model_.bump(&LibraryState::filterVersion, LibraryViewModel::Property::filterVersion);
 }
 
+void LibraryViewModelFilter::setSearchHits(std::optional<std::unordered_set<core::AssetID>> hits) {
+    model_.assign(&LibraryState::searchHits, std::move(hits), LibraryViewModel::Property::searchHits);
+    invalidateFilter("_searchHits");
+}
+
 bool LibraryViewModelFilter::scanAppendFilterFastPathEligible() const {
     const auto& state = model_.state();
     return state.scanOrderHold && !state.activeProjectID && !state.showingRecycleBin && !state.showingRejectedClips &&

@@ -34,6 +34,8 @@ public:
     const std::unordered_set<core::AssetID>& filteredAssetIDSet();
     // Advances filterVersion; the cached list is recomputed when next read.
     void invalidateFilter(std::string_view source);
+    // The current search result (none: no search narrows the grid); every set invalidates the filter.
+    void setSearchHits(std::optional<std::unordered_set<core::AssetID>> hits);
 
     // Whether appended scan rows may extend the cached list in place instead of a recomputation.
     bool scanAppendFilterFastPathEligible() const;

@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "app/library/LibraryViewModelProjectSync.h"
 #include "core/platform/AccessStore.h"
 #include "core/platform/PathKeySet.h"
 #include "index/db/StandardizedPath.h"
@@ -34,6 +35,18 @@ LibraryTasks::Handle LibraryViewModelLocations::addLocation(const std::filesyste
             return model_.opening().loadRoots({target});
         });
         load.wait();
+    });
+}
+
+LibraryTasks::Handle LibraryViewModelLocations::resolvePinnedFoldersAtLaunch() {
+    return model_.tasks().start("pinned folders", [this](std::stop_token) {
+        accessStore_->migrateLegacyPinsFromDefaults();
+        auto folders = accessStore_->resolveGrantedBounded(core::AccessStore::kGrantCheckSeconds, false);
+        const auto generation = model_.tasks().onMain([&] {
+            setPinnedFolders(std::move(folders));
+            return model_.state().loadGeneration;
+        });
+        model_.projectSync().syncProjectsOnOpen(generation);
     });
 }
 

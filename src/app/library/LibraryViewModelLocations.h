@@ -25,6 +25,10 @@ public:
     // Main thread. Grants the folder, pins it unless an equal folder is pinned, and opens it as the only
     // root; the handle finishes when that load has.
     LibraryTasks::Handle addLocation(const std::filesystem::path& url);
+    // Main thread, once when the main view comes up. In a task: takes the older list of pinned paths
+    // over as grants (removing its key), checks every grant within 3.0 s each, shows those whose folder
+    // exists as the pinned folders (the others stay granted), then syncs the roots' projects.
+    LibraryTasks::Handle resolvePinnedFoldersAtLaunch();
     // Main thread. Replaces the pinned folders; pinnedPathKeys follows.
     void setPinnedFolders(std::vector<std::filesystem::path> folders);
     // Main thread. True while a project is open; otherwise leaves a prompt carrying `reason` (one sentence

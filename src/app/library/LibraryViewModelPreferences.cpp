@@ -110,6 +110,7 @@ enum Reaction : unsigned {
     invalidateFilter = 1,
     playbackSourceOnChange = 2, // advance playbackSourceRevision when the value differs
     clampAssignments = 4,       // an assignment outside `range` stores its clamp instead
+    clampWrites = 8,            // the member keeps the value as set (and as read); the key gets its clamp
 };
 
 template <class T> struct Entry {
@@ -211,7 +212,11 @@ const std::vector<AnyEntry>& entries() {
         Entry<bool>{
             .member = &S::autoPlay, .property = P::autoPlay, .key = "Quillon.autoPlay", .plain = true},
         Entry<bool>{.member = &S::muted, .property = P::muted, .key = "Quillon.muted", .plain = true},
-        Entry<double>{&S::volume, P::volume, "Quillon.volume"},
+        Entry<double>{.member = &S::volume,
+                      .property = P::volume,
+                      .key = "Quillon.volume",
+                      .range = within(0.0, 1.0),
+                      .reactions = clampWrites},
         Entry<bool>{.member = &S::loopPlayback,
                     .property = P::loopPlayback,
                     .key = "Quillon.loopPlayback",
@@ -345,7 +350,8 @@ template <class T> T readEntry(const Entry<T>& entry, const UserDefaults& defaul
     if constexpr (requires { Codec<T>::plain(defaults, entry.key); }) {
         if (entry.plain) return Codec<T>::plain(defaults, entry.key);
     }
-    if (auto stored = Codec<T>::read(defaults, entry.key)) return clamped(entry, std::move(*stored));
+    if (auto stored = Codec<T>::read(defaults, entry.key))
+        return entry.reactions & clampWrites ? std::move(*stored) : clamped(entry, std::move(*stored));
     if (entry.fallback) return entry.fallback();
     static const LibraryState initial;
     return initial.*entry.member;
@@ -371,7 +377,8 @@ void LibraryViewModelPreferences::assign(const Entry& entry, typename Entry::Val
     const T& stored = model_.state().*entry.member;
     if (entry.write == Write::always || entry.write == Write::byOperation ||
         (entry.write == Write::onChange && differs)) {
-        Codec<T>::write(model_.services().defaults, entry.key, stored);
+        Codec<T>::write(model_.services().defaults, entry.key,
+                        entry.reactions & clampWrites ? clamped(entry, stored) : stored);
     }
     if (entry.reactions & invalidateFilter) model_.filter().invalidateFilter(entry.key);
     if ((entry.reactions & playbackSourceOnChange) && differs)

@@ -176,6 +176,16 @@ void LibraryViewModelProjects::switchActiveLogProfileByUser(const std::string& p
     model_.preferences().setActiveLogProfile(profileID);
 }
 
+void LibraryViewModelProjects::attachPalette(const std::string& templateID, const std::string& projectID) {
+    std::optional<core::LogSelectorProfile> palette;
+    for (const auto& profile : model_.state().logProfiles)
+        if (!palette && profile.id == templateID) palette = profile;
+    for (auto& builtin : core::DefaultLogSelectorProfiles::all())
+        if (!palette && builtin.id == templateID) palette = std::move(builtin);
+    if (!palette) return;
+    mutateProject(projectID, true, [&](core::ClipProject& project) { project.palette = *palette; });
+}
+
 void LibraryViewModelProjects::mutateProject(const std::string& id, bool bumpScalarClock,
                                              const std::function<void(core::ClipProject&)>& change) {
     auto& projects = model_.mutableState().projects;

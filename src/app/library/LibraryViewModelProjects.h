@@ -74,6 +74,10 @@ public:
     // and schedules the project's write.
     void mutateProject(const std::string& id, bool bumpScalarClock, const std::function<void(core::ClipProject&)>& change);
 
+    // Gives the loaded project its own copy of the palette with `templateID` (a loaded palette, else the
+    // built-in with that id); nothing when no palette has that id.
+    void attachPalette(const std::string& templateID, const std::string& projectID);
+
     // Clips of the project reasoned about after the digest was made; 0 without an open index.
     std::int64_t digestStalenessCount(const std::string& projectID, const core::ProjectAIDigest& digest) const;
     // Starts the project's digest unless one is running; projectDigestRunningID holds the id until the run

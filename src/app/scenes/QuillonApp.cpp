@@ -1,6 +1,7 @@
 #include "app/scenes/QuillonApp.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "app/library/LibraryViewModelPlaybackDecisions.h"
 #include "app/scenes/SceneCatalogue.h"
@@ -126,6 +127,7 @@ void QuillonApp::openURL(const QString& url) {
 void QuillonApp::runLaunchTasks(ContentView& content) {
     installQuitHooks(content);
     library_->playbackDecisions().hydratePlaybackDecisionsFromDiskIfNeeded();
+    library_->locations().resolvePinnedFoldersAtLaunch();
     runWelcomeTourTask();
     if (!AmbientVisibilityTicker::shared().isRunning()) {
         AmbientVisibilityTicker::shared().start(library_->jobs(), AmbientVisibilityTicker::defaultInterval);

@@ -51,6 +51,7 @@ constexpr std::array kSymbols{
     SymbolIcon{"keyboard.badge.ellipsis", "configure-shortcuts", QStyle::SP_ComputerIcon},
     SymbolIcon{"line.3.horizontal.decrease.circle", "view-filter", QStyle::SP_FileDialogListView},
     SymbolIcon{"line.3.horizontal.decrease.circle.fill", "view-filter", QStyle::SP_FileDialogDetailedView},
+    SymbolIcon{"list.bullet.rectangle", "view-list-details", QStyle::SP_FileDialogDetailedView},
     SymbolIcon{"list.bullet.rectangle.portrait", "view-list-details", QStyle::SP_FileDialogDetailedView},
     SymbolIcon{"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
     SymbolIcon{"mappin.and.ellipse", "mark-location", QStyle::SP_DirHomeIcon},
