@@ -2,6 +2,7 @@
 
 #include "LibraryViewModelFixture.h"
 #include "app/library/LibraryViewModelAnnotations.h"
+#include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelSidecarWrites.h"
 #include "app/library/SidecarWriteThrough.h"
@@ -172,6 +173,26 @@ TEST_F(LibraryViewModelFieldWritesTest, TheQuitFlushWritesPendingSidecarsAtOnce)
     ASSERT_TRUE(pumpUntil([&] { return flushed.isFinished(); }, 2.5)) << "well before the 3 s quiet period";
     EXPECT_NE(slurp(sidecar::SidecarPaths::quillJSONURL(local.rawValue())).find("pass"), std::string::npos);
     EXPECT_EQ(model->state().sidecarWriteBackPending, 0);
+}
+
+TEST_F(LibraryViewModelFieldWritesTest, EveryClipInViewGetsItsSidecarsOnCommand) {
+    std::vector<fs::path> inView;
+    for (const auto& asset : model->filter().filteredAssets()) inView.push_back(asset.url());
+    ASSERT_FALSE(inView.empty());
+    const auto total = std::to_string(inView.size());
+    ASSERT_TRUE(finished(model->sidecarWrites().writeSidecarsForVisible()));
+    for (const auto& media : inView)
+        EXPECT_TRUE(fs::exists(sidecar::SidecarPaths::quillJSONURL(media))) << media;
+    EXPECT_TRUE(breadcrumbWritten("sidecar batch write start \u2014 " + total + " in view"));
+    EXPECT_TRUE(breadcrumbWritten("sidecar batch write done \u2014 " + total + "/" + total));
+    for (const auto& [key, activity] : model->activity().activities())
+        EXPECT_EQ(activity.label.rfind("Writing sidecars", 0), std::string::npos) << "the activity ends with the batch";
+    EXPECT_EQ(model->sidecarWriteThrough().coalescer().pendingCount(), 0) << "the queue is not touched";
+
+    defaults->setBool("Quillon.sidecar.emitQuillJSON", false);
+    model->sidecarWrites().writeSidecarsForVisible();
+    pumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(countOf("sidecar batch write start \u2014 " + total + " in view"), 1u) << "both formats off: nothing";
 }
 
 TEST_F(LibraryViewModelFieldWritesTest, GuardsDropAIFanOutAndPaletteFieldsWithoutAProject) {
