@@ -3,6 +3,7 @@
 #include "LibraryViewModelFixture.h"
 #include "app/library/LibraryViewModelAnnotations.h"
 #include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelSidecarWrites.h"
 #include "app/library/SidecarWriteThrough.h"
@@ -260,9 +261,15 @@ TEST_F(LibraryViewModelFieldWritesTest, EverySetOfTheTagsRevisionRefreshesTheAnn
     EXPECT_FALSE(model->state().userAnnotatedAssetIDs.contains(local)) << "not before the quiet period";
     ASSERT_TRUE(pumpUntil([&] { return model->state().userAnnotatedAssetIDs.contains(local); }));
 
-    model->mutableState().displayNameByAssetID = {{local, "Kick-off"}};
+    using Names = decltype(LibraryState::displayNameByAssetID);
+    model->mutableState().displayNameByAssetID = Names{{local, "Kick-off"}};
     model->annotations().setTagsRevision(revision + 1);
-    EXPECT_TRUE(model->state().displayNameByAssetID.empty()) << "logged names are off: emptied at once";
+    EXPECT_EQ(model->state().displayNameByAssetID, Names{}) << "logged names are off: emptied at once";
+    model->preferences().set(&LibraryState::showLoggedNames, true);
+    model->mutableState().displayNameByAssetID = Names{{local, "Kick-off"}};
+    model->preferences().set(&LibraryState::showLoggedNames, false);
+    EXPECT_EQ(model->state().displayNameByAssetID, Names{}) << "turning logged names off empties them at once";
+    EXPECT_EQ(defaults->boolean("Quillon.showLoggedNames"), false);
 }
 
 } // namespace
