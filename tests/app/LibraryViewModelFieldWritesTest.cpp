@@ -2,6 +2,8 @@
 
 #include "LibraryViewModelFixture.h"
 #include "app/library/LibraryViewModelAnnotations.h"
+#include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelSidecarWrites.h"
 #include "app/library/SidecarWriteThrough.h"
@@ -174,6 +176,26 @@ TEST_F(LibraryViewModelFieldWritesTest, TheQuitFlushWritesPendingSidecarsAtOnce)
     EXPECT_EQ(model->state().sidecarWriteBackPending, 0);
 }
 
+TEST_F(LibraryViewModelFieldWritesTest, EveryClipInViewGetsItsSidecarsOnCommand) {
+    std::vector<fs::path> inView;
+    for (const auto& asset : model->filter().filteredAssets()) inView.push_back(asset.url());
+    ASSERT_FALSE(inView.empty());
+    const auto total = std::to_string(inView.size());
+    ASSERT_TRUE(finished(model->sidecarWrites().writeSidecarsForVisible()));
+    for (const auto& media : inView)
+        EXPECT_TRUE(fs::exists(sidecar::SidecarPaths::quillJSONURL(media))) << media;
+    EXPECT_TRUE(breadcrumbWritten("sidecar batch write start \u2014 " + total + " in view"));
+    EXPECT_TRUE(breadcrumbWritten("sidecar batch write done \u2014 " + total + "/" + total));
+    for (const auto& [key, activity] : model->activity().activities())
+        EXPECT_EQ(activity.label.rfind("Writing sidecars", 0), std::string::npos) << "the activity ends with the batch";
+    EXPECT_EQ(model->sidecarWriteThrough().coalescer().pendingCount(), 0) << "the queue is not touched";
+
+    defaults->setBool("Quillon.sidecar.emitQuillJSON", false);
+    model->sidecarWrites().writeSidecarsForVisible();
+    pumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(countOf("sidecar batch write start \u2014 " + total + " in view"), 1u) << "both formats off: nothing";
+}
+
 TEST_F(LibraryViewModelFieldWritesTest, GuardsDropAIFanOutAndPaletteFieldsWithoutAProject) {
     const FieldWrite rating{field("stars", FieldKind::rating, FieldTarget::rating), FieldValue::scalar("4"),
                             sidecar::LogSource::user, true};
@@ -239,9 +261,15 @@ TEST_F(LibraryViewModelFieldWritesTest, EverySetOfTheTagsRevisionRefreshesTheAnn
     EXPECT_FALSE(model->state().userAnnotatedAssetIDs.contains(local)) << "not before the quiet period";
     ASSERT_TRUE(pumpUntil([&] { return model->state().userAnnotatedAssetIDs.contains(local); }));
 
-    model->mutableState().displayNameByAssetID = {{local, "Kick-off"}};
+    using Names = decltype(LibraryState::displayNameByAssetID);
+    model->mutableState().displayNameByAssetID = Names{{local, "Kick-off"}};
     model->annotations().setTagsRevision(revision + 1);
-    EXPECT_TRUE(model->state().displayNameByAssetID.empty()) << "logged names are off: emptied at once";
+    EXPECT_EQ(model->state().displayNameByAssetID, Names{}) << "logged names are off: emptied at once";
+    model->preferences().set(&LibraryState::showLoggedNames, true);
+    model->mutableState().displayNameByAssetID = Names{{local, "Kick-off"}};
+    model->preferences().set(&LibraryState::showLoggedNames, false);
+    EXPECT_EQ(model->state().displayNameByAssetID, Names{}) << "turning logged names off empties them at once";
+    EXPECT_EQ(defaults->boolean("Quillon.showLoggedNames"), false);
 }
 
 } // namespace

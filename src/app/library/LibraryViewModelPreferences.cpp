@@ -1,6 +1,7 @@
 #include "app/library/LibraryViewModelPreferences.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelAnnotations.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "core/jobs/AIFrameDefaultsStamp.h"
 #include "core/platform/LoginName.h"
@@ -111,6 +112,7 @@ enum Reaction : unsigned {
     playbackSourceOnChange = 2, // advance playbackSourceRevision when the value differs
     clampAssignments = 4,       // an assignment outside `range` stores its clamp instead
     clampWrites = 8,            // the member keeps the value as set (and as read); the key gets its clamp
+    displayNameRefresh = 16,    // every set schedules the logged display names
 };
 
 template <class T> struct Entry {
@@ -185,7 +187,8 @@ const std::vector<AnyEntry>& entries() {
         Entry<bool>{.member = &S::showLoggedNames,
                     .property = P::showLoggedNames,
                     .key = "Quillon.showLoggedNames",
-                    .plain = true},
+                    .plain = true,
+                    .reactions = displayNameRefresh},
         Entry<bool>{.member = &S::shareAIToNAS,
                     .property = P::shareAIToNAS,
                     .key = "Quillon.shareAIToNAS",
@@ -383,6 +386,7 @@ void LibraryViewModelPreferences::assign(const Entry& entry, typename Entry::Val
     if (entry.reactions & invalidateFilter) model_.filter().invalidateFilter(entry.key);
     if ((entry.reactions & playbackSourceOnChange) && differs)
         model_.bump(&LibraryState::playbackSourceRevision, Property::playbackSourceRevision);
+    if (entry.reactions & displayNameRefresh) model_.annotations().scheduleDisplayNameRefresh();
 }
 
 template <class T>
