@@ -4,10 +4,13 @@
 #include "MainWindowOnScreen.h"
 #include "Screenshot.h"
 
+#include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelPrompts.h"
 #include "app/shell/RideraziScrimBackground.h"
 #include "app/views/grid/BrowseGridColumn.h"
 #include "app/views/grid/PosterFrameThumbnailSource.h"
+#include "app/views/main/PalettePickerMenu.h"
+#include "app/views/project/ProjectChip.h"
 #include "core/palette/LogSelectorProfile.h"
 #include "core/palette/LogSelectorProfileStore.h"
 #include "core/time/UnixTime.h"
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace quillon::core {
 
@@ -192,6 +196,33 @@ TEST_F(MainWindowSheetsTest, LearningStoresAUniquelyNamedActivePaletteAndToastsI
     EXPECT_TRUE(content->learnedToast()->startsWith(QString::fromUtf8("Learned \u201cMatch Day 2\u201d")));
     const auto stored = core::LogSelectorProfileStore().userProfiles();
     EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const auto& p) { return p.name.starts_with("Match Day"); }), 2);
+}
+
+// The toolbar's palette picker names the active palette and opens the learn prompt with the folder's name.
+TEST_F(MainWindowSheetsTest, TheToolbarPalettePickerOpensTheLearnPrompt) {
+    open({card});
+    auto* button = content->findChild<QToolButton*>("paletteSlot");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), ProjectChip::verbatimTitle(QString::fromStdString(model->projects().activeLogProfile().name)))
+        << "the name as it stands, \"&\" included";
+    auto* picker = qobject_cast<PalettePickerMenu*>(button->menu());
+    ASSERT_TRUE(picker);
+    picker->popup(button->mapToGlobal(QPoint(0, button->height())));
+    pumpUntil([&] { return !picker->actions().isEmpty(); }, 5);
+    QAction* learn = nullptr;
+    for (auto* action : picker->actions())
+        if (action->text() == QString::fromUtf8("Learn from these files\u2026")) learn = action;
+    ASSERT_TRUE(learn);
+    learn->trigger();
+    picker->close();
+    auto* dialog = qobject_cast<QInputDialog*>(sheets().learnDialog());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->textValue().toStdString(), model->prompts().defaultLearnName());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+
+    content->setMode(core::AppMode::ingest);
+    EXPECT_FALSE(button->isVisible()) << "not offered outside browse, reel and rename";
 }
 
 TEST_F(MainWindowSheetsTest, LearningFromFewerThanThreeClipsShowsNoToast) {

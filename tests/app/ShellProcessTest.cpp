@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,11 @@ private:
 class ShellProcess : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A folder under the temporary folder lies on the boot volume, whose index every launch shares:
+        // one process test at a time, across test processes.
+        lock_ = ::open("/tmp/quillon-shell-process-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock_, 0);
+        ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
         fs::create_directories(card);
         ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A001.mov");
         ffmpeg("-f lavfi -i testsrc2=size=64x36:rate=25 -t 1 -c:v mpeg4", card / "A002.mov");
@@ -115,8 +121,13 @@ protected:
     }
     std::string breadcrumbs() const { return core::readFileIfExists(dir / "diag" / "breadcrumbs.jsonl").value_or(""); }
 
+    void TearDown() override {
+        if (lock_ >= 0) ::close(lock_);
+    }
+
     quillon::test::TempDir dir;
     fs::path card = dir / "Card";
+    int lock_ = -1;
 };
 
 TEST_F(ShellProcess, OpensTheLaunchFolderPaintsAndQuitsOnSIGTERMThroughTheFlush) {

@@ -73,6 +73,7 @@ MainWindow& QuillonApp::openMainWindow() {
     content->setThumbnailSource(thumbnails_);
     content->browseGridSlot()->addWidget(new BrowseGridColumn(*library_, thumbnails_));
     window->setCentralWidget(content);
+    connect(content, &ContentView::openWindowRequested, this, [this](const QString& id) { scenes_->openWindow(id); });
     new KeyFlashHUD(*library_, content);
     new AnalysisHUD(*library_, content);
     KeyRouter::attach(*window, *library_);

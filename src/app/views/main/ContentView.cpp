@@ -13,6 +13,7 @@
 #include "app/views/main/MainWindowBanners.h"
 #include "app/views/main/MainWindowNotices.h"
 #include "app/views/main/MainWindowSheets.h"
+#include "app/views/main/PalettePickerMenu.h"
 #include "app/views/main/NoticeCard.h"
 #include "app/views/reel/ReelModeView.h"
 #include "app/views/reel/ReelSplitPolicy.h"
@@ -145,6 +146,24 @@ QWidget* ContentView::buildToolbar() {
     connect(filterToggle_, &QToolButton::clicked, this, [this] { setShowFilters(!showFilters_); });
     row->addWidget(filterToggle_);
     row->addStretch(1);
+
+    // The palette picker: browser, reel and rename modes.
+    paletteButton_ = new QToolButton(bar);
+    paletteButton_->setObjectName(QStringLiteral("paletteSlot"));
+    paletteButton_->setPopupMode(QToolButton::InstantPopup);
+    paletteButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* picker = new PalettePickerMenu(library_, paletteButton_);
+    paletteButton_->setMenu(picker);
+    const auto showTitle = [this, picker] { paletteButton_->setText(picker->title()); }; // already escaped
+    showTitle();
+    connect(picker, &QMenu::aboutToShow, this, showTitle);
+    connect(&library_, &LibraryViewModel::changed, paletteButton_, [showTitle](LibraryViewModel::Property p) {
+        if (p == LibraryViewModel::Property::activeLogProfileID || p == LibraryViewModel::Property::profilesRevision)
+            showTitle();
+    });
+    connect(picker, &PalettePickerMenu::learnRequested, this, [this](const QString& name) { sheets_->promptLearn(name); });
+    connect(picker, &PalettePickerMenu::openWindowRequested, this, &ContentView::openWindowRequested);
+    row->addWidget(paletteButton_);
     return bar;
 }
 
@@ -247,6 +266,7 @@ void ContentView::setMode(AppMode mode) {
     mode_ = mode;
     if (auto* button = modeButtons_->button(static_cast<int>(mode))) button->setChecked(true);
     filterToggle_->setVisible(mode == AppMode::browser || mode == AppMode::reel);
+    paletteButton_->setVisible(mode == AppMode::browser || mode == AppMode::reel || mode == AppMode::rename);
 
     // Every other mode starts over from a fresh page.
     if (mode == AppMode::browser) {

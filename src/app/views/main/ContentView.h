@@ -87,6 +87,8 @@ public:
 
 signals:
     void modeChanged(core::AppMode from, core::AppMode to);
+    // A single window is to be opened by its scene identifier.
+    void openWindowRequested(const QString& windowID);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -115,6 +117,7 @@ private:
 
     QButtonGroup* modeButtons_ = nullptr;
     QToolButton* filterToggle_ = nullptr;
+    QToolButton* paletteButton_ = nullptr;
     QStackedWidget* modeStack_ = nullptr;
     QWidget* browserPage_ = nullptr;
     QWidget* modePage_ = nullptr;
