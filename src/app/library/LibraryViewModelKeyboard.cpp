@@ -1,6 +1,7 @@
 #include "app/library/LibraryViewModelKeyboard.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelEditorial.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/PlayerControl.h"
@@ -125,27 +126,18 @@ std::optional<core::AssetID> LibraryViewModelKeyboard::selectRelative(int offset
     return chosen;
 }
 
-void LibraryViewModelKeyboard::setRating(std::optional<std::int64_t> rating, const core::AssetID& id) {
-    model_.tasks().start("setRating", [this, rating, id](std::stop_token) {
-        const bool stored = writeRouted(model_, id, [&](index::Database& db) {
-            index::DatabaseNativeFields(db).setRating(rating, sidecar::LogSource::user, true, id);
-        });
-        if (!stored) return;
-        model_.tasks().onMain([&] {
-            auto ratings = model_.state().ratingByAsset;
-            if (rating)
-                ratings[id] = *rating;
-            else
-                ratings.erase(id);
-            model_.assign(&LibraryState::ratingByAsset, std::move(ratings), Property::ratingByAsset);
-        });
-    });
-}
-
-void LibraryViewModelKeyboard::setRatingAndAdvance(std::optional<std::int64_t> rating,
-                                                   const core::AssetID& id) {
-    setRating(rating, id);
+LibraryTasks::Handle LibraryViewModelKeyboard::setRatingAndAdvance(std::optional<std::int64_t> rating,
+                                                                  const core::AssetID& id) {
+    auto ratings = model_.state().ratingByAsset;
+    if (rating)
+        ratings[id] = *rating;
+    else
+        ratings.erase(id);
+    model_.assign(&LibraryState::ratingByAsset, std::move(ratings), Property::ratingByAsset);
+    auto handle = model_.tasks().start(
+        "setRating", [this, rating, id](std::stop_token) { model_.editorial().setRating(rating, id); });
     selectRelative(1, SelectionWriteReason::keyboardNavigation);
+    return handle;
 }
 
 namespace {
