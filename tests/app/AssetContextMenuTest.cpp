@@ -179,10 +179,10 @@ TEST_F(AssetContextMenuTest, RatingLabelAndReviewCommandsWriteTheIndex) {
     ASSERT_TRUE(rating);
     EXPECT_EQ(rows(*rating), (QStringList{"★☆☆☆☆", "★★☆☆☆", "★★★☆☆", "★★★★☆", "★★★★★", "--", "Clear Rating"}));
     rating->actions()[3]->trigger();
-    ASSERT_TRUE(pumpUntil([&] { return model->state().ratingByAsset.size() == 2; }));
-    EXPECT_EQ(model->state().ratingByAsset.at(id(card / "A010.mp4")), 4);
     auto db = model->state().database;
     ASSERT_TRUE(db);
+    ASSERT_TRUE(pumpUntil([&] { return index::DatabaseUserScalars(*db).rating(id(card / "A010.mp4")).has_value(); }));
+    EXPECT_EQ(index::DatabaseUserScalars(*db).rating(id(card / "A010.mp4")), 4);
     EXPECT_EQ(index::DatabaseUserScalars(*db).rating(id(card / "A002.mov")), 4);
 
     submenu(*menu, "Color Label (2 clips)")->actions()[2]->trigger(); // Green
@@ -202,7 +202,8 @@ TEST_F(AssetContextMenuTest, RatingLabelAndReviewCommandsWriteTheIndex) {
     EXPECT_EQ(rows(*one), (QStringList{"Flag (Pick) ✓", "Reject", "--", "Clear Review Flag"}));
     item(*one, "Flag (Pick) ✓")->trigger();
     ASSERT_TRUE(pumpUntil([&] { return !model->state().reviewFlagByAsset.contains(id(card / "A002.mov")); }));
-    EXPECT_EQ(index::DatabaseUserScalars(*db).reviewFlag(id(card / "A002.mov")), std::nullopt);
+    EXPECT_TRUE(pumpUntil([&] { return !index::DatabaseUserScalars(*db).reviewFlag(id(card / "A002.mov")); }))
+        << "the map shows the change first, the index follows";
     EXPECT_EQ(model->state().reviewFlagByAsset.at(id(card / "A010.mp4")), 1) << "the other clip keeps its flag";
 
     auto again = menuFor(asset(card / "A002.mov"));
@@ -219,6 +220,7 @@ TEST_F(AssetContextMenuTest, TheXMPItemFollowsTheProbeAndRewritingWritesTheSidec
     EXPECT_EQ(item(*second, "Re-write Sidecars Now")->toolTip(),
               "Write the enabled sidecars (.xmp / .quill.json) next to this file. Enable formats in Settings ▸ "
               "Sharing & Privacy.");
+    defaults->setBool("Quillon.sidecar.emitXMP", true);
     item(*second, "Re-write Sidecars Now")->trigger();
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(sidecar::SidecarPaths::xmpURL(media)); }));
 }

@@ -137,9 +137,9 @@ TEST_F(KeyRouterTest, WithTwoWindowsEachKeyActsOnceAndTheRouterLeavesWithTheLast
     select(order[0]);
     press(first, Qt::Key_3);
     EXPECT_EQ(model->state().selection, order[1]);
-    ASSERT_TRUE(pumpUntil([&] { return model->state().ratingByAsset.contains(order[0]); }, 10));
-    EXPECT_EQ(model->state().ratingByAsset.at(order[0]), 3);
-    EXPECT_EQ(index::DatabaseUserScalars(*model->state().database).rating(order[0]), 3)
+    EXPECT_EQ(model->state().ratingByAsset.at(order[0]), 3) << "shown at once";
+    EXPECT_TRUE(pumpUntil(
+        [&] { return index::DatabaseUserScalars(*model->state().database).rating(order[0]) == 3; }, 10))
         << "stored in the clip's index";
 
     windows.pop_back();

@@ -132,6 +132,8 @@ struct LibraryState {
     std::int64_t cachedFilteredIDSetVersion = -1;                // untracked
     bool showingRecycleBin = false;
     bool showingRejectedClips = false;
+    // The loaded clips flagged rejected, in grid order, for the rejected-clips view.
+    std::vector<core::AssetID> rejectedClips;
     bool safeMode = false;
     bool showRecoveryBanner = false;
     bool onboardingWantsProVideoCheck = false;
@@ -255,6 +257,10 @@ struct LibraryState {
     std::unordered_map<core::AssetID, std::map<std::string, core::DerivativeOrigin>> derivativeProvenance;
     std::int64_t derivationsRevision = 0;
     std::weak_ptr<core::KeelsonModel> keelson;
+    // Shared-storage assertions (untracked): the clips whose assertions were read this run, and how many
+    // consumptions now hold pushes back.
+    std::set<core::AssetID> consumedAssertions;
+    std::int64_t assertionPushSuppression = 0;
 
     // Clip structure.
     std::unordered_map<core::AssetID, index::VirtualClipRow> virtualClipByID;

@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModelAIJournal.h"
 #include "app/library/LibraryViewModelAnnotations.h"
+#include "app/library/LibraryViewModelAssertions.h"
 #include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelDerivations.h"
@@ -56,6 +57,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       smartCollectionStore_(services_.defaults, std::string(core::SmartCollectionStore::defaultKey)),
       aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
       annotations_(std::make_unique<LibraryViewModelAnnotations>(*this)),
+      assertions_(std::make_unique<LibraryViewModelAssertions>(*this)),
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       derivations_(std::make_unique<LibraryViewModelDerivations>(*this)),

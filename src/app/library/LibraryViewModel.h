@@ -27,6 +27,7 @@ namespace quillon::app {
 class Diagnostics;
 class LibraryViewModelAIJournal;
 class LibraryViewModelAnnotations;
+class LibraryViewModelAssertions;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
@@ -90,6 +91,7 @@ public:
         filterVersion,
         showingRecycleBin,
         showingRejectedClips,
+        rejectedClips,
         showRecoveryBanner,
         safeMode,
         onboardingWantsProVideoCheck,
@@ -335,6 +337,7 @@ public:
 
     LibraryViewModelAIJournal& aiJournal() { return *aiJournal_; }
     LibraryViewModelAnnotations& annotations() { return *annotations_; }
+    LibraryViewModelAssertions& assertions() { return *assertions_; }
     LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
@@ -392,6 +395,7 @@ private:
     LibraryTasks tasks_; // declared after the state it reaches; shut down first in the destructor
     std::unique_ptr<LibraryViewModelAIJournal> aiJournal_;
     std::unique_ptr<LibraryViewModelAnnotations> annotations_;
+    std::unique_ptr<LibraryViewModelAssertions> assertions_;
     std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;

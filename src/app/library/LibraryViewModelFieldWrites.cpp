@@ -8,11 +8,13 @@
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelRouting.h"
+#include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "index/db/Database.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace quillon::app {
 
@@ -86,6 +88,92 @@ std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrite(const ind
     const auto landed = land(fieldWriteFunnel(), write, ids, sink);
     bumpTagsRevision();
     return landed;
+}
+
+LibraryViewModelFieldWrites::BakeResult LibraryViewModelFieldWrites::bakeFieldWritesBatch(std::vector<BakeItem> items,
+                                                                                      std::stop_token stop) {
+    std::erase_if(items, [](const BakeItem& item) { return item.writes.empty(); });
+    if (items.empty()) return {};
+    const bool anyOwn = std::any_of(items.begin(), items.end(), [](const BakeItem& item) {
+        return std::any_of(item.writes.begin(), item.writes.end(), isPaletteOwnField);
+    });
+    auto& tasks = model_.tasks();
+    if (anyOwn && !tasks.onMain([this] { return model_.locations().requireActiveProject(kProjectReason); })) {
+        for (auto& item : items) std::erase_if(item.writes, isPaletteOwnField);
+        std::erase_if(items, [](const BakeItem& item) { return item.writes.empty(); });
+        if (items.empty()) return {};
+    }
+    std::vector<core::AssetID> ids;
+    for (const auto& item : items) ids.push_back(item.id);
+    const auto buckets = model_.routing().resolveWriteBucketsForBatch(ids);
+    const auto label = [total = std::to_string(items.size())](std::int64_t done) {
+        return "Baking metadata from " + total + " filenames \u2014 " + std::to_string(done) + " done";
+    };
+    std::optional<core::Uuid> activity;
+    if (items.size() > kBakeChunkSize) {
+        activity = core::Uuid::random();
+        tasks.onMain([&] {
+            model_.activity().start({*activity, label(0), core::ActivityCenter::Activity::Kind::other,
+                                     std::chrono::system_clock::now(), 0, static_cast<std::int64_t>(items.size()), 0});
+        });
+    }
+    index::SubjectAutoLinkSink sink;
+    const auto projectID = tasks.onMain([this] { return model_.state().activeProjectID; });
+    const auto breadcrumb = [this](const std::string& line) {
+        model_.tasks().onMain([&] { model_.diagnostics().breadcrumb(line); });
+    };
+    BakeResult result;
+    std::int64_t done = 0;
+    for (std::size_t start = 0; start < items.size() && !stop.stop_requested(); start += kBakeChunkSize) {
+        const auto end = std::min(items.size(), start + kBakeChunkSize);
+        std::vector<core::FieldWriteDurability::Result> outcomes;
+        std::vector<core::AssetID> logged;
+        bool anyLanded = false;
+        for (std::size_t i = start; i < end; ++i) {
+            const auto& item = items[i];
+            const auto db = buckets.find(item.id);
+            if (db == buckets.end()) {
+                ++result.refused;
+                breadcrumb("REFUSED field write \u2014 no writable index for bake of " + item.id.mediaFilename());
+                continue;
+            }
+            std::int64_t landed = 0;
+            bool logField = false;
+            for (const auto& write : item.writes) {
+                if (!FieldWriteFunnel::applyOne(write, item.id, *db->second, projectID, std::nullopt, &sink, breadcrumb))
+                    continue;
+                ++landed;
+                logField = logField || write.def.target == core::FieldTarget::logField;
+            }
+            ++done;
+            outcomes.push_back({item.id, landed > 0});
+            if (landed == 0) continue;
+            anyLanded = true;
+            ++result.clips;
+            result.values += landed;
+            if (logField) logged.push_back(item.id);
+        }
+        const auto plan = core::FieldWriteDurability::plan(outcomes);
+        tasks.onMain([&] {
+            model_.sidecarWriteThrough().mark(plan.sidecarIDs, plan.carrier);
+            if (!logged.empty()) {
+                auto ids = model_.state().loggedAssetIDs;
+                ids.insert(logged.begin(), logged.end());
+                model_.assign(&LibraryState::loggedAssetIDs, std::move(ids), LibraryViewModel::Property::loggedAssetIDs);
+            }
+            if (anyLanded) model_.annotations().setTagsRevision(model_.state().tagsRevision + 1);
+            if (activity) {
+                auto row = model_.activity().activity(*activity);
+                if (row) {
+                    row->completed = done;
+                    row->label = label(done);
+                    model_.activity().start(*row);
+                }
+            }
+        });
+    }
+    if (activity) tasks.onMain([&] { model_.activity().finish(*activity); });
+    return result;
 }
 
 void LibraryViewModelFieldWrites::bumpTagsRevision() {

@@ -6,6 +6,7 @@
 #include "index/tables/logging/FieldWrite.h"
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,24 @@ public:
                                                const std::vector<core::AssetID>& ids, bool announce);
     // The single-value form; always bumps the tags revision.
     std::vector<core::AssetID> fireFieldWrite(const index::FieldWrite& write, const std::vector<core::AssetID>& ids);
+
+    // One clip's values read from its file name.
+    struct BakeItem {
+        core::AssetID id;
+        std::vector<index::FieldWrite> writes;
+    };
+    // Clips on which at least one value landed, values that landed, clips without a writable index.
+    struct BakeResult {
+        std::int64_t clips = 0;
+        std::int64_t values = 0;
+        std::int64_t refused = 0;
+        bool operator==(const BakeResult&) const = default;
+    };
+    static constexpr std::size_t kBakeChunkSize = 20;
+    // Writes each clip's values into its own writable index, in chunks of clips, under the project guard,
+    // with a progress row for more than one chunk and one sidecar mark per chunk. `stop` ends the batch at
+    // a chunk boundary.
+    BakeResult bakeFieldWritesBatch(std::vector<BakeItem> items, std::stop_token stop = {});
 
     // Re-reads from the clip's index whether it carries log data, for the grid's logged marks.
     void refreshLoggedStatus(const core::AssetID& id);

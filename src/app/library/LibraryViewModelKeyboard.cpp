@@ -10,6 +10,7 @@
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelSelection.h"
 #include "app/library/PlayerControl.h"
+#include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "core/palette/DefaultLogSelectorProfiles.h"
 #include "core/palette/ShortcutText.h"
@@ -135,8 +136,8 @@ LibraryTasks::Handle LibraryViewModelKeyboard::applyProfileCommandDigit(int digi
             else
                 raiseFlash(KeyFlash::line(KeyFlash::Kind::blocked, core::shortcutText(label) + " \u2014 not saved"));
             model_.annotations().setTagsRevision(model_.state().tagsRevision + 1);
-            for (const auto& id : targets)
-                model_.editorial().exportSidecar(id);
+            // The targets' sidecars are written at once, not after the quiet period.
+            model_.sidecarWriteThrough().perform(targets);
         });
     });
 }
@@ -165,27 +166,18 @@ std::optional<core::AssetID> LibraryViewModelKeyboard::selectRelative(int offset
     return chosen;
 }
 
-void LibraryViewModelKeyboard::setRating(std::optional<std::int64_t> rating, const core::AssetID& id) {
-    model_.tasks().start("setRating", [this, rating, id](std::stop_token) {
-        const bool stored = writeRouted(model_, id, [&](index::Database& db) {
-            index::DatabaseNativeFields(db).setRating(rating, sidecar::LogSource::user, true, id);
-        });
-        if (!stored) return;
-        model_.tasks().onMain([&] {
-            auto ratings = model_.state().ratingByAsset;
-            if (rating)
-                ratings[id] = *rating;
-            else
-                ratings.erase(id);
-            model_.assign(&LibraryState::ratingByAsset, std::move(ratings), Property::ratingByAsset);
-        });
-    });
-}
-
-void LibraryViewModelKeyboard::setRatingAndAdvance(std::optional<std::int64_t> rating,
-                                                   const core::AssetID& id) {
-    setRating(rating, id);
+LibraryTasks::Handle LibraryViewModelKeyboard::setRatingAndAdvance(std::optional<std::int64_t> rating,
+                                                                  const core::AssetID& id) {
+    auto ratings = model_.state().ratingByAsset;
+    if (rating)
+        ratings[id] = *rating;
+    else
+        ratings.erase(id);
+    model_.assign(&LibraryState::ratingByAsset, std::move(ratings), Property::ratingByAsset);
+    auto handle = model_.tasks().start(
+        "setRating", [this, rating, id](std::stop_token) { model_.editorial().setRating(rating, id); });
     selectRelative(1, SelectionWriteReason::keyboardNavigation);
+    return handle;
 }
 
 namespace {

@@ -38,10 +38,9 @@ public:
 
     // Steps through the filtered clips (or the selected ones when two or more are), wrapping around.
     std::optional<core::AssetID> selectRelative(int offset, SelectionWriteReason reason);
-    // Stores the rating (none clears) in the clip's index, off the main thread.
-    void setRating(std::optional<std::int64_t> rating, const core::AssetID& id);
-    // Starts the rating and at once selects the next clip.
-    void setRatingAndAdvance(std::optional<std::int64_t> rating, const core::AssetID& id);
+    // Shows the rating (none clears) in ratingByAsset, starts storing it (the editorial setRating) and at
+    // once selects the next clip.
+    LibraryTasks::Handle setRatingAndAdvance(std::optional<std::int64_t> rating, const core::AssetID& id);
 
     // Playhead operations on the selected clip through the active player.
     void dropMarkerAtPlayhead();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/media/KSAssertion.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillon::core {
 
@@ -25,6 +28,21 @@ public:
     virtual std::optional<std::map<std::string, std::string>> derivativeProducers(const std::filesystem::path& url) = 0;
     // Offers a proxy made on this machine to the shared storage.
     virtual void offerProxyContribution(const std::filesystem::path& source, const std::filesystem::path& proxy) = 0;
+
+    // Assertions. A server without them answers as these defaults do: none available, none held, none
+    // accepted.
+    // Whether the clip lies on a shared-storage volume whose server supports assertions.
+    virtual bool assertionsAvailable(const std::filesystem::path& /*url*/) { return false; }
+    // The assertions the server holds for the clip, in the server's order; empty when it has none or
+    // cannot be asked.
+    virtual std::vector<KSAssertion> assertions(const std::filesystem::path& /*url*/) { return {}; }
+    // Posts an assertion about the clip (no value clears it); true when the server accepted it. (Named
+    // so because `assert` is the standard macro.)
+    virtual bool postAssertion(const std::string& /*namespace_*/, const std::string& /*key*/,
+                               const std::optional<KSAssertionValue>& /*value*/,
+                               const std::filesystem::path& /*url*/) {
+        return false;
+    }
 };
 
 } // namespace quillon::core

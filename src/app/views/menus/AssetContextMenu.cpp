@@ -5,6 +5,7 @@
 #include "app/library/LibraryViewModelKeyboard.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelSelection.h"
+#include "app/library/SidecarWriteThrough.h"
 #include "app/shell/FileReveal.h"
 #include "app/shell/PlatformWords.h"
 #include "app/shell/SymbolIcons.h"
@@ -34,7 +35,7 @@ namespace {
 
 using core::AssetID;
 using core::MediaKind;
-using Verdict = LibraryViewModelEditorial::Verdict;
+using Verdict = LibraryViewModelEditorial::EditorialVerdict;
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -273,8 +274,14 @@ private:
     void loggingSection() {
         const auto ids = targets();
         const auto n = ids.size();
-        auto* editorial = &model_.editorial();
-        auto set = [editorial, ids](Verdict verdict) { return [editorial, ids, verdict] { editorial->batchSetEditorial(verdict, ids); }; };
+        auto* model = &model_;
+        auto set = [model, ids](Verdict verdict) {
+            return [model, ids, verdict] {
+                model->tasks().start("batchSetEditorial", [model, ids, verdict](std::stop_token stop) {
+                    model->editorial().batchSetEditorial(verdict, ids, stop);
+                });
+            };
+        };
 
         QMenu* rating = submenu(menu_, QObject::tr("Rating") + countSuffix(n));
         for (int stars = 1; stars <= 5; ++stars)
@@ -298,7 +305,11 @@ private:
             const bool marked = n < 2 && flag == value;
             std::function<void()> action;
             if (n >= 2) action = set(Verdict::reviewFlag(value));
-            else if (!ids.empty()) action = [editorial, id = ids.front(), value] { editorial->toggleReviewFlag(value, id); };
+            else if (!ids.empty())
+                action = [model, id = ids.front(), value] {
+                    model->tasks().start("toggleReviewFlag",
+                                         [model, id, value](std::stop_token) { model->editorial().toggleReviewFlag(value, id); });
+                };
             add(*review, marked ? title + QStringLiteral(" \u2713") : title, action, symbol);
         };
         flagItem(QObject::tr("Flag (Pick)"), 1, "flag.fill");
@@ -344,12 +355,10 @@ private:
             add(menu_, QObject::tr("Reveal XMP Sidecar"),
                 [url] { FileReveal::reveal(sidecar::SidecarPaths::xmpURL(url)); });
         const auto ids = targets();
-        auto* editorial = &model_.editorial();
+        auto* through = &model_.sidecarWriteThrough();
         const QString scope = ids.size() == 1 ? QObject::tr("this file") : QObject::tr("each of these %1 files").arg(ids.size());
         add(menu_, QObject::tr("Re-write Sidecars Now") + countSuffix(ids.size()),
-            [editorial, ids] {
-                for (const auto& id : ids) editorial->exportSidecar(id);
-            })
+            [through, ids] { through->perform(ids); })
             ->setToolTip(QObject::tr("Write the enabled sidecars (.xmp / .quill.json) next to ") + scope +
                          QObject::tr(". Enable formats in Settings ▸ Sharing & Privacy."));
     }
