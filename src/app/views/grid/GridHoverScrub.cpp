@@ -1,5 +1,7 @@
 #include "app/views/grid/GridHoverScrub.h"
 
+#include "app/views/grid/GridCellBadges.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -69,17 +71,7 @@ GridHoverScrub::Content GridHoverScrub::content(const Loaded& loaded) const {
     return Content::placeholder;
 }
 
-std::string_view GridHoverScrub::placeholderSymbol(core::MediaKind kind) {
-    switch (kind) {
-    case core::MediaKind::video: return "play.rectangle.fill";
-    case core::MediaKind::image: return "photo";
-    case core::MediaKind::rawImage: return "camera.aperture";
-    case core::MediaKind::audio: return "waveform";
-    case core::MediaKind::sidecar: return "doc.text";
-    case core::MediaKind::unknown: return "questionmark.square";
-    }
-    return "questionmark.square";
-}
+std::string_view GridHoverScrub::placeholderSymbol(core::MediaKind kind) { return GridCellBadges::kindSymbol(kind); }
 
 void GridHoverScrub::move(QPointF point, QSizeF size) {
     if (!isHovered_) isHovered_ = true;
