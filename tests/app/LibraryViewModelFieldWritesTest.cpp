@@ -1,6 +1,6 @@
 #include "app/library/LibraryViewModelFieldWrites.h"
 
-#include "LibraryViewModelFixture.h"
+#include "LibraryViewModelVolumesFixture.h"
 #include "app/library/LibraryViewModelAnnotations.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelSidecarWrites.h"
@@ -41,41 +41,9 @@ std::string slurp(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A load of volume A whose grid also holds a clip of volume B with B's own index, and a clip of an
-// offline volume that has no writable index.
-class LibraryViewModelFieldWritesTest : public LibraryViewModelFixture {
+// The volumes fixture: a clip of A, one of B with B's own index, one without a writable index.
+class LibraryViewModelFieldWritesTest : public LibraryViewModelVolumesFixture {
 protected:
-    void SetUp() override {
-        LibraryViewModelFixture::SetUp();
-        local = id(card / "A002.mov");
-        member = id(volB / "B001.mov");
-        offline = id(volB / "Gone" / "C003.mov");
-        model.reset();
-        diagnostics.emplace(Diagnostics::Setup{dir / "diagnostics", dir / "reports", defaults.get(), "1.0"});
-        model = std::make_unique<LibraryViewModel>(
-            LibraryViewModel::Services{.defaults = *defaults, .volumes = locator.get(), .diagnostics = &*diagnostics});
-        ffmpeg("-f lavfi -i testsrc=size=64x36:rate=25 -t 1 -c:v mpeg4", volB / "B001.mov");
-        open({card});
-        primary = model->state().database;
-        ASSERT_TRUE(primary);
-        const auto now = std::chrono::system_clock::now();
-        auto& state = model->mutableState();
-        for (const auto& clip : {member, offline}) {
-            const core::MediaAsset record(clip, clip.rawValue(), core::MediaKind::video, 1, {}, now);
-            state.assetByID.emplace(clip, record);
-            state.materializedMemberVolume[clip] = volB;
-        }
-        state.offlineAssetIDs.insert(offline);
-        const auto write = model->routing().resolveWriteDatabase(member);
-        ASSERT_TRUE(write);
-        own = write->db;
-        ASSERT_NE(own, primary);
-    }
-    void TearDown() override {
-        LibraryViewModelFixture::TearDown();
-        diagnostics.reset();
-    }
-
     IDs fire(const std::vector<FieldWrite>& writes, const IDs& ids, bool announce = true) {
         IDs landed;
         EXPECT_TRUE(finished(model->tasks().start("fire", [&](std::stop_token) {
@@ -88,12 +56,6 @@ protected:
         const auto it = fields.find(key);
         if (it == fields.end() || !it->second.value.text()) return std::nullopt;
         return *it->second.value.text();
-    }
-    std::vector<std::string> breadcrumbs() {
-        std::vector<std::string> events;
-        for (const auto& line : core::RollingJournal::readLines(diagnostics->breadcrumbsURL()))
-            if (const auto parsed = core::BreadcrumbLine::parse(line)) events.push_back(parsed->event);
-        return events;
     }
     bool breadcrumbWritten(const std::string& event) {
         return pumpUntil([&] {
@@ -108,10 +70,6 @@ protected:
     FieldWrite value(const std::string& key, const std::string& text, sidecar::LogSource source = sidecar::LogSource::user) {
         return FieldWrite{field(key, FieldKind::text, FieldTarget::logField), FieldValue::scalar(text), source, true};
     }
-
-    std::optional<Diagnostics> diagnostics;
-    AssetID local, member, offline; // set once the volumes exist
-    std::shared_ptr<index::Database> primary, own;
 };
 
 TEST_F(LibraryViewModelFieldWritesTest, AValueLandsInEachClipsOwnIndexAndItsSidecarsAfterTheQuietPeriod) {

@@ -31,6 +31,7 @@ class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
 class LibraryViewModelPlaybackDecisions;
+class LibraryViewModelPlayhead;
 class LibraryViewModelEditorial;
 class LibraryViewModelFieldWrites;
 class LibraryViewModelFilter;
@@ -38,6 +39,7 @@ class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
 class LibraryViewModelKeyboard;
 class LibraryViewModelLocations;
+class LibraryViewModelLogColour;
 class LibraryViewModelMetadata;
 class LibraryViewModelNotices;
 class LibraryViewModelOpening;
@@ -48,6 +50,7 @@ class LibraryViewModelProjectMembers;
 class LibraryViewModelProjectSync;
 class LibraryViewModelProjects;
 class LibraryViewModelReasoning;
+class LibraryViewModelReframe;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
 class LibraryViewModelSelection;
@@ -101,6 +104,9 @@ public:
         reviewFlagByAsset,
         reframeByAsset,
         logOverrideByAsset,
+        logFormatByAsset,
+        logApproximatedByAsset,
+        logCorrectionRevision,
         logDetectionByAsset,
         loggedAssetIDs,
         displayNameByAssetID,
@@ -147,6 +153,14 @@ public:
         peopleScanStatus,
         keyFlash,
         pendingSegmentIn,
+        pendingEditMarkerID,
+        pendingEditSegmentID,
+        markersByAsset,
+        segmentsByAsset,
+        markersRevision,
+        segmentsRevision,
+        markerAuthorSuggestions,
+        subjectMarkModeActive,
         activities,
         // Preferences and the revisions they advance.
         drillDown,
@@ -316,6 +330,7 @@ public:
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
     LibraryViewModelPlaybackDecisions& playbackDecisions() { return *playbackDecisions_; }
+    LibraryViewModelPlayhead& playhead() { return *playhead_; }
     LibraryViewModelEditorial& editorial() { return *editorial_; }
     LibraryViewModelFieldWrites& fieldWrites() { return *fieldWrites_; }
     LibraryViewModelFilter& filter() { return *filter_; }
@@ -323,6 +338,7 @@ public:
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
     LibraryViewModelKeyboard& keyboard() { return *keyboard_; }
     LibraryViewModelLocations& locations() { return *locations_; }
+    LibraryViewModelLogColour& logColour() { return *logColour_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelNotices& notices() { return *notices_; }
     LibraryViewModelOpening& opening() { return *opening_; }
@@ -333,6 +349,7 @@ public:
     LibraryViewModelProjectSync& projectSync() { return *projectSync_; }
     LibraryViewModelProjects& projects() { return *projects_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
+    LibraryViewModelReframe& reframe() { return *reframe_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSelection& selection() { return *selection_; }
@@ -369,6 +386,7 @@ private:
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;
     std::unique_ptr<LibraryViewModelPlaybackDecisions> playbackDecisions_;
+    std::unique_ptr<LibraryViewModelPlayhead> playhead_;
     std::unique_ptr<LibraryViewModelEditorial> editorial_;
     std::unique_ptr<LibraryViewModelFieldWrites> fieldWrites_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
@@ -376,6 +394,7 @@ private:
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
     std::unique_ptr<LibraryViewModelKeyboard> keyboard_;
     std::unique_ptr<LibraryViewModelLocations> locations_;
+    std::unique_ptr<LibraryViewModelLogColour> logColour_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelNotices> notices_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
@@ -386,6 +405,7 @@ private:
     std::unique_ptr<LibraryViewModelProjectSync> projectSync_;
     std::unique_ptr<LibraryViewModelProjects> projects_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
+    std::unique_ptr<LibraryViewModelReframe> reframe_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSelection> selection_;
