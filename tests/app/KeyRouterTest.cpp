@@ -1,3 +1,4 @@
+#include "FakePlayer.h"
 #include "LibraryViewModelFixture.h"
 #include "Screenshot.h"
 
@@ -5,7 +6,7 @@
 #include "app/library/LibraryViewModelKeyboard.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/PaletteCapture.h"
-#include "app/library/PlayerControl.h"
+#include "app/library/LibraryViewModelPlayhead.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SearchFieldFocusArming.h"
 #include "app/views/hud/AnalysisHUD.h"
@@ -27,21 +28,6 @@ namespace {
 
 using namespace test;
 using Kind = KeyFlash::Kind;
-
-// A player that stays where it is told and counts what it is asked.
-struct FakePlayer : PlayerControl {
-    bool playable = true;
-    bool playing = false;
-    std::int64_t tMs = 400;
-    std::vector<double> relativeSeeks;
-    bool isPlayable() const override { return playable; }
-    bool isPlaying() const override { return playing; }
-    void play() override { playing = true; }
-    void pause() override { playing = false; }
-    void seekRelative(double seconds) override { relativeSeeks.push_back(seconds); }
-    void seek(std::int64_t t) override { tMs = t; }
-    std::int64_t currentTimeMs() const override { return tMs; }
-};
 
 // A capture hosted by one window that consumes the keys it is told to.
 struct FakeCapture : PaletteCapture {
@@ -258,10 +244,15 @@ TEST_F(KeyRouterTest, PlaybackMarkerAndSegmentKeysDriveThePlayer) {
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0].tMs, 400);
 
-    // Shift+M jumps to the next marker after the playhead.
-    player->tMs = 100;
+    // The drop asks for the marker's editor; while it is open M is no marker key. Once closed, Shift+M
+    // jumps to the next marker, wrapping to the first.
+    ASSERT_TRUE(pumpUntil([&] { return model->state().pendingEditMarkerID.has_value(); }, 10));
+    player->seconds = 0.1;
     press(window, Qt::Key_M, Qt::ShiftModifier);
-    EXPECT_TRUE(pumpUntil([&] { return player->tMs == 400; }, 10));
+    EXPECT_EQ(player->seconds, 0.1);
+    model->mutableState().pendingEditMarkerID.reset();
+    press(window, Qt::Key_M, Qt::ShiftModifier);
+    EXPECT_EQ(player->seconds, 0.4);
 
     // With no playable clip, Space goes to the palette path and is passed on.
     player->playable = false;
@@ -306,14 +297,13 @@ TEST_F(KeyRouterTest, ShiftCommaSeeksToTheSectionBoundaryAndDisabledSeekKeysPass
     select(order[0]);
     auto player = std::make_shared<FakePlayer>();
     model->mutableState().activePlayer = player;
-    player->tMs = 300;
+    player->seconds = 0.3;
     press(window, Qt::Key_M); // a marker at 300
-    ASSERT_TRUE(pumpUntil(
-        [&] { return model->state().keyFlash && model->state().keyFlash->value.kind == Kind::marker; }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return model->state().markersRevision == 1; }, 10));
 
-    player->tMs = 900;
+    player->seconds = 0.9;
     press(window, Qt::Key_Less, Qt::ShiftModifier);
-    EXPECT_TRUE(pumpUntil([&] { return player->tMs == 300; }, 10)) << "back to the previous boundary";
+    EXPECT_EQ(player->seconds, 0.3) << "back to the previous boundary";
     EXPECT_TRUE(player->relativeSeeks.empty());
 
     model->mutableState().seekKeysEnabled = false;

@@ -80,6 +80,15 @@ protected:
             return std::find(events.begin(), events.end(), event) != events.end();
         });
     }
+    // Whether the journal ends with `expected`, once the pump wrote it.
+    bool lastBreadcrumbsAre(const std::vector<std::string>& expected) {
+        return pumpUntil([&] {
+            const auto all = breadcrumbs();
+            return all.size() >= expected.size() &&
+                   std::equal(expected.begin(), expected.end(),
+                              all.end() - static_cast<std::ptrdiff_t>(expected.size()));
+        });
+    }
     std::size_t countOf(const std::string& event) {
         const auto events = breadcrumbs();
         return std::count(events.begin(), events.end(), event);

@@ -22,6 +22,7 @@
 #include "core/media/DerivativeOrigin.h"
 #include "core/media/PlaybackDecisionRing.h"
 #include "core/media/ImageMetadata.h"
+#include "core/media/LogFormat.h"
 #include "core/media/MediaAsset.h"
 #include "core/media/MediaFingerprint.h"
 #include "core/media/MediaKind.h"
@@ -164,6 +165,10 @@ struct LibraryState {
     std::unordered_map<core::AssetID, std::int64_t> reviewFlagByAsset;
     std::unordered_map<core::AssetID, sidecar::Reframe> reframeByAsset;
     std::unordered_map<core::AssetID, std::string> logOverrideByAsset;
+    // The format each clip's colour correction uses, and whether it came from the pixel measurement.
+    std::unordered_map<core::AssetID, core::LogFormat> logFormatByAsset;
+    std::unordered_map<core::AssetID, bool> logApproximatedByAsset;
+    std::int64_t logCorrectionRevision = 0;
     std::unordered_map<core::AssetID, index::LogDetectionRow> logDetectionByAsset;
     std::set<core::AssetID> loggedAssetIDs;
     // The logged display name of each clip that has one.
@@ -316,8 +321,12 @@ struct LibraryState {
         bool operator==(const SegmentIn&) const = default;
     };
     std::optional<SegmentIn> pendingSegmentIn;
-    std::optional<std::string> pendingEditMarkerID;  // a marker editor is open (untracked)
-    std::optional<std::string> pendingEditSegmentID; // a segment editor is open (untracked)
+    // The marker or segment whose editor should open; the views clear them.
+    std::optional<std::string> pendingEditMarkerID;
+    std::optional<std::string> pendingEditSegmentID;
+    // Distinct non-empty authors of the primary index's live markers and segments, ascending.
+    std::vector<std::string> markerAuthorSuggestions;
+    bool subjectMarkModeActive = false;
     bool browsePaletteCaptureActive = false;         // untracked
     bool logCardCaptureActive = false;               // untracked
     std::weak_ptr<PlayerControl> activePlayer;       // untracked

@@ -7,6 +7,7 @@
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelDerivations.h"
 #include "app/library/LibraryViewModelPlaybackDecisions.h"
+#include "app/library/LibraryViewModelPlayhead.h"
 #include "app/library/LibraryViewModelEditorial.h"
 #include "app/library/LibraryViewModelFieldWrites.h"
 #include "app/library/LibraryViewModelFilter.h"
@@ -14,6 +15,7 @@
 #include "app/library/LibraryViewModelIndexOpen.h"
 #include "app/library/LibraryViewModelKeyboard.h"
 #include "app/library/LibraryViewModelLocations.h"
+#include "app/library/LibraryViewModelLogColour.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelNotices.h"
 #include "app/library/LibraryViewModelOpening.h"
@@ -28,6 +30,7 @@
 #include "app/library/LibraryViewModelPrompts.h"
 #include "app/library/LibraryViewModelReasoning.h"
 #include "app/library/LibraryViewModelReelData.h"
+#include "app/library/LibraryViewModelReframe.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelScan.h"
 #include "app/library/LibraryViewModelSelection.h"
@@ -62,6 +65,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       derivations_(std::make_unique<LibraryViewModelDerivations>(*this)),
       playbackDecisions_(std::make_unique<LibraryViewModelPlaybackDecisions>(*this)),
+      playhead_(std::make_unique<LibraryViewModelPlayhead>(*this)),
       editorial_(std::make_unique<LibraryViewModelEditorial>(*this)),
       fieldWrites_(std::make_unique<LibraryViewModelFieldWrites>(*this)),
       filter_(std::make_unique<LibraryViewModelFilter>(*this)),
@@ -69,6 +73,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       indexOpen_(std::make_unique<LibraryViewModelIndexOpen>(*this)),
       keyboard_(std::make_unique<LibraryViewModelKeyboard>(*this)),
       locations_(std::make_unique<LibraryViewModelLocations>(*this)),
+      logColour_(std::make_unique<LibraryViewModelLogColour>(*this)),
       metadata_(std::make_unique<LibraryViewModelMetadata>(*this)),
       notices_(std::make_unique<LibraryViewModelNotices>(*this)),
       opening_(std::make_unique<LibraryViewModelOpening>(*this)),
@@ -83,6 +88,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       prompts_(std::make_unique<LibraryViewModelPrompts>(*this)),
       reasoning_(std::make_unique<LibraryViewModelReasoning>(*this)),
       reelData_(std::make_unique<LibraryViewModelReelData>(*this)),
+      reframe_(std::make_unique<LibraryViewModelReframe>(*this)),
       routing_(std::make_unique<LibraryViewModelRouting>(*this)),
       scan_(std::make_unique<LibraryViewModelScan>(*this)),
       selection_(std::make_unique<LibraryViewModelSelection>(*this)),

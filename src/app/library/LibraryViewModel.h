@@ -32,6 +32,7 @@ class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
 class LibraryViewModelPlaybackDecisions;
+class LibraryViewModelPlayhead;
 class LibraryViewModelEditorial;
 class LibraryViewModelFieldWrites;
 class LibraryViewModelFilter;
@@ -39,6 +40,7 @@ class LibraryViewModelFirstPaint;
 class LibraryViewModelIndexOpen;
 class LibraryViewModelKeyboard;
 class LibraryViewModelLocations;
+class LibraryViewModelLogColour;
 class LibraryViewModelMetadata;
 class LibraryViewModelNotices;
 class LibraryViewModelOpening;
@@ -53,6 +55,7 @@ class LibraryViewModelProjects;
 class LibraryViewModelPrompts;
 class LibraryViewModelReasoning;
 class LibraryViewModelReelData;
+class LibraryViewModelReframe;
 class LibraryViewModelRouting;
 class LibraryViewModelScan;
 class LibraryViewModelSelection;
@@ -112,6 +115,9 @@ public:
         reviewFlagByAsset,
         reframeByAsset,
         logOverrideByAsset,
+        logFormatByAsset,
+        logApproximatedByAsset,
+        logCorrectionRevision,
         logDetectionByAsset,
         loggedAssetIDs,
         displayNameByAssetID,
@@ -172,6 +178,10 @@ public:
         aiDroppedByAsset,
         keyFlash,
         pendingSegmentIn,
+        pendingEditMarkerID,
+        pendingEditSegmentID,
+        markerAuthorSuggestions,
+        subjectMarkModeActive,
         activities,
         // Preferences and the revisions they advance.
         drillDown,
@@ -342,6 +352,7 @@ public:
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
     LibraryViewModelPlaybackDecisions& playbackDecisions() { return *playbackDecisions_; }
+    LibraryViewModelPlayhead& playhead() { return *playhead_; }
     LibraryViewModelEditorial& editorial() { return *editorial_; }
     LibraryViewModelFieldWrites& fieldWrites() { return *fieldWrites_; }
     LibraryViewModelFilter& filter() { return *filter_; }
@@ -349,6 +360,7 @@ public:
     LibraryViewModelIndexOpen& indexOpen() { return *indexOpen_; }
     LibraryViewModelKeyboard& keyboard() { return *keyboard_; }
     LibraryViewModelLocations& locations() { return *locations_; }
+    LibraryViewModelLogColour& logColour() { return *logColour_; }
     LibraryViewModelMetadata& metadata() { return *metadata_; }
     LibraryViewModelNotices& notices() { return *notices_; }
     LibraryViewModelOpening& opening() { return *opening_; }
@@ -363,6 +375,7 @@ public:
     LibraryViewModelPrompts& prompts() { return *prompts_; }
     LibraryViewModelReasoning& reasoning() { return *reasoning_; }
     LibraryViewModelReelData& reelData() { return *reelData_; }
+    LibraryViewModelReframe& reframe() { return *reframe_; }
     LibraryViewModelRouting& routing() { return *routing_; }
     LibraryViewModelScan& scan() { return *scan_; }
     LibraryViewModelSelection& selection() { return *selection_; }
@@ -400,6 +413,7 @@ private:
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;
     std::unique_ptr<LibraryViewModelPlaybackDecisions> playbackDecisions_;
+    std::unique_ptr<LibraryViewModelPlayhead> playhead_;
     std::unique_ptr<LibraryViewModelEditorial> editorial_;
     std::unique_ptr<LibraryViewModelFieldWrites> fieldWrites_;
     std::unique_ptr<LibraryViewModelFilter> filter_;
@@ -407,6 +421,7 @@ private:
     std::unique_ptr<LibraryViewModelIndexOpen> indexOpen_;
     std::unique_ptr<LibraryViewModelKeyboard> keyboard_;
     std::unique_ptr<LibraryViewModelLocations> locations_;
+    std::unique_ptr<LibraryViewModelLogColour> logColour_;
     std::unique_ptr<LibraryViewModelMetadata> metadata_;
     std::unique_ptr<LibraryViewModelNotices> notices_;
     std::unique_ptr<LibraryViewModelOpening> opening_;
@@ -421,6 +436,7 @@ private:
     std::unique_ptr<LibraryViewModelPrompts> prompts_;
     std::unique_ptr<LibraryViewModelReasoning> reasoning_;
     std::unique_ptr<LibraryViewModelReelData> reelData_;
+    std::unique_ptr<LibraryViewModelReframe> reframe_;
     std::unique_ptr<LibraryViewModelRouting> routing_;
     std::unique_ptr<LibraryViewModelScan> scan_;
     std::unique_ptr<LibraryViewModelSelection> selection_;

@@ -17,8 +17,7 @@ namespace quillon::app {
 class LibraryViewModel;
 
 // Keyboard logging and keyboard navigation: the key flash, the palette in force, select all and
-// stepping through the clips, ratings by digit, markers and segment points at the playhead.
-// Main thread.
+// stepping through the clips, ratings by digit. Main thread.
 class LibraryViewModelKeyboard {
 public:
     explicit LibraryViewModelKeyboard(LibraryViewModel& model) : model_(model) {}
@@ -41,14 +40,6 @@ public:
     // Shows the rating (none clears) in ratingByAsset, starts storing it (the editorial setRating) and at
     // once selects the next clip.
     LibraryTasks::Handle setRatingAndAdvance(std::optional<std::int64_t> rating, const core::AssetID& id);
-
-    // Playhead operations on the selected clip through the active player.
-    void dropMarkerAtPlayhead();
-    void jumpToNextMarker();
-    void markSegmentInAtPlayhead();
-    void markSegmentOutAtPlayhead();
-    // The previous or next marker or segment boundary.
-    void seekToAdjacentSection(bool forward);
 
 private:
     LibraryViewModel& model_;

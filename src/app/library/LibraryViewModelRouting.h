@@ -81,4 +81,17 @@ private:
     std::unique_ptr<index::MemberIndexHandles> members_;
 };
 
+// Runs `write` on the clip's writable index, closing a handle opened for it; false when the clip has
+// none or the write threw. Off the main thread.
+template <class F> bool writeRouted(LibraryViewModelRouting& routing, const core::AssetID& id, F write) {
+    const auto routed = routing.resolveWriteDatabase(id);
+    if (!routed || !routed->db) return false;
+    try {
+        useRouted(*routed, [&](index::Database& db) { write(db); });
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace quillon::app

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 namespace quillon::app {
 
-// The player of the selected clip, as keyboard commands drive it.
+// The player of the selected clip, as keyboard commands and the playhead edits drive it.
 class PlayerControl {
 public:
     virtual ~PlayerControl() = default;
@@ -15,8 +13,10 @@ public:
     virtual void pause() = 0;
     // Seconds from the current time, kept inside the playback window; nothing when not playable.
     virtual void seekRelative(double seconds) = 0;
-    virtual void seek(std::int64_t tMs) = 0;
-    virtual std::int64_t currentTimeMs() const = 0;
+    // Clamps to at least 0 and into the playback window; the current time follows at once.
+    virtual void seek(double seconds) = 0;
+    // The playhead in seconds: finite, never negative.
+    virtual double currentTimeSeconds() const = 0;
 };
 
 } // namespace quillon::app

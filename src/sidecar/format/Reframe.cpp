@@ -6,7 +6,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace quillon::sidecar {
+
+bool Reframe::isIdentity() const {
+    if (deleted) return true;
+    const double turns = rotationDegrees / 360.0;
+    if (std::abs(rotationDegrees - std::round(turns) * 360.0) > 1e-6) return false;
+    if (mirrored) return false;
+    return !crop || (crop->x == 0 && crop->y == 0 && crop->width == 1 && crop->height == 1);
+}
 
 std::optional<Reframe> Reframe::merge(const std::optional<Reframe>& first,
                                       const std::optional<Reframe>& second) {

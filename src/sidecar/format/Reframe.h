@@ -31,6 +31,10 @@ struct Reframe {
     static std::optional<Reframe> merge(const std::optional<Reframe>& first,
                                         const std::optional<Reframe>& second);
 
+    // True for a tombstone, else when the rotation is a whole number of turns (within 1e-6), nothing is
+    // mirrored and the crop is absent or the whole frame; the fit plays no part.
+    bool isIdentity() const;
+
     bool operator==(const Reframe&) const = default;
 };
 

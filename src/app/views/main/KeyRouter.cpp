@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelKeyboard.h"
+#include "app/library/LibraryViewModelPlayhead.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelSelection.h"
 #include "app/library/PaletteCapture.h"
@@ -152,7 +153,7 @@ bool KeyRouter::route(const RoutedKey& key, QWindow* window) {
         const bool forward = !back && seekText.find_first_of(".>") != std::string::npos;
         if (back || forward) {
             if (key.shift)
-                keyboard.seekToAdjacentSection(forward);
+                model_.playhead().seekToAdjacentSection(forward);
             else if (const auto player = state.activePlayer.lock())
                 player->seekRelative(forward ? state.seekSeconds : -state.seekSeconds);
             return true;
@@ -168,10 +169,10 @@ bool KeyRouter::route(const RoutedKey& key, QWindow* window) {
                                                        state.markerKeysEnabled,
                                                        state.pendingEditMarkerID.has_value())) {
         case core::MarkerKeyFallback::Action::dropMarker:
-            keyboard.dropMarkerAtPlayhead();
+            model_.playhead().dropMarkerAtPlayhead();
             return true;
         case core::MarkerKeyFallback::Action::jumpToNextMarker:
-            keyboard.jumpToNextMarker();
+            model_.playhead().jumpToNextMarker();
             return true;
         case core::MarkerKeyFallback::Action::none:
             break;
@@ -182,10 +183,10 @@ bool KeyRouter::route(const RoutedKey& key, QWindow* window) {
                                                         state.markerKeysEnabled,
                                                         state.pendingEditSegmentID.has_value())) {
         case core::SegmentKeyFallback::Action::markIn:
-            keyboard.markSegmentInAtPlayhead();
+            model_.playhead().markSegmentInAtPlayhead();
             return true;
         case core::SegmentKeyFallback::Action::markOut:
-            keyboard.markSegmentOutAtPlayhead();
+            model_.playhead().markSegmentOutAtPlayhead();
             return true;
         case core::SegmentKeyFallback::Action::none:
             break;
@@ -195,7 +196,7 @@ bool KeyRouter::route(const RoutedKey& key, QWindow* window) {
         if (core::MarkerKeyFallback::endKeyMonitorAction(taggingArmed, palette(), state.markerKeysEnabled,
                                                          state.pendingEditMarkerID.has_value()) ==
             core::MarkerKeyFallback::Action::dropMarker) {
-            keyboard.dropMarkerAtPlayhead();
+            model_.playhead().dropMarkerAtPlayhead();
             return true;
         }
     }

@@ -23,8 +23,8 @@ namespace quillon::index {
 namespace {
 
 // The only columns the setters write; the statement text is built from this list, never from input.
-constexpr std::array<std::string_view, 6> kSettableColumns{"review_flag", "rating",  "color_label",
-                                                           "notes",       "reframe", "title"};
+constexpr std::array<std::string_view, 7> kSettableColumns{"review_flag", "rating", "color_label", "notes",
+                                                           "reframe",     "title",  "log_override"};
 
 std::string assetFieldSQL(std::string_view column) {
     bool known = false;
@@ -213,6 +213,15 @@ void DatabaseNativeFields::setColorLabel(const std::optional<std::string>& label
     Database::Access access(database_);
     if (!access.isOpen()) return;
     setNativeText(access, "color_label", label, source, confirmed, assetID);
+    access.changed(TableGroup::logging, {assetID});
+}
+
+void DatabaseNativeFields::setLogOverride(const std::optional<std::string>& override,
+                                          const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return;
+    setAssetTextField(access, "log_override", override, assetID);
+    access.setMetadataUpdatedAt(database_.nowSeconds(), assetID);
     access.changed(TableGroup::logging, {assetID});
 }
 

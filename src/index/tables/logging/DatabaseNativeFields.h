@@ -38,6 +38,8 @@ public:
     void setColorLabel(const std::optional<std::string>& label, sidecar::LogSource source, bool confirmed,
                        const core::AssetID& assetID);
     // The reframe as the sidecar's JSON text (none when it cannot be encoded); no clock, no provenance.
+    // The clip's log-format override text; none stores automatic (NULL).
+    void setLogOverride(const std::optional<std::string>& override, const core::AssetID& assetID);
     void setReframe(const std::optional<sidecar::Reframe>& reframe, const core::AssetID& assetID);
     // Trimmed; blank notes are removed.
     void setNotes(const std::optional<std::string>& notes, sidecar::LogSource source, bool confirmed,
