@@ -3,10 +3,15 @@
 #include "app/shell/CrashReporter.h"
 #include "app/shell/QuillonAppDelegate.h"
 #include "app/shell/SingleInstance.h"
+#include "core/common/Log.h"
 #include "core/platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QStringList>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 int main(int argc, char** argv) {
     using namespace quillon;
@@ -36,5 +41,13 @@ int main(int argc, char** argv) {
     quillon.delegate().applicationDidFinishLaunching();
     quillon.openMainWindow();
     for (const auto& url : urls) quillon.openURL(url);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The loop ends only after the final flush and the clean-shutdown record: tearing the objects down
+    // may not hold the process up.
+    std::thread([status] {
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        core::log::warning("[app] teardown took over 10 s \u2014 exiting");
+        std::_Exit(status);
+    }).detach();
+    return status;
 }
