@@ -50,8 +50,8 @@ TEST(AssetJobJournalTest, LinesHaveSortedKeysPlainSlashesAndWholeSecondDates) {
     auto s = description("A");
     s.createdAt += 750ms;
     EXPECT_EQ(Journal::line(Journal::Enqueued{s}),
-              R"({"e":"spec","job":"A","spec":{"assetIDs":["/Volumes/A/clip 1.mov"],"createdAt":"2023-11-14T22:13:20Z",)"
-              R"("id":"A","kind":"keystone-sweep","options":{"scope":"ids"}}})");
+              R"({"e":"enqueued","enqueued":{"assetIDs":["/Volumes/A/clip 1.mov"],"createdAt":"2023-11-14T22:13:20Z",)"
+              R"("id":"A","kind":"keystone-sweep","options":{"scope":"ids"}},"job":"A"})");
     EXPECT_EQ(itemLine("A", "/x/y.mov"), R"({"asset":"/x/y.mov","e":"item","job":"A"})");
     EXPECT_EQ(endLine("A"), R"({"e":"end","job":"A"})");
 
@@ -90,8 +90,8 @@ TEST(AssetJobJournalTest, ReplayFollowsTheLinesAndSkipsWhatItCannotRead) {
          {enqueuedLine("A"), endLine("A"), enqueuedLine("A")}, {{description("A"), {}}}},
         {"damaged lines",
          {enqueuedLine("A"), R"({"e":"end"})", "plain text", std::string(Journal::kEncodingFailedLine),
-          R"({"e":"paused","job":"A"})", R"({"e":"spec","job":"S"})", R"({"e":"item","job":"A"})",
-          R"({"e":"spec","job":"A","spec":{"id":"A")", unknownKind, itemLine("U", "q"), itemLine("A", "x")},
+          R"({"e":"paused","job":"A"})", R"({"e":"enqueued","job":"S"})", R"({"e":"item","job":"A"})",
+          R"({"e":"enqueued","job":"A","enqueued":{"id":"A")", unknownKind, itemLine("U", "q"), itemLine("A", "x")},
          {{description("A"), {"x"}}}},
         {"null root path reads as none", {nullRoot}, {{description("N"), {}}}},
     };

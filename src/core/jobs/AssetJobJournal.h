@@ -18,7 +18,7 @@ namespace quillon::core {
 struct AssetJobJournal {
     static constexpr std::string_view kFileName = "ai-jobs.jsonl";
     // The stored kind (and key) of the line that records an enqueued job.
-    static constexpr const char* kEnqueuedLine = "spec";
+    static constexpr const char* kEnqueuedLine = "enqueued";
     // Written in place of a line that cannot be encoded; it names no job, so reading skips it.
     static constexpr std::string_view kEncodingFailedLine = R"line({"e":"(encoding failed)"})line";
 
