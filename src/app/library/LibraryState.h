@@ -3,6 +3,7 @@
 #include "app/library/DroppedAISuggestion.h"
 #include "app/library/KeyFlash.h"
 #include "app/library/LibraryTypes.h"
+#include "app/library/LogInspectorBatch.h"
 #include "app/library/PaletteSwitchNotice.h"
 #include "app/library/FindSubjectsRequest.h"
 #include "app/library/LogFormatGatePrompt.h"
@@ -437,6 +438,10 @@ struct LibraryState {
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;
+
+    // The log-field views' last read per clip and palette; plain state, changing it redraws nothing
+    // (untracked).
+    std::map<LogInspectorCacheKey, LogInspectorBatch> logInspectorCache;
 };
 
 } // namespace quillon::app

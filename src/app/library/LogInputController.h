@@ -132,9 +132,6 @@ private:
                               const std::vector<std::string>& from);
     void persistRejectedValues(const std::string& key, const std::vector<std::string>& values);
 
-    // The load's task side, for the clip `id` under `palette`.
-    void loadOnTask(const core::AssetID& id, const core::LogSelectorProfile& palette);
-
     Values values_;
     std::optional<index::LogKeyEngine::CodeEntry> codeEntry_;
     Suggestions suggestions_;
@@ -144,6 +141,8 @@ private:
     core::LogSelectorProfile profile_;
     std::optional<core::AssetID> assetID_;
     std::optional<SuggestContext> suggestContext_;
+    // The last write sent; each write waits for the one before, so they land in the order sent.
+    LibraryTasks::Handle lastWrite_;
 };
 
 } // namespace quillon::app

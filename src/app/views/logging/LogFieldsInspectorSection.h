@@ -2,6 +2,8 @@
 
 #include "app/library/LogInspectorBatch.h"
 #include "core/media/MediaAsset.h"
+#include "core/palette/FieldDef.h"
+#include "core/palette/LogSelectorProfile.h"
 #include "index/tables/logging/DatabaseFieldReads.h"
 #include "index/tables/logging/FieldValue.h"
 
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -57,7 +60,9 @@ public:
     static std::string orphanProvenanceNote(const std::vector<Orphan>& orphans);
 
 private:
-    void rebuildRows();
+    // Builds the rows for the palette in force unless they show it already (`force`: rebuild anyway).
+    void rebuildRows(bool force);
+    void writeField(const core::FieldDef& def, const index::FieldValue& value);
     void rebuildOrphans();
     void showValues();
     void setUnreachable(bool unreachable);
@@ -72,7 +77,8 @@ private:
     std::optional<core::AssetID> loadedID_;
     bool expanded_ = true;
     bool unreachable_ = false;
-    std::string paletteID_;
+    std::optional<core::LogSelectorProfile> palette_; // the palette the rows show
+    std::pair<std::map<std::string, std::string>, std::vector<std::string>> subjectsShown_;
 
     QToolButton* header_ = nullptr;
     QWidget* body_ = nullptr;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/palette/ModifierLayer.h"
-
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -35,8 +33,6 @@ public:
     // Takes the focus unless inactive, outside a window, already focused, or a text editor has it.
     void acquireFocusIfIdle();
 
-    // The layer of the held modifiers: Ctrl with Shift, Ctrl, Alt, Meta, Shift, else base.
-    static core::ModifierLayer layerFor(Qt::KeyboardModifiers modifiers);
     // Whether `widget` edits text (a line, text or date editor), so it keeps the focus.
     static bool editsText(const QWidget* widget);
 
