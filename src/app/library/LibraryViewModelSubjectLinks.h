@@ -4,6 +4,7 @@
 #include "core/subjects/Entity.h"
 #include "index/tables/people/AssetSubjectAppearance.h"
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,8 @@ public:
     explicit LibraryViewModelSubjectLinks(LibraryViewModel& model) : model_(model) {}
 
     static constexpr std::size_t kSuggestionLimit = 5;
+    // Requests within this time of the first one of a window are worked off together.
+    static constexpr std::chrono::milliseconds kSpanRederiveWindow{600};
 
     // The clip's subject appearances from its readable index; empty without one or on a failed read.
     std::vector<index::AssetSubjectAppearance> subjectsInClip(const core::AssetID& id);
@@ -47,6 +50,10 @@ public:
     static std::string spanRederiveKey(const std::string& entityID, const core::AssetID& assetID);
 
 private:
+    // The worker's turn: takes every queued key, so that later requests open a new window. The index
+    // derives no spans yet, so the taken pairs are not derived again and subjectSpansRevision stays.
+    std::vector<std::string> drainSpanRederives();
+
     LibraryViewModel& model_;
 };
 
