@@ -2,6 +2,7 @@
 
 #include "app/library/DroppedAISuggestion.h"
 #include "app/library/KeyFlash.h"
+#include "app/library/LibraryTasks.h"
 #include "app/library/LibraryTypes.h"
 #include "app/library/LogInspectorBatch.h"
 #include "app/library/PaletteSwitchNotice.h"
@@ -12,6 +13,7 @@
 #include "app/library/ReelRailData.h"
 #include "app/library/SmartBinEditor.h"
 #include "app/library/StoryboardTarget.h"
+#include "app/library/SubjectExamplePrompt.h"
 #include "app/library/SubjectReviewState.h"
 #include "core/common/AssetID.h"
 #include "core/library/AppMode.h"
@@ -42,6 +44,7 @@
 #include "core/projects/VaultManifest.h"
 #include "core/reels/ReelMap.h"
 #include "core/rename/RenameTemplate.h"
+#include "core/subjects/Entity.h"
 #include "core/subjects/FaceClusterSummary.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
 #include "core/timeline/KeystoneVerdict.h"
@@ -435,6 +438,15 @@ struct LibraryState {
     // clips it gave up on.
     std::int64_t sidecarWriteBackPending = 0;
     std::vector<core::FieldWriteDurability::StrandedWrite> strandedSidecarWrites;
+
+    // Subject field writes: span re-derivations still to run ("<entity id lower case>|<clip id>", untracked),
+    // the worker that drains them (untracked), the pending request to mark an example of a subject, the
+    // subject a marking adds an example to, and the clips with confirmed subject links.
+    std::set<std::string> pendingSpanRederives;
+    std::optional<LibraryTasks::Handle> spanRederiveTask;
+    std::optional<SubjectExamplePrompt> subjectExamplePrompt;
+    std::optional<core::Entity> subjectMarkPrefill;
+    AssetIDSet assetsWithConfirmedSubjects;
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;

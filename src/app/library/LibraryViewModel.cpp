@@ -37,6 +37,9 @@
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "app/library/LibraryViewModelSidecarWrites.h"
+#include "app/library/LibraryViewModelSubjectLinks.h"
+#include "app/library/LibraryViewModelSubjectMarking.h"
+#include "app/library/LibraryViewModelSubjectWrites.h"
 #include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVaultManifest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
@@ -96,6 +99,9 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
       sidecarWrites_(std::make_unique<LibraryViewModelSidecarWrites>(*this)),
+      subjectLinks_(std::make_unique<LibraryViewModelSubjectLinks>(*this)),
+      subjectMarking_(std::make_unique<LibraryViewModelSubjectMarking>(*this)),
+      subjectWrites_(std::make_unique<LibraryViewModelSubjectWrites>(*this)),
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)),

@@ -62,6 +62,9 @@ class LibraryViewModelSelection;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
 class LibraryViewModelSidecarWrites;
+class LibraryViewModelSubjectLinks;
+class LibraryViewModelSubjectMarking;
+class LibraryViewModelSubjectWrites;
 class LibraryViewModelUnmount;
 class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
@@ -274,6 +277,9 @@ public:
         profilesRevision,
         sidecarWriteBackPending,
         strandedSidecarWrites,
+        subjectExamplePrompt,
+        subjectMarkPrefill,
+        assetsWithConfirmedSubjects,
     };
     Q_ENUM(Property)
 
@@ -385,6 +391,9 @@ public:
     LibraryViewModelSidecarWrites& sidecarWrites() { return *sidecarWrites_; }
     // The sidecar write-through every edit marks; built on first use, then the same for the model's life.
     SidecarWriteThrough& sidecarWriteThrough();
+    LibraryViewModelSubjectLinks& subjectLinks() { return *subjectLinks_; }
+    LibraryViewModelSubjectMarking& subjectMarking() { return *subjectMarking_; }
+    LibraryViewModelSubjectWrites& subjectWrites() { return *subjectWrites_; }
     LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVaultManifest& vaultManifest() { return *vaultManifest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
@@ -446,6 +455,9 @@ private:
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
     std::unique_ptr<LibraryViewModelSidecarWrites> sidecarWrites_;
     std::unique_ptr<SidecarWriteThrough> sidecarWriteThrough_;
+    std::unique_ptr<LibraryViewModelSubjectLinks> subjectLinks_;
+    std::unique_ptr<LibraryViewModelSubjectMarking> subjectMarking_;
+    std::unique_ptr<LibraryViewModelSubjectWrites> subjectWrites_;
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVaultManifest> vaultManifest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;

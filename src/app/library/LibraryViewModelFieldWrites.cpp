@@ -9,6 +9,7 @@
 #include "app/library/LibraryViewModelLogInspector.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelRouting.h"
+#include "app/library/LibraryViewModelSubjectWrites.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "index/db/Database.h"
@@ -73,9 +74,11 @@ std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrites(const st
     if (kept.empty()) return {};
     index::SubjectAutoLinkSink sink;
     std::vector<core::AssetID> landed;
-    for (const auto& write : kept)
+    for (const auto& write : kept) {
         for (const auto& id : land(funnel, write, ids, sink))
             if (std::find(landed.begin(), landed.end(), id) == landed.end()) landed.push_back(id);
+        model_.subjectWrites().handleSubjectFieldWrite(write, ids);
+    }
     if (announce) bumpTagsRevision();
     return landed;
 }
@@ -88,6 +91,7 @@ std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrite(const ind
     if (kept.empty()) return {};
     index::SubjectAutoLinkSink sink;
     const auto landed = land(fieldWriteFunnel(), write, ids, sink);
+    model_.subjectWrites().handleSubjectFieldWrite(write, ids);
     bumpTagsRevision();
     return landed;
 }
