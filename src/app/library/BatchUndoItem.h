@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/common/AssetID.h"
+#include "index/tables/logging/FieldValue.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::app {
+
+// What one batch confirmation wrote to one clip, kept so that batch undo can take it back.
+struct BatchUndoItem {
+    struct Filled {
+        std::string key;
+        index::FieldValue value;
+        bool operator==(const Filled&) const = default;
+    };
+
+    core::AssetID id;
+    // The file name without extension when the record was made, and the one an apply gave the file
+    // (never set by a batch confirmation).
+    std::string oldBase;
+    std::optional<std::string> newBase;
+    // The fields written and verified, with the values written, in plan order.
+    std::vector<Filled> filled;
+
+    bool operator==(const BatchUndoItem&) const = default;
+};
+
+} // namespace quillon::app
