@@ -19,9 +19,9 @@ struct BatchConfirmOutcome {
 
     std::int64_t clips = 0;
     std::int64_t fields = 0;
-    std::vector<std::string> nothingToConfirm;
-    std::vector<Skipped> failed;
-    std::optional<std::string> blocked;
+    std::vector<std::string> nothingToConfirm{};
+    std::vector<Skipped> failed{};
+    std::optional<std::string> blocked{};
 
     bool operator==(const BatchConfirmOutcome&) const = default;
 };

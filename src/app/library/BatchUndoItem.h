@@ -18,10 +18,8 @@ struct BatchUndoItem {
     };
 
     core::AssetID id;
-    // The file name without extension when the record was made, and the one an apply gave the file
-    // (never set by a batch confirmation).
+    // The file name without extension when the record was made.
     std::string oldBase;
-    std::optional<std::string> newBase;
     // The fields written and verified, with the values written, in plan order.
     std::vector<Filled> filled;
 

@@ -99,9 +99,10 @@ public:
     void dismissLastBatchConfirm();
 
 private:
-    // The index a clip's confirmed values are read from: its write bucket, else its read index, else
-    // the primary.
-    std::shared_ptr<index::Database> valuesIndex(const core::AssetID& id);
+    // A clip's current values where its writes go: its writable index, else its read index, else the
+    // primary; none when the read fails or no index is open.
+    std::optional<std::map<std::string, index::FieldValue>> currentValues(const core::AssetID& id,
+                                                                         const core::LogSelectorProfile& profile);
     
     LibraryViewModel& model_;
 };
