@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/library/BatchConfirmOutcome.h"
+#include "app/library/BatchUndoItem.h"
 #include "app/library/DroppedAISuggestion.h"
 #include "app/library/KeyFlash.h"
 #include "app/library/LibraryTasks.h"
@@ -47,6 +49,7 @@
 #include "core/subjects/Entity.h"
 #include "core/subjects/FaceClusterSummary.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
+#include "core/suggestions/ReasoningCacheKey.h"
 #include "core/timeline/KeystoneVerdict.h"
 #include "core/timeline/MarkerColor.h"
 #include "core/transcription/TranscriberPreference.h"
@@ -55,6 +58,7 @@
 #include "index/tables/people/NumberedSubjectRow.h"
 #include "index/tables/timeline/VirtualClipRow.h"
 #include "sidecar/format/AestheticsObservation.h"
+#include "sidecar/format/ClipReasoning.h"
 #include "sidecar/format/Marker.h"
 #include "sidecar/format/Reframe.h"
 #include "sidecar/format/Segment.h"
@@ -454,6 +458,15 @@ struct LibraryState {
     // The log-field views' last read per clip and palette; plain state, changing it redraws nothing
     // (untracked).
     std::map<LogInspectorCacheKey, LogInspectorBatch> logInspectorCache;
+    // AI reasoning held in memory for this launch, and the provider that produced each (untracked).
+    std::map<core::ReasoningCacheKey, sidecar::ClipReasoning> reasoningCache;
+    std::map<core::ReasoningCacheKey, std::optional<std::string>> reasoningProviderByAsset;
+    // Batch confirmation of suggestions: the last outcome (until dismissed), whether one runs, and the
+    // undo records, oldest first (untracked), with their count (tracked).
+    std::optional<BatchConfirmOutcome> lastBatchConfirm;
+    bool confirmingSelection = false;
+    std::vector<BatchUndoItem> batchUndo;
+    std::int64_t batchUndoCount = 0;
 };
 
 } // namespace quillon::app

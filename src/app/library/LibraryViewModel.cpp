@@ -3,6 +3,7 @@
 #include "app/library/LibraryViewModelAIJournal.h"
 #include "app/library/LibraryViewModelAnnotations.h"
 #include "app/library/LibraryViewModelAssertions.h"
+#include "app/library/LibraryViewModelBatchConfirm.h"
 #include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelDerivations.h"
@@ -65,6 +66,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
       annotations_(std::make_unique<LibraryViewModelAnnotations>(*this)),
       assertions_(std::make_unique<LibraryViewModelAssertions>(*this)),
+      batchConfirm_(std::make_unique<LibraryViewModelBatchConfirm>(*this)),
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       derivations_(std::make_unique<LibraryViewModelDerivations>(*this)),

@@ -28,6 +28,7 @@ class Diagnostics;
 class LibraryViewModelAIJournal;
 class LibraryViewModelAnnotations;
 class LibraryViewModelAssertions;
+class LibraryViewModelBatchConfirm;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
@@ -280,6 +281,9 @@ public:
         subjectExamplePrompt,
         subjectMarkPrefill,
         assetsWithConfirmedSubjects,
+        lastBatchConfirm,
+        confirmingSelection,
+        batchUndoCount,
     };
     Q_ENUM(Property)
 
@@ -355,6 +359,7 @@ public:
     LibraryViewModelAIJournal& aiJournal() { return *aiJournal_; }
     LibraryViewModelAnnotations& annotations() { return *annotations_; }
     LibraryViewModelAssertions& assertions() { return *assertions_; }
+    LibraryViewModelBatchConfirm& batchConfirm() { return *batchConfirm_; }
     LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
@@ -420,6 +425,7 @@ private:
     std::unique_ptr<LibraryViewModelAIJournal> aiJournal_;
     std::unique_ptr<LibraryViewModelAnnotations> annotations_;
     std::unique_ptr<LibraryViewModelAssertions> assertions_;
+    std::unique_ptr<LibraryViewModelBatchConfirm> batchConfirm_;
     std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;
