@@ -1,5 +1,6 @@
 #include "app/library/LogInputController.h"
 
+#include "CodeTable.h"
 #include "LibraryViewModelEditsFixture.h"
 #include "app/library/LibraryViewModelFieldWrites.h"
 #include "app/library/LibraryViewModelLogInspector.h"
@@ -8,7 +9,6 @@
 #include "core/palette/BindingAction.h"
 #include "core/palette/CodeLayer.h"
 #include "core/palette/KeyBinding.h"
-#include "core/palette/LookupTable.h"
 #include "index/tables/ai/DatabaseRejectedValues.h"
 #include "index/tables/logging/DatabaseFieldReads.h"
 #include "index/tables/logging/DatabaseLogFields.h"
@@ -39,12 +39,6 @@ core::FieldDef optionField(const std::string& key, FieldKind kind, std::vector<s
 // Scene (text), action (one of three), weather (several of three), with a code layer on Alt over a
 // two-row table, "a" stamping scene 12 and "d" stamping two values on the same field.
 core::LogSelectorProfile sportsPalette() {
-    core::LookupTable::Init roster;
-    roster.id = "roster";
-    roster.name = "Roster";
-    roster.codeColumn = "no";
-    roster.valueColumn = "name";
-    roster.rows = {{{"no", "7"}, {"name", "Bob"}}, {{"no", "70"}, {"name", "Cy"}}};
     core::LogSelectorProfile::Init init;
     init.id = "sports";
     init.name = "Sports";
@@ -57,7 +51,7 @@ core::LogSelectorProfile sportsPalette() {
                                                   core::BindingAction::stamp("scene", "2")}),
                      core::KeyBinding(ModifierLayer::base, "x", core::BindingAction::stamp("nowhere", "1"))};
     init.codeLayers = {core::CodeLayer(ModifierLayer::option, "scene", "roster")};
-    init.lookupTables = {core::LookupTable(std::move(roster))};
+    init.lookupTables = {codeTable({{{"no", "7"}, {"name", "Bob"}}, {{"no", "70"}, {"name", "Cy"}}})};
     return core::LogSelectorProfile(std::move(init));
 }
 

@@ -1,10 +1,10 @@
 #include "app/views/logging/LogKeyboardCapture.h"
 
+#include "CodeTable.h"
 #include "app/library/LogInputController.h"
 #include "core/palette/BindingAction.h"
 #include "core/palette/CodeLayer.h"
 #include "core/palette/KeyBinding.h"
-#include "core/palette/LookupTable.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,18 +30,13 @@ core::FieldDef textField(const std::string& key) {
 
 // "a" stamps scene 12; Alt types a code into "player" from a one-row table.
 core::LogSelectorProfile palette() {
-    core::LookupTable::Init roster;
-    roster.id = "roster";
-    roster.codeColumn = "no";
-    roster.valueColumn = "name";
-    roster.rows = {{{"no", "7"}, {"name", "Bob"}}};
     core::LogSelectorProfile::Init init;
     init.id = "p";
     init.name = "P";
     init.fields = {textField("scene"), textField("player")};
     init.bindings = {core::KeyBinding(ModifierLayer::base, "a", core::BindingAction::stamp("scene", "12"))};
     init.codeLayers = {core::CodeLayer(ModifierLayer::option, "player", "roster")};
-    init.lookupTables = {core::LookupTable(std::move(roster))};
+    init.lookupTables = {test::codeTable({{{"no", "7"}, {"name", "Bob"}}})};
     return core::LogSelectorProfile(std::move(init));
 }
 
