@@ -93,6 +93,7 @@ LogFieldsInspectorSection::LogFieldsInspectorSection(QWidget* parent, LibraryVie
     body->setContentsMargins(0, 4, 0, 0);
     body->setSpacing(10);
     layout->addWidget(body_);
+    layout->addStretch(1);
 
     warningRow_ = new QWidget(body_);
     warningRow_->setObjectName(QStringLiteral("logFieldsUnreachable"));
@@ -249,6 +250,7 @@ void LogFieldsInspectorSection::rebuildOrphans() {
     FieldChip::setCaption(note, 0.75);
     column->addWidget(note);
     body_->layout()->addWidget(orphanSection_);
+    orphanSection_->show();
 }
 
 void LogFieldsInspectorSection::load() {
