@@ -10,6 +10,7 @@
 #include "index/tables/logging/DatabaseNativeFields.h"
 #include "index/tables/people/DatabaseEntities.h"
 
+#include <algorithm>
 #include <set>
 
 namespace quillon::app {
@@ -112,8 +113,8 @@ TEST_F(LibraryViewModelSubjectWritesTest, AWriteQueuesSpansJoinsTheCastAndRefres
         {"two clips and two names queue four pairs", subjectWrite(FieldValue::list({" ANN LEE ", "bob"})), {local, member},
          true, keys({{"e-ann", local}, {"e-bob", local}, {"e-ann", member}, {"e-bob", member}}),
          {"e-ann=Ann Lee", "e-bob=Bob"}, true},
-        {"without an active project the cast stays", subjectWrite(FieldValue::scalar("Bob")), {local}, false,
-         keys({{"e-bob", local}}), {}, true},
+        {"without an active project the cast stays", subjectWrite(FieldValue::scalar("Bob")), {local, member}, false,
+         keys({{"e-bob", local}, {"e-bob", member}}), {}, true},
         {"a cleared value names nobody", subjectWrite(FieldValue::cleared()), {local}, true, {}, {}, true},
     };
     for (const auto& c : cases) {
@@ -123,8 +124,12 @@ TEST_F(LibraryViewModelSubjectWritesTest, AWriteQueuesSpansJoinsTheCastAndRefres
         const auto revision = model->state().subjectsRevision;
         handle(c.write, c.ids);
         EXPECT_EQ(model->state().pendingSpanRederives, c.spans);
-        if (!c.spans.empty()) EXPECT_TRUE(model->state().spanRederiveTask);
-        if (c.project) EXPECT_EQ(castNames(), c.cast);
+        if (!c.spans.empty()) {
+            EXPECT_TRUE(model->state().spanRederiveTask);
+        }
+        if (c.project) {
+            EXPECT_EQ(castNames(), c.cast);
+        }
         EXPECT_EQ(model->state().subjectsRevision, revision + (c.refreshed ? 1 : 0));
         EXPECT_EQ(model->state().subjectExamplePrompt.has_value(), false) << "no prompt without a named subject on one clip";
     }
@@ -146,10 +151,12 @@ TEST_F(LibraryViewModelSubjectWritesTest, ACastJoinUpdatesTheMemberInPlaceAndKee
 }
 
 TEST_F(LibraryViewModelSubjectWritesTest, OneClipAsksForAnExampleOfTheFirstSubjectWithoutEvidenceAndClearsOnceAllHaveSome) {
+    const auto second = id(card / "A010.mp4");
     addAnchor(*primary, "a1", "e-ann", local, "positive");
     addAnchor(*primary, "a2", "e-bob", local, "negative");
-    addAnchor(*primary, "a3", "e-bob", member, "positive");
+    addAnchor(*primary, "a3", "e-bob", second, "positive");
     const SubjectExamplePrompt otherClip{"e-ball", "Ball", member, "who"};
+    castProject();
 
     // Through the palette's write path: the value lands, links Bob with no score, and asks for Bob.
     EXPECT_FALSE(model->fieldWrites().fireFieldWrite(subjectWrite(FieldValue::list({"Ann Lee", "Bob"})), {local}).empty());
@@ -163,7 +170,7 @@ TEST_F(LibraryViewModelSubjectWritesTest, OneClipAsksForAnExampleOfTheFirstSubje
 
     // Evidence for all: a request of the same clip and field is settled, others stay.
     model->mutableState().subjectExamplePrompt = SubjectExamplePrompt{"e-bob", "Bob", local, "who"};
-    addSuggestion(*primary, "e-bob", member, 0.9);
+    addSuggestion(*primary, "e-bob", second, 0.9);
     handle(subjectWrite(FieldValue::list({"Ann Lee", "Bob"})), {local});
     EXPECT_TRUE(model->state().subjectExamplePrompt) << "Bob's scored link is on another clip";
     index::Database::Access(*primary).prepare("DELETE FROM subject_links WHERE entity_id = 'e-bob'").stepDone();
@@ -229,6 +236,7 @@ TEST_F(LibraryViewModelSubjectWritesTest, RemovingASubjectClearsItsLinksNamesAnd
     defaults->setBool("Quillon.sidecar.emitXMP", true);
     addEntity(*primary, "e-ann2", "person", "Ann");
     addEntity(*own, "e-ann2", "person", "Ann");
+    model->routing().ensureAssetRow(member, own);
     auto palette = core::LogSelectorProfile(core::LogSelectorProfile::Init{
         .id = "people", .name = "People",
         .fields = {field("who", FieldKind::subject), field("team", FieldKind::players), field("lead", FieldKind::players),
@@ -272,7 +280,9 @@ TEST_F(LibraryViewModelSubjectWritesTest, RemovingASubjectClearsItsLinksNamesAnd
     EXPECT_EQ(model->state().tagsRevision, tags + 1);
     EXPECT_GT(model->state().subjectsRevision, subjects);
     EXPECT_FALSE(model->state().assetsWithConfirmedSubjects.contains(local));
-    EXPECT_EQ(pendingSidecars(), (std::vector<std::string>{local.rawValue(), member.rawValue()}));
+    Names cleared{local.rawValue(), member.rawValue()};
+    std::sort(cleared.begin(), cleared.end());
+    EXPECT_EQ(pendingSidecars(), cleared) << "cleared values reach the sidecars";
 }
 
 TEST_F(LibraryViewModelSubjectWritesTest, SpanRequestsOfOneWindowAreTakenTogetherAndALaterOneOpensANewWindow) {
@@ -292,6 +302,7 @@ TEST_F(LibraryViewModelSubjectWritesTest, SpanRequestsOfOneWindowAreTakenTogethe
 }
 
 TEST_F(LibraryViewModelSubjectWritesTest, AClipsSubjectsAndTheirDisplayOrderComeFromTheClipsOwnIndex) {
+    model->routing().ensureAssetRow(member, own);
     addEntity(*own, "e-bob", "person", "Bob");
     addEntity(*own, "e-ann", "person", "Ann Lee");
     addAnchor(*own, "b1", "e-bob", member, "positive");

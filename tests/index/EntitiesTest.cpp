@@ -4,6 +4,7 @@
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/people/DatabaseEntities.h"
 #include "index/tables/people/DatabaseRosters.h"
+#include "index/tables/people/DatabaseSubjectAnchors.h"
 #include "index/tables/people/DatabaseSubjectResolution.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <set>
+#include <unordered_set>
 
 namespace quillon::index {
 namespace {
@@ -222,6 +224,52 @@ TEST_F(EntitiesTest, TagMirrorFollowsConfirmedNamedEntities) {
     people().confirmSubjectPresence("e1", a, std::nullopt, std::nullopt);
     EXPECT_EQ(subjectTags(a), (std::set<std::string>{"subject:Anna"}));
     EXPECT_EQ(db->queryInt("SELECT COUNT(*) FROM tags WHERE source = 'user' AND tag = 'subject:Ann'"), 1);
+}
+
+TEST_F(EntitiesTest, RemovingALinkLeavesTheMirrorToItsOwnReconcile) {
+    people().upsertEntity(entity("E1", "Ann"));
+    EXPECT_EQ(people().entity("e1")->name, "Ann");
+    EXPECT_EQ(people().entity("E1")->id, "e1");
+    EXPECT_FALSE(people().entity("e9"));
+    people().confirmSubjectPresence("e1", a, std::nullopt, std::nullopt);
+    run("INSERT INTO subject_links (entity_id, asset_id, confirmed, confidence, best_t_ms, created_at, updated_at) "
+        "VALUES ('e1', ?, 0, 0.5, 0, 0, 0)",
+        {b.rawValue()});
+    EXPECT_EQ(people().assetIDsWithConfirmedSubjectLinks(), (std::unordered_set<AssetID>{a}));
+
+    EXPECT_TRUE(people().removeSubjectLink("E1", a));
+    EXPECT_FALSE(people().removeSubjectLink("e1", a)) << "nothing left to delete";
+    EXPECT_EQ(subjectTags(a), (std::set<std::string>{"subject:Ann"})) << "the delete alone keeps the tags";
+    EXPECT_TRUE(people().assetIDsWithConfirmedSubjectLinks().empty()) << "an undecided link is not confirmed";
+    EXPECT_TRUE(people().reconcileSubjectTagMirror(a));
+    EXPECT_TRUE(subjectTags(a).empty());
+    EXPECT_FALSE(people().reconcileSubjectTagMirror(a)) << "already in line";
+}
+
+TEST_F(EntitiesTest, SubjectAnchorsFilterByEntityClipAndProjectWithProposalsAndOptionalTombstones) {
+    const auto add = [&](const std::string& id, const std::string& entity, const AssetID& clip, const std::string& project,
+                         const std::string& pending, const std::string& deleted) {
+        run("INSERT INTO subject_anchors (id, entity_id, asset_id, project_id, pending, deleted, created_at, updated_at) "
+            "VALUES (?, ?, ?, NULLIF(?, ''), ?, ?, 0, 0)",
+            {id, entity, clip.rawValue(), project, pending, deleted});
+    };
+    add("a3", "e1", a, "p1", "0", "0");
+    add("a1", "e1", b, "", "1", "0");
+    add("a2", "e1", a, "", "0", "1");
+    add("a4", "e2", a, "p1", "0", "0");
+    const auto ids = [&](std::optional<std::string> entity, std::optional<AssetID> clip, std::optional<std::string> project,
+                         bool deleted) {
+        std::vector<std::string> out;
+        for (const auto& anchor : DatabaseSubjectAnchors(*db).subjectAnchors(entity, clip, project, deleted))
+            out.push_back(anchor.id + (anchor.pending ? "?" : ""));
+        return out;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(ids("E1", std::nullopt, std::nullopt, false), (Ids{"a1?", "a3"})) << "by id, proposals included";
+    EXPECT_EQ(ids("e1", std::nullopt, std::nullopt, true), (Ids{"a1?", "a2", "a3"}));
+    EXPECT_EQ(ids(std::nullopt, a, std::nullopt, false), (Ids{"a3", "a4"}));
+    EXPECT_EQ(ids("e1", a, "p1", false), (Ids{"a3"}));
+    EXPECT_EQ(ids(std::nullopt, std::nullopt, "p2", true), Ids{});
 }
 
 TEST_F(EntitiesTest, AFailedTagMirrorUndoesTheConfirmation) {
