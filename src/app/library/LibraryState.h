@@ -46,6 +46,7 @@
 #include "core/timeline/KeystoneVerdict.h"
 #include "core/timeline/MarkerColor.h"
 #include "core/transcription/TranscriberPreference.h"
+#include "index/logging/LogKeyEngine.h"
 #include "index/tables/media/FrameAnalysisRow.h"
 #include "index/tables/media/LogDetectionRow.h"
 #include "index/tables/people/NumberedSubjectRow.h"
@@ -434,6 +435,11 @@ struct LibraryState {
     // clips it gave up on.
     std::int64_t sidecarWriteBackPending = 0;
     std::vector<core::FieldWriteDurability::StrandedWrite> strandedSidecarWrites;
+
+    // The palette field the log card should scroll to (the card clears it), and the code entry being
+    // typed on the card.
+    std::optional<std::string> pendingFieldFocusKey;
+    std::optional<index::LogKeyEngine::CodeEntry> logCodeEntry;
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;

@@ -273,6 +273,8 @@ public:
         profilesRevision,
         sidecarWriteBackPending,
         strandedSidecarWrites,
+        pendingFieldFocusKey,
+        logCodeEntry,
     };
     Q_ENUM(Property)
 
