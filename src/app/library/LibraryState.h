@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/library/BatchConfirmOutcome.h"
+#include "app/library/BatchUndoItem.h"
 #include "app/library/DroppedAISuggestion.h"
 #include "app/library/KeyFlash.h"
+#include "app/library/LibraryTasks.h"
 #include "app/library/LibraryTypes.h"
+#include "app/library/LogInspectorBatch.h"
 #include "app/library/PaletteSwitchNotice.h"
 #include "app/library/FindSubjectsRequest.h"
 #include "app/library/LogFormatGatePrompt.h"
@@ -11,6 +15,7 @@
 #include "app/library/ReelRailData.h"
 #include "app/library/SmartBinEditor.h"
 #include "app/library/StoryboardTarget.h"
+#include "app/library/SubjectExamplePrompt.h"
 #include "app/library/SubjectReviewState.h"
 #include "core/common/AssetID.h"
 #include "core/library/AppMode.h"
@@ -41,8 +46,10 @@
 #include "core/projects/VaultManifest.h"
 #include "core/reels/ReelMap.h"
 #include "core/rename/RenameTemplate.h"
+#include "core/subjects/Entity.h"
 #include "core/subjects/FaceClusterSummary.h"
 #include "core/suggestions/LocalReasonerPolicy.h"
+#include "core/suggestions/ReasoningCacheKey.h"
 #include "core/timeline/KeystoneVerdict.h"
 #include "core/timeline/MarkerColor.h"
 #include "core/transcription/TranscriberPreference.h"
@@ -52,6 +59,7 @@
 #include "index/tables/people/NumberedSubjectRow.h"
 #include "index/tables/timeline/VirtualClipRow.h"
 #include "sidecar/format/AestheticsObservation.h"
+#include "sidecar/format/ClipReasoning.h"
 #include "sidecar/format/Marker.h"
 #include "sidecar/format/Reframe.h"
 #include "sidecar/format/Segment.h"
@@ -436,13 +444,35 @@ struct LibraryState {
     std::int64_t sidecarWriteBackPending = 0;
     std::vector<core::FieldWriteDurability::StrandedWrite> strandedSidecarWrites;
 
+    // Subject field writes: span re-derivations still to run ("<entity id lower case>|<clip id>", untracked),
+    // the worker that drains them (untracked), the pending request to mark an example of a subject, the
+    // subject a marking adds an example to, and the clips with confirmed subject links.
+    std::set<std::string> pendingSpanRederives;
+    std::optional<LibraryTasks::Handle> spanRederiveTask;
+    std::optional<SubjectExamplePrompt> subjectExamplePrompt;
+    std::optional<core::Entity> subjectMarkPrefill;
+    AssetIDSet assetsWithConfirmedSubjects;
+
+    // Observer of an index-first open; none by default (untracked).
+    std::function<void(const IndexFirstEvent&)> indexFirstProbe;
+
+    // The log-field views' last read per clip and palette; plain state, changing it redraws nothing
+    // (untracked).
+    std::map<LogInspectorCacheKey, LogInspectorBatch> logInspectorCache;
+    // AI reasoning held in memory for this launch, and the provider that produced each (untracked).
+    std::map<core::ReasoningCacheKey, sidecar::ClipReasoning> reasoningCache;
+    std::map<core::ReasoningCacheKey, std::optional<std::string>> reasoningProviderByAsset;
+    // Batch confirmation of suggestions: the last outcome (until dismissed), whether one runs, and the
+    // undo records, oldest first (untracked), with their count (tracked).
+    std::optional<BatchConfirmOutcome> lastBatchConfirm;
+    bool confirmingSelection = false;
+    std::vector<BatchUndoItem> batchUndo;
+    std::int64_t batchUndoCount = 0;
+
     // The palette field the log card should scroll to (the card clears it), and the code entry being
     // typed on the card.
     std::optional<std::string> pendingFieldFocusKey;
     std::optional<index::LogKeyEngine::CodeEntry> logCodeEntry;
-
-    // Observer of an index-first open; none by default (untracked).
-    std::function<void(const IndexFirstEvent&)> indexFirstProbe;
 };
 
 } // namespace quillon::app

@@ -3,6 +3,7 @@
 #include "app/library/LibraryViewModelAIJournal.h"
 #include "app/library/LibraryViewModelAnnotations.h"
 #include "app/library/LibraryViewModelAssertions.h"
+#include "app/library/LibraryViewModelBatchConfirm.h"
 #include "app/library/LibraryViewModelConsolidation.h"
 #include "app/library/LibraryViewModelContentKeys.h"
 #include "app/library/LibraryViewModelDerivations.h"
@@ -37,9 +38,13 @@
 #include "app/library/LibraryViewModelSessionCaches.h"
 #include "app/library/LibraryViewModelSidecarIngest.h"
 #include "app/library/LibraryViewModelSidecarWrites.h"
+#include "app/library/LibraryViewModelSubjectLinks.h"
+#include "app/library/LibraryViewModelSubjectMarking.h"
+#include "app/library/LibraryViewModelSubjectWrites.h"
 #include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVaultManifest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
+#include "app/library/LibraryViewModelLogInspector.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "core/common/Log.h"
@@ -61,6 +66,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       aiJournal_(std::make_unique<LibraryViewModelAIJournal>(*this)),
       annotations_(std::make_unique<LibraryViewModelAnnotations>(*this)),
       assertions_(std::make_unique<LibraryViewModelAssertions>(*this)),
+      batchConfirm_(std::make_unique<LibraryViewModelBatchConfirm>(*this)),
       consolidation_(std::make_unique<LibraryViewModelConsolidation>(*this)),
       contentKeys_(std::make_unique<LibraryViewModelContentKeys>(*this)),
       derivations_(std::make_unique<LibraryViewModelDerivations>(*this)),
@@ -95,9 +101,13 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       sessionCaches_(std::make_unique<LibraryViewModelSessionCaches>(*this)),
       sidecarIngest_(std::make_unique<LibraryViewModelSidecarIngest>(*this)),
       sidecarWrites_(std::make_unique<LibraryViewModelSidecarWrites>(*this)),
+      subjectLinks_(std::make_unique<LibraryViewModelSubjectLinks>(*this)),
+      subjectMarking_(std::make_unique<LibraryViewModelSubjectMarking>(*this)),
+      subjectWrites_(std::make_unique<LibraryViewModelSubjectWrites>(*this)),
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
-      virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
+      virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)),
+      logInspector_(std::make_unique<LibraryViewModelLogInspector>(*this)) {
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));

@@ -28,6 +28,7 @@ class Diagnostics;
 class LibraryViewModelAIJournal;
 class LibraryViewModelAnnotations;
 class LibraryViewModelAssertions;
+class LibraryViewModelBatchConfirm;
 class LibraryViewModelConsolidation;
 class LibraryViewModelContentKeys;
 class LibraryViewModelDerivations;
@@ -62,9 +63,13 @@ class LibraryViewModelSelection;
 class LibraryViewModelSessionCaches;
 class LibraryViewModelSidecarIngest;
 class LibraryViewModelSidecarWrites;
+class LibraryViewModelSubjectLinks;
+class LibraryViewModelSubjectMarking;
+class LibraryViewModelSubjectWrites;
 class LibraryViewModelUnmount;
 class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
+class LibraryViewModelLogInspector;
 class SidecarWriteThrough;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -273,6 +278,12 @@ public:
         profilesRevision,
         sidecarWriteBackPending,
         strandedSidecarWrites,
+        subjectExamplePrompt,
+        subjectMarkPrefill,
+        assetsWithConfirmedSubjects,
+        lastBatchConfirm,
+        confirmingSelection,
+        batchUndoCount,
         pendingFieldFocusKey,
         logCodeEntry,
     };
@@ -350,6 +361,7 @@ public:
     LibraryViewModelAIJournal& aiJournal() { return *aiJournal_; }
     LibraryViewModelAnnotations& annotations() { return *annotations_; }
     LibraryViewModelAssertions& assertions() { return *assertions_; }
+    LibraryViewModelBatchConfirm& batchConfirm() { return *batchConfirm_; }
     LibraryViewModelConsolidation& consolidation() { return *consolidation_; }
     LibraryViewModelContentKeys& contentKeys() { return *contentKeys_; }
     LibraryViewModelDerivations& derivations() { return *derivations_; }
@@ -386,9 +398,13 @@ public:
     LibraryViewModelSidecarWrites& sidecarWrites() { return *sidecarWrites_; }
     // The sidecar write-through every edit marks; built on first use, then the same for the model's life.
     SidecarWriteThrough& sidecarWriteThrough();
+    LibraryViewModelSubjectLinks& subjectLinks() { return *subjectLinks_; }
+    LibraryViewModelSubjectMarking& subjectMarking() { return *subjectMarking_; }
+    LibraryViewModelSubjectWrites& subjectWrites() { return *subjectWrites_; }
     LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVaultManifest& vaultManifest() { return *vaultManifest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
+    LibraryViewModelLogInspector& logInspector() { return *logInspector_; }
 
 signals:
     void changed(quillon::app::LibraryViewModel::Property property);
@@ -411,6 +427,7 @@ private:
     std::unique_ptr<LibraryViewModelAIJournal> aiJournal_;
     std::unique_ptr<LibraryViewModelAnnotations> annotations_;
     std::unique_ptr<LibraryViewModelAssertions> assertions_;
+    std::unique_ptr<LibraryViewModelBatchConfirm> batchConfirm_;
     std::unique_ptr<LibraryViewModelConsolidation> consolidation_;
     std::unique_ptr<LibraryViewModelContentKeys> contentKeys_;
     std::unique_ptr<LibraryViewModelDerivations> derivations_;
@@ -446,9 +463,13 @@ private:
     std::unique_ptr<LibraryViewModelSidecarIngest> sidecarIngest_;
     std::unique_ptr<LibraryViewModelSidecarWrites> sidecarWrites_;
     std::unique_ptr<SidecarWriteThrough> sidecarWriteThrough_;
+    std::unique_ptr<LibraryViewModelSubjectLinks> subjectLinks_;
+    std::unique_ptr<LibraryViewModelSubjectMarking> subjectMarking_;
+    std::unique_ptr<LibraryViewModelSubjectWrites> subjectWrites_;
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVaultManifest> vaultManifest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
+    std::unique_ptr<LibraryViewModelLogInspector> logInspector_;
 };
 
 } // namespace quillon::app

@@ -6,8 +6,10 @@
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelKeyboard.h"
 #include "app/library/LibraryViewModelLocations.h"
+#include "app/library/LibraryViewModelLogInspector.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelRouting.h"
+#include "app/library/LibraryViewModelSubjectWrites.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "index/db/Database.h"
@@ -72,9 +74,11 @@ std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrites(const st
     if (kept.empty()) return {};
     index::SubjectAutoLinkSink sink;
     std::vector<core::AssetID> landed;
-    for (const auto& write : kept)
+    for (const auto& write : kept) {
         for (const auto& id : land(funnel, write, ids, sink))
             if (std::find(landed.begin(), landed.end(), id) == landed.end()) landed.push_back(id);
+        model_.subjectWrites().handleSubjectFieldWrite(write, ids);
+    }
     if (announce) bumpTagsRevision();
     return landed;
 }
@@ -82,10 +86,12 @@ std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrites(const st
 std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrite(const index::FieldWrite& write,
                                                                        const std::vector<core::AssetID>& ids) {
     if (ids.empty()) return {};
+    for (const auto& id : ids) model_.logInspector().invalidateLogInspectorCache(id);
     const auto kept = guarded({write}, ids.size());
     if (kept.empty()) return {};
     index::SubjectAutoLinkSink sink;
     const auto landed = land(fieldWriteFunnel(), write, ids, sink);
+    model_.subjectWrites().handleSubjectFieldWrite(write, ids);
     bumpTagsRevision();
     return landed;
 }

@@ -9,6 +9,7 @@
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelSelection.h"
+#include "app/library/LibraryViewModelSubjectWrites.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "core/palette/DefaultLogSelectorProfiles.h"
@@ -90,8 +91,10 @@ LibraryTasks::Handle LibraryViewModelKeyboard::applyProfileCommandDigit(int digi
         bool landedAny = false;
         for (const auto& change : changes) {
             const index::FieldWrite write{change.def, change.value, sidecar::LogSource::user, true};
+            const bool landed = !funnel.write(write, targets, projectID, &sink).empty();
+            model_.subjectWrites().handleSubjectFieldWrite(write, targets);
             // Only values that landed are stamped and counted as tag uses.
-            if (funnel.write(write, targets, projectID, &sink).empty()) continue;
+            if (!landed) continue;
             landedAny = true;
             if (const auto* text = change.value.scalarText(); text && !text->empty()) texts.push_back(*text);
             if (const auto* items = change.value.listValues()) texts.insert(texts.end(), items->begin(), items->end());

@@ -372,6 +372,7 @@ void LibraryViewModelPlayhead::toggleSubjectMarkMode() {
     const auto& state = model_.state();
     if (state.subjectMarkModeActive) {
         model_.assign(&LibraryState::subjectMarkModeActive, false, Property::subjectMarkModeActive);
+        model_.assign(&LibraryState::subjectMarkPrefill, std::optional<core::Entity>(), Property::subjectMarkPrefill);
         return;
     }
     if (!state.selection || !model_.filter().filteredAssetIDSet().contains(*state.selection)) return;

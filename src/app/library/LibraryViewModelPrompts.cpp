@@ -33,6 +33,13 @@ bool paletteNameTaken(const std::vector<core::LogSelectorProfile>& palettes, con
 
 } // namespace
 
+void LibraryViewModelPrompts::markSuggestionsHandled(const core::AssetID& id) {
+    if (!model_.state().suggestedPendingIDs.contains(id)) return;
+    AssetIDSet pending = model_.state().suggestedPendingIDs;
+    pending.erase(id);
+    model_.assign(&LibraryState::suggestedPendingIDs, std::move(pending), Property::suggestedPendingIDs);
+}
+
 void LibraryViewModelPrompts::performReset(const std::vector<core::AssetID>& ids, bool abTest) {
     if (ids.empty()) return;
     AssetIDSet pending = model_.state().suggestedPendingIDs;

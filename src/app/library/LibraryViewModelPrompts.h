@@ -22,6 +22,8 @@ public:
     // Takes the clips' AI suggestions off the grid at once, then clears their stored reasoning under
     // every profile in every index that holds them and advances suggestionsRevision. Nothing for no ids.
     void performReset(const std::vector<core::AssetID>& ids, bool abTest);
+    // The user dealt with the clip's suggestions: it leaves suggestedPendingIDs (told only when it was there).
+    void markSuggestionsHandled(const core::AssetID& id);
 
     // Shows `prompt` and holds `resume` until the gate is resolved.
     void presentLogFormatGate(LogFormatGatePrompt prompt, std::function<void(const core::LogFormatGate::Choice&)> resume);

@@ -1,10 +1,13 @@
 #include "app/library/LibraryViewModelReasoning.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelAnnotations.h"
+#include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "core/common/Log.h"
 #include "core/palette/LogSelectorProfile.h"
 #include "core/suggestions/ClipSuggestion.h"
+#include "core/suggestions/ReasoningCacheKey.h"
 #include "index/db/Database.h"
 #include "index/suggest/DatabaseClipSuggestion.h"
 #include "index/tables/ai/DatabaseAIReset.h"
@@ -102,6 +105,51 @@ void LibraryViewModelReasoning::clearReasoningEverywhere(const core::AssetID& id
     if (write && write->db) clearIn(*write->db, id, profileID);
     const Handle primary = model_.tasks().onMain([&] { return model_.state().database; });
     if (primary && (!write || primary != write->db) && !primary->isReadOnly()) clearIn(*primary, id, profileID);
+}
+
+namespace {
+
+core::ReasoningCacheKey keyInForce(LibraryViewModel& model, const core::AssetID& id) {
+    return {id, model.projects().resolvedPalette(model.state().activeProjectID).id, core::TaskIntent::full};
+}
+
+} // namespace
+
+std::optional<std::string> LibraryViewModelReasoning::reasoningRationale(const core::AssetID& id) const {
+    const auto& cache = model_.state().reasoningCache;
+    const auto found = cache.find(keyInForce(model_, id));
+    return found == cache.end() ? std::nullopt : found->second.rationale;
+}
+
+std::optional<std::string> LibraryViewModelReasoning::reasoningProvider(const core::AssetID& id) const {
+    const auto& providers = model_.state().reasoningProviderByAsset;
+    const auto found = providers.find(keyInForce(model_, id));
+    return found == providers.end() ? std::nullopt : found->second;
+}
+
+LibraryTasks::Handle LibraryViewModelReasoning::reReason(const core::AssetID& id) {
+    return model_.tasks().start("reReason", [this, id](std::stop_token) {
+        auto& tasks = model_.tasks();
+        tasks.onMain([&] {
+            const auto key = keyInForce(model_, id);
+            auto& state = model_.mutableState();
+            state.reasoningCache.erase(key);
+            state.reasoningProviderByAsset.erase(key);
+            if (state.aiDroppedByAsset.contains(id)) {
+                auto dropped = state.aiDroppedByAsset;
+                dropped.erase(id);
+                model_.assign(&LibraryState::aiDroppedByAsset, std::move(dropped),
+                              LibraryViewModel::Property::aiDroppedByAsset);
+            }
+        });
+        // The palette in force is taken again: it may have changed meanwhile.
+        clearReasoningEverywhere(id, tasks.onMain([&] { return keyInForce(model_, id).profileID; }));
+        tasks.onMain([&] {
+            model_.annotations().setTagsRevision(model_.state().tagsRevision + 1);
+            model_.bump(&LibraryState::suggestionsRevision, LibraryViewModel::Property::suggestionsRevision);
+            model_.annotations().scheduleDisplayNameRefresh();
+        });
+    });
 }
 
 } // namespace quillon::app

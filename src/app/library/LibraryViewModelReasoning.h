@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/library/LibraryTasks.h"
 #include "core/common/AssetID.h"
 #include "index/tables/ai/DatabaseReasoning.h"
 
@@ -44,6 +45,16 @@ public:
                                                           const std::vector<std::string>& briefEntityNames);
     // One profile's stored reasoning, or every profile's when `profileID` is none.
     void clearReasoningEverywhere(const core::AssetID& id, const std::optional<std::string>& profileID);
+
+    // Main thread. The rationale of the clip's reasoning held in memory for the palette in force, as
+    // stored; none when there is none. Reads nothing else.
+    std::optional<std::string> reasoningRationale(const core::AssetID& id) const;
+    // Main thread. The provider recorded with the clip's reasoning held in memory for the palette in
+    // force; none when there is none or it was not recorded.
+    std::optional<std::string> reasoningProvider(const core::AssetID& id) const;
+    // Main thread: forgets the clip's reasoning of the palette in force, in memory and in every index
+    // that holds it, so that a new run reasons about the clip afresh; returns at once.
+    LibraryTasks::Handle reReason(const core::AssetID& id);
 
 private:
     LibraryViewModel& model_;

@@ -90,6 +90,7 @@ constexpr std::array kSymbols{
     SymbolIcon{"star.fill", "starred", QStyle::SP_DialogYesButton},
     SymbolIcon{"tag", "tag", QStyle::SP_FileDialogInfoView},
     SymbolIcon{"tag.fill", "tag", QStyle::SP_FileDialogInfoView},
+    SymbolIcon{"tag.slash", "tag", QStyle::SP_FileDialogInfoView},
     SymbolIcon{"trash", "user-trash", QStyle::SP_TrashIcon},
     SymbolIcon{"trash.slash", "edit-delete", QStyle::SP_DialogDiscardButton},
     SymbolIcon{"wand.and.stars", "tools-wizard", QStyle::SP_DialogYesButton},

@@ -69,6 +69,30 @@ RecognitionSignals ProjectSubject::recognitionSignals() const {
 
 // ---- merge -----------------------------------------------------------------------------------------
 
+std::vector<ProjectSubject> ProjectSubject::upsert(std::vector<ProjectSubject> cast, std::string_view uid,
+                                                   const std::string& name, const std::string& kind,
+                                                   const std::string& recognitionMode,
+                                                   const std::vector<std::string>& aliases,
+                                                   const std::optional<JerseyBinding>& jerseyBinding,
+                                                   const std::vector<ProjectSubjectAnchor>& anchors, UnixTime at) {
+    const auto found = std::find_if(cast.begin(), cast.end(), [&](const ProjectSubject& s) { return s.id == uid; });
+    if (found == cast.end()) {
+        cast.emplace_back(uid, kind, name, recognitionMode, jerseyBinding, aliases, anchors, false, at, at);
+        return cast;
+    }
+    found->name = name;
+    found->kind = kind;
+    if (!recognitionMode.empty()) found->recognitionMode = recognitionMode;
+    if (jerseyBinding) found->jerseyBinding = jerseyBinding;
+    for (const auto& alias : aliases)
+        if (std::find(found->aliases.begin(), found->aliases.end(), alias) == found->aliases.end())
+            found->aliases.push_back(alias);
+    found->anchors = mergedAnchors(found->anchors, anchors);
+    found->deleted = false;
+    found->updatedAt = at;
+    return cast;
+}
+
 std::vector<ProjectSubjectAnchor> ProjectSubject::mergedAnchors(const std::vector<ProjectSubjectAnchor>& a,
                                                                 const std::vector<ProjectSubjectAnchor>& b) {
     const auto text = [](const ProjectSubjectAnchor& x) {

@@ -51,6 +51,16 @@ struct ProjectSubject {
     static std::vector<ProjectSubjectAnchor> mergedAnchors(const std::vector<ProjectSubjectAnchor>& a,
                                                            const std::vector<ProjectSubjectAnchor>& b);
 
+    // The cast with the subject `uid` inserted, or updated in place: name and kind set, the mode only
+    // when not empty, the binding only when given, new aliases appended, anchors merged, revived and
+    // stamped `at` (id and createdAt kept). A new subject takes the lower-cased id and `at` as both stamps.
+    static std::vector<ProjectSubject> upsert(std::vector<ProjectSubject> cast, std::string_view uid,
+                                              const std::string& name, const std::string& kind,
+                                              const std::string& recognitionMode,
+                                              const std::vector<std::string>& aliases,
+                                              const std::optional<JerseyBinding>& jerseyBinding,
+                                              const std::vector<ProjectSubjectAnchor>& anchors, UnixTime at);
+
     bool operator==(const ProjectSubject&) const = default;
 };
 

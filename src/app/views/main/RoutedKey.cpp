@@ -1,5 +1,6 @@
 #include "app/views/main/RoutedKey.h"
 
+#include "app/library/LogInputController.h"
 #include "index/logging/LogKeyEngine.h"
 
 #include <QKeyEvent>
@@ -36,20 +37,6 @@ std::string textIgnoringCommandModifiers(const QKeyEvent& event, bool commandHel
     return QString(shift ? c.toUpper() : c.toLower()).toStdString();
 }
 
-index::LogKeyEvent logKeyEvent(const QKeyEvent& event, const std::string& chars, bool keypad) {
-    const int key = event.key();
-    index::LogKeyEvent out = index::LogKeyEvent::text(chars);
-    if (key == Qt::Key_Space)
-        out.key = index::LogKeyEvent::Key::space;
-    else if (key == Qt::Key_End)
-        out.key = index::LogKeyEvent::Key::end;
-    else if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        out.key = keypad ? index::LogKeyEvent::Key::keypad : index::LogKeyEvent::Key::digitRow;
-        out.digit = static_cast<char>('0' + (key - Qt::Key_0));
-    }
-    return out;
-}
-
 } // namespace
 
 core::ModifierLayer RoutedKey::layerOf(bool shift, bool command, bool option, bool control) {
@@ -73,7 +60,7 @@ RoutedKey RoutedKey::from(const QKeyEvent& event) {
         textIgnoringCommandModifiers(event, key.command || key.option || key.control, key.shift);
     key.layer = layerOf(key.shift, key.command, key.option, key.control);
     key.token = index::LogKeyEngine::bindingToken(
-        logKeyEvent(event, key.charactersIgnoringModifiers, mods.testFlag(Qt::KeypadModifier)));
+        LogInputController::keyEvent(event.key(), key.charactersIgnoringModifiers, mods.testFlag(Qt::KeypadModifier)));
     return key;
 }
 

@@ -289,6 +289,29 @@ DatabaseSelectionReads::subjectProminenceInputs(const core::AssetID& assetID, co
     return subjectProminenceInputs(access, assetID, profileID, entities ? *entities : liveEntities(access));
 }
 
+std::vector<std::string> DatabaseSelectionReads::orderedSubjectDisplayNames(Database::Access& access,
+                                                                           const core::AssetID& assetID,
+                                                                           const std::string& profileID,
+                                                                           const std::vector<std::string>& names,
+                                                                           const std::vector<core::Entity>& entities) {
+    if (names.empty()) return {};
+    const auto inputs = subjectProminenceInputs(access, assetID, profileID, entities);
+    if (inputs.empty()) return names;
+    const auto scores = core::SubjectProminence::displayOrder(inputs, clipDurationMs(access, assetID), 1);
+    return core::SubjectProminence::reorder(names, scores);
+}
+
+std::vector<std::string>
+DatabaseSelectionReads::orderedSubjectDisplayNames(const core::AssetID& assetID, const std::string& profileID,
+                                                   const std::vector<std::string>& names,
+                                                   const std::optional<std::vector<core::Entity>>& entities) {
+    if (names.empty()) return {};
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    return orderedSubjectDisplayNames(access, assetID, profileID, names,
+                                      entities ? *entities : DatabaseEntities::entities(access, false));
+}
+
 // --- the batches ----------------------------------------------------------------------------------
 
 DatabaseSelectionReads::ClipDetailRecallBatch
@@ -339,10 +362,7 @@ DatabaseSelectionReads::subjectDisplayOrder(Database::Access& access, const core
     if (names.empty()) return {};
     auto ordered = IndexReadHealth::shared().noting("logInspectorRead.subjectDisplayOrder", [&] {
         // Entities that cannot be read fail the ordering (recorded), never rank without them.
-        const auto inputs = subjectProminenceInputs(access, assetID, profile.id, DatabaseEntities::entities(access, false));
-        if (inputs.empty()) return names;
-        const auto scores = core::SubjectProminence::displayOrder(inputs, clipDurationMs(access, assetID), 1);
-        return core::SubjectProminence::reorder(names, scores);
+        return orderedSubjectDisplayNames(access, assetID, profile.id, names, DatabaseEntities::entities(access, false));
     });
     return ordered ? std::move(*ordered) : names;
 }

@@ -75,6 +75,12 @@ public:
                             const std::optional<std::vector<core::Entity>>& entities);
     // 0 without a row or a duration, or when closed. Throws on a failed read.
     std::int64_t clipDurationMs(const core::AssetID& assetID);
+    // The names, most prominent subject of the clip first; unchanged when the clip has no subject
+    // evidence. `entities` none: the index's live entities. Empty for no names or when closed. Throws
+    // on a failed read.
+    std::vector<std::string> orderedSubjectDisplayNames(const core::AssetID& assetID, const std::string& profileID,
+                                                        const std::vector<std::string>& names,
+                                                        const std::optional<std::vector<core::Entity>>& entities);
     // Each under the index's lock, so all parts see one state of the index. Neither passes an error on:
     // a failed part is recorded in IndexReadHealth under its site name and stays empty; a closed index
     // gives the empty batch.
@@ -97,6 +103,10 @@ private:
     subjectProminenceInputs(Database::Access& access, const core::AssetID& assetID,
                             const std::string& profileID, const std::vector<core::Entity>& entities);
     static std::int64_t clipDurationMs(Database::Access& access, const core::AssetID& assetID);
+    static std::vector<std::string> orderedSubjectDisplayNames(Database::Access& access, const core::AssetID& assetID,
+                                                               const std::string& profileID,
+                                                               const std::vector<std::string>& names,
+                                                               const std::vector<core::Entity>& entities);
     // The stored names of the profile's first subject field, ordered by prominence; stored order when a
     // read fails (recorded).
     static std::vector<std::string> subjectDisplayOrder(Database::Access& access,

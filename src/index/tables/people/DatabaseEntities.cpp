@@ -102,6 +102,15 @@ std::vector<core::Entity> DatabaseEntities::entities(bool includeDeleted) {
     return entities(access, includeDeleted);
 }
 
+std::optional<core::Entity> DatabaseEntities::entity(std::string_view id) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return std::nullopt;
+    Statement statement = access.prepare(std::string(kEntityColumns) + " WHERE id = ?");
+    statement.bindText(1, core::text::lowercased(id));
+    if (!statement.step()) return std::nullopt;
+    return entityRow(statement);
+}
+
 void DatabaseEntities::writeEntity(Database::Access& access, const core::Entity& entity) {
     std::optional<std::string> aliases;
     if (!entity.aliases.empty()) {
@@ -240,6 +249,45 @@ bool DatabaseEntities::reconcileSubjectTagMirror(Database::Access& access, const
     }
     access.setMetadataUpdatedAt(access.database().nowSeconds(), assetID);
     return true;
+}
+
+bool DatabaseEntities::removeSubjectLink(std::string_view entityID, const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
+    sqlite3* db = access.connection("removeSubjectLink");
+    Statement statement = access.prepare("DELETE FROM subject_links WHERE entity_id = ? AND asset_id = ?");
+    statement.bindText(1, core::text::lowercased(entityID));
+    statement.bindText(2, assetID.rawValue());
+    statement.stepDone();
+    const bool removed = sqlite3_changes(db) > 0;
+    if (removed) access.changed(TableGroup::people, {assetID});
+    return removed;
+}
+
+bool DatabaseEntities::reconcileSubjectTagMirror(const core::AssetID& assetID) {
+    Database::Access access(database_);
+    if (!access.isOpen()) return false;
+    sqlite3* db = access.connection("reconcileSubjectTagMirror");
+    if (!sqlite3_get_autocommit(db)) {
+        const bool changed = reconcileSubjectTagMirror(access, assetID);
+        if (changed) access.changed(TableGroup::people, {assetID});
+        return changed;
+    }
+    Transaction transaction(db);
+    const bool changed = reconcileSubjectTagMirror(access, assetID);
+    transaction.commit();
+    if (changed) access.changed(TableGroup::people, {assetID});
+    return changed;
+}
+
+std::unordered_set<core::AssetID> DatabaseEntities::assetIDsWithConfirmedSubjectLinks() {
+    Database::Access access(database_);
+    if (!access.isOpen()) return {};
+    Statement statement = access.prepare("SELECT DISTINCT asset_id FROM subject_links WHERE confirmed = 1");
+    std::unordered_set<core::AssetID> out;
+    while (statement.step())
+        if (!statement.isNull(0)) out.insert(core::AssetID(statement.text(0)));
+    return out;
 }
 
 std::vector<SubjectLink> DatabaseEntities::subjectLinks(Database::Access& access, std::string_view entityID,

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quillon::index {
@@ -42,6 +43,8 @@ public:
 
     // Every entity ordered by id, tombstones only with includeDeleted. Empty when closed.
     std::vector<core::Entity> entities(bool includeDeleted);
+    // The entity (tombstones included) whose id is the lower-cased id; none when closed.
+    std::optional<core::Entity> entity(std::string_view id);
     // Inserts or wholly replaces the entity's row, then bumps the roster generation.
     void upsertEntity(const core::Entity& entity);
     // Makes the (entity, clip) link confirmed whatever its state (a new row: confidence 0, best frame
@@ -50,6 +53,14 @@ public:
     bool confirmSubjectPresence(std::string_view entityID, const core::AssetID& assetID,
                                 std::optional<std::int64_t> bestTMs,
                                 const std::optional<std::string>& projectID);
+    // Deletes the (entity, clip) link; the tag mirror is the caller's. True when a row went; false when
+    // closed.
+    bool removeSubjectLink(std::string_view entityID, const core::AssetID& assetID);
+    // The clip's tags of source "subject" become "subject:<name>" of every confirmed, live, named entity.
+    // True when the tags changed; false when closed.
+    bool reconcileSubjectTagMirror(const core::AssetID& assetID);
+    // Clips with at least one confirmed link. Empty when closed.
+    std::unordered_set<core::AssetID> assetIDsWithConfirmedSubjectLinks();
     // The entity's links (of one project when given; undecided ones only when asked), by confidence
     // descending, then clip id. Empty when closed.
     std::vector<SubjectLink> subjectLinks(std::string_view entityID,
@@ -88,9 +99,10 @@ public:
     static std::vector<NumberedSubjectRow> numberedSubjects(Database::Access& access,
                                                             const core::AssetID& assetID);
 
-private:
-    // The clip's tags of source "subject" become "subject:<name>" of every confirmed, live, named entity.
+    // The tag mirror inside the caller's transaction. The index must be open.
     static bool reconcileSubjectTagMirror(Database::Access& access, const core::AssetID& assetID);
+
+private:
 
     Database& database_;
 };

@@ -1,0 +1,65 @@
+#include "app/library/LibraryViewModelLogInspector.h"
+
+#include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelProjects.h"
+#include "app/library/LibraryViewModelRouting.h"
+#include "index/tables/logging/DatabaseSelectionReads.h"
+
+#include <QString>
+
+#include <iterator>
+
+namespace quillon::app {
+
+namespace {
+
+// The first entity per lower-cased name among the named appearances, in the order received.
+std::map<std::string, std::string>
+entityByLowerName(const std::vector<index::AssetSubjectAppearance>& appearances) {
+    std::map<std::string, std::string> byName;
+    for (const auto& appearance : appearances) {
+        if (!appearance.name) continue;
+        byName.try_emplace(QString::fromStdString(*appearance.name).toLower().toStdString(), appearance.entityID);
+    }
+    return byName;
+}
+
+} // namespace
+
+core::LogSelectorProfile
+LibraryViewModelLogInspector::paletteOrInForce(const std::optional<core::LogSelectorProfile>& profile) const {
+    if (profile) return *profile;
+    return model_.tasks().onMain([this] { return model_.projects().resolvedPalette(model_.state().activeProjectID); });
+}
+
+std::optional<LogInspectorBatch>
+LibraryViewModelLogInspector::cachedLogInspectorBatch(const core::AssetID& assetID,
+                                                      const std::optional<core::LogSelectorProfile>& profile) {
+    const auto& cache = model_.state().logInspectorCache;
+    const auto entry = cache.find({assetID, paletteOrInForce(profile).id});
+    if (entry == cache.end()) return std::nullopt;
+    return entry->second;
+}
+
+LogInspectorLoad LibraryViewModelLogInspector::loadLogInspectorBatch(const core::AssetID& assetID,
+                                                                     const std::optional<core::LogSelectorProfile>& profile) {
+    const auto palette = paletteOrInForce(profile);
+    const auto routed = model_.routing().resolveReadDatabase(assetID);
+    if (!routed || !routed->db) return LogInspectorLoad::unreachable();
+    const auto read = useRouted(*routed, [&](index::Database& db) {
+        return index::DatabaseSelectionReads(db).logInspectorRead(palette, assetID);
+    });
+    LogInspectorBatch batch{read.values, entityByLowerName(read.confirmedSubjects), read.subjectDisplayOrder,
+                            read.orphans};
+    model_.tasks().onMain([&] { model_.mutableState().logInspectorCache[{assetID, palette.id}] = batch; });
+    return LogInspectorLoad::loaded(std::move(batch));
+}
+
+void LibraryViewModelLogInspector::invalidateLogInspectorCache(const core::AssetID& assetID) {
+    model_.tasks().onMain([&] {
+        std::erase_if(model_.mutableState().logInspectorCache,
+                      [&](const auto& entry) { return entry.first.asset == assetID; });
+    });
+}
+
+} // namespace quillon::app
