@@ -9,6 +9,7 @@
 #include "app/library/LogInputController.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/views/logging/CommitTextField.h"
+#include "app/views/logging/LogCardText.h"
 #include "app/views/logging/ProfileFieldRow.h"
 #include "core/palette/DefaultLogSelectorProfiles.h"
 #include "index/tables/ai/DatabaseReasoning.h"
@@ -65,6 +66,12 @@ protected:
         model->mutableState().logProfiles = {fieldPalette("Match", many),
                                              fieldPalette("Training", {def("drill", FieldKind::text)})};
         model->preferences().setActiveLogProfile("match");
+        // The palette's fields belong to a project: logging needs an active one.
+        core::ClipProject::Init project;
+        project.id = "p1";
+        project.name = "Derby";
+        model->mutableState().projects.emplace("p1", core::ClipProject(project));
+        model->mutableState().activeProjectID = "p1";
     }
     void TearDown() override {
         window.reset();
@@ -142,15 +149,16 @@ TEST_F(LogCardViewTest, ATypedValueLandsInTheClipsIndexMarksItsSidecarAndTurnsTh
     type("action", "tackle");
     ASSERT_TRUE(pumpUntil([&] { return stored(*primary, local, "action") == "tackle"; }));
     EXPECT_EQ(stored(*primary, second, "action"), std::nullopt) << "the edit reached only the card's clip";
-    EXPECT_EQ(pendingSidecars(), std::vector<std::string>{local.rawValue()});
+    ASSERT_TRUE(pumpUntil([&] { return shown("pendingRow"); })) << "the clip waits for its sidecar";
+    EXPECT_EQ(model->state().sidecarWriteBackPending, 1);
     ASSERT_TRUE(pumpUntil([&] { return textOf("statusPill") == "Logged"; }));
     EXPECT_TRUE(find<QLabel>("statusPill")->property("logged").toBool());
-    ASSERT_TRUE(shown("pendingRow"));
     EXPECT_EQ(textOf("pendingText"),
               "Writing 1 clip to disk \u2014 this finishes in the background, even if you leave this tab.");
     EXPECT_FALSE(shown("strandedBox"));
 
     const auto json = sidecar::SidecarPaths::quillJSONURL(local.rawValue());
+    ASSERT_TRUE(breadcrumbWritten("write-through sidecar \u2014 A002.mov"));
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(json) && slurp(json).find("tackle") != std::string::npos; }));
     ASSERT_TRUE(pumpUntil([&] { return !shown("writeBackStatus"); })) << "written: the status shows nothing";
 }
@@ -239,12 +247,12 @@ TEST_F(LogCardViewTest, ThePickerSwitchesThePaletteOnlyByAPersonsChoiceAndAProje
 
     // A project with its own palette owns it: the picker is locked and names the project.
     core::ClipProject::Init init;
-    init.id = "p1";
+    init.id = "p2";
     init.name = "Cup Final";
     core::ClipProject project(std::move(init));
     project.palette = fieldPalette("Final", {def("action", FieldKind::text)});
-    model->mutableState().projects.emplace("p1", project);
-    model->assign(&LibraryState::activeProjectID, std::optional<std::string>("p1"), LibraryViewModel::Property::activeProjectID);
+    model->mutableState().projects.emplace("p2", project);
+    model->assign(&LibraryState::activeProjectID, std::optional<std::string>("p2"), LibraryViewModel::Property::activeProjectID);
     EXPECT_FALSE(picker->isEnabled());
     EXPECT_DOUBLE_EQ(qobject_cast<QGraphicsOpacityEffect*>(picker->graphicsEffect())->opacity(), 0.55) << "dimmed";
     EXPECT_EQ(picker->toolTip(), "Palette set by project \u201CCup Final\u201D \u2014 the project owns its palette. Detach or change it from "
