@@ -53,6 +53,7 @@
 #include "core/timeline/KeystoneVerdict.h"
 #include "core/timeline/MarkerColor.h"
 #include "core/transcription/TranscriberPreference.h"
+#include "index/logging/LogKeyEngine.h"
 #include "index/tables/media/FrameAnalysisRow.h"
 #include "index/tables/media/LogDetectionRow.h"
 #include "index/tables/people/NumberedSubjectRow.h"
@@ -467,6 +468,11 @@ struct LibraryState {
     bool confirmingSelection = false;
     std::vector<BatchUndoItem> batchUndo;
     std::int64_t batchUndoCount = 0;
+
+    // The palette field the log card should scroll to (the card clears it), and the code entry being
+    // typed on the card.
+    std::optional<std::string> pendingFieldFocusKey;
+    std::optional<index::LogKeyEngine::CodeEntry> logCodeEntry;
 };
 
 } // namespace quillon::app

@@ -284,6 +284,8 @@ public:
         lastBatchConfirm,
         confirmingSelection,
         batchUndoCount,
+        pendingFieldFocusKey,
+        logCodeEntry,
     };
     Q_ENUM(Property)
 

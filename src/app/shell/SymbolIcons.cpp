@@ -16,6 +16,7 @@ struct SymbolIcon {
 };
 
 constexpr std::array kSymbols{
+    SymbolIcon{"arrow.clockwise", "view-refresh", QStyle::SP_BrowserReload},
     SymbolIcon{"arrow.counterclockwise", "edit-undo", QStyle::SP_BrowserReload},
     SymbolIcon{"arrow.counterclockwise.circle", "view-refresh", QStyle::SP_BrowserReload},
     SymbolIcon{"arrow.right.to.line.compact", "go-last", QStyle::SP_MediaSkipForward},
@@ -28,6 +29,7 @@ constexpr std::array kSymbols{
     SymbolIcon{"camera.aperture", "camera-photo", QStyle::SP_FileIcon},
     SymbolIcon{"checkmark", "dialog-ok", QStyle::SP_DialogApplyButton},
     SymbolIcon{"checkmark.circle", "dialog-ok", QStyle::SP_DialogApplyButton},
+    SymbolIcon{"checkmark.circle.fill", "dialog-ok", QStyle::SP_DialogApplyButton},
     SymbolIcon{"checkmark.rectangle.stack.fill", "dialog-ok", QStyle::SP_DialogApplyButton},
     SymbolIcon{"checkmark.seal.fill", "emblem-default", QStyle::SP_DialogApplyButton},
     SymbolIcon{"circle.fill", "media-record", QStyle::SP_DialogNoButton},
@@ -83,6 +85,7 @@ constexpr std::array kSymbols{
     SymbolIcon{"square.and.arrow.up.on.square", "document-export", QStyle::SP_DialogSaveButton},
     SymbolIcon{"square.on.square", "edit-copy", QStyle::SP_FileDialogNewFolder},
     SymbolIcon{"square.on.square.dashed", "edit-copy", QStyle::SP_FileDialogNewFolder},
+    SymbolIcon{"square.stack.3d.down.right.fill", "edit-select-all", QStyle::SP_FileDialogListView},
     SymbolIcon{"star", "non-starred", QStyle::SP_DialogNoButton},
     SymbolIcon{"star.fill", "starred", QStyle::SP_DialogYesButton},
     SymbolIcon{"tag", "tag", QStyle::SP_FileDialogInfoView},

@@ -33,6 +33,16 @@ void FieldControl::setValue(const FieldValue& value) {
     refresh();
 }
 
+QVBoxLayout* FieldControl::flowColumn(QWidget*& flow, FlowLayout*& flowLayout, int spacing) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    flowLayout = FlowLayout::inNewWidget(this, 4);
+    flow = flowLayout->parentWidget();
+    column->addWidget(flow);
+    return column;
+}
+
 namespace {
 
 QString qs(const std::string& text) {
@@ -217,12 +227,7 @@ class TokenControl : public FieldControl {
 public:
     TokenControl(QWidget* parent, Context context, const QColor& tint, bool allowAdd)
         : FieldControl(parent, std::move(context)), tint_(tint), allowAdd_(allowAdd) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
-        flowLayout_ = FlowLayout::inNewWidget(this, 4);
-        flow_ = flowLayout_->parentWidget();
-        column->addWidget(flow_);
+        QVBoxLayout* column = flowColumn(flow_, flowLayout_);
         none_ = placeholderLabel(this, QStringLiteral("None"));
         column->addWidget(none_);
         if (allowAdd) {
@@ -260,11 +265,7 @@ class OptionChipsControl : public FieldControl {
 public:
     OptionChipsControl(QWidget* parent, Context context, bool multiple)
         : FieldControl(parent, std::move(context)), multiple_(multiple) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        flowLayout_ = FlowLayout::inNewWidget(this, 4);
-        flow_ = flowLayout_->parentWidget();
-        column->addWidget(flow_);
+        QVBoxLayout* column = flowColumn(flow_, flowLayout_, -1);
         none_ = placeholderLabel(this, QStringLiteral("No options"));
         column->addWidget(none_);
         if (context_.addOptionChip) context_.addOptionChip->setParent(flow_);

@@ -8,10 +8,14 @@
 #include <functional>
 #include <memory>
 
+class QVBoxLayout;
+
 namespace quillon::app {
 
 // The control of one field kind inside a field row. It draws only from the value it was last given and
 // writes only through `write`; setting a value never writes.
+class FlowLayout;
+
 class FieldControl : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +41,9 @@ protected:
     void write(const index::FieldValue& value) const {
         if (context_.write) context_.write(value);
     }
+    // Lays the control out as a column without margins (`spacing` apart; negative: the style's) whose first
+    // item is a flow of chips 4 apart; `flow` and `flowLayout` receive the flow's widget and layout.
+    QVBoxLayout* flowColumn(QWidget*& flow, FlowLayout*& flowLayout, int spacing = 6);
 
     Context context_;
 

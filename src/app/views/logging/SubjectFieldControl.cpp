@@ -14,12 +14,7 @@ using Values = SubjectFieldValues;
 
 SubjectFieldControl::SubjectFieldControl(QWidget* parent, Context context, Subjects subjects)
     : FieldControl(parent, std::move(context)), subjects_(std::move(subjects)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    flowLayout_ = FlowLayout::inNewWidget(this, 4);
-    flow_ = flowLayout_->parentWidget();
-    column->addWidget(flow_);
+    QVBoxLayout* column = flowColumn(flow_, flowLayout_);
     addField_ = new SubjectAddField(this, subjects_.suggest, [this](const std::vector<std::string>& names) {
         if (auto next = Values::adding(value(), names)) write(*next);
     });
