@@ -60,10 +60,13 @@ protected:
 };
 
 TEST_F(LibraryViewModelDisplayNamesTest, TurningLoggedNamesOnFillsThemAfterTheQuietPeriodAndOffEmptiesThemAtOnce) {
+    EXPECT_FALSE(model->annotations().hasPendingDisplayNameRefresh());
     model->preferences().set(&LibraryState::showLoggedNames, true);
     EXPECT_EQ(defaults->boolean("Quillon.showLoggedNames"), true);
     EXPECT_EQ(names(), Names{}) << "nothing before the quiet period";
+    EXPECT_TRUE(model->annotations().hasPendingDisplayNameRefresh());
     ASSERT_TRUE(namesBecome({{mov, "Take 0.mov"}}));
+    EXPECT_TRUE(pumpUntil([&] { return !model->annotations().hasPendingDisplayNameRefresh(); }, 10));
 
     model->preferences().set(&LibraryState::showLoggedNames, false);
     EXPECT_EQ(names(), Names{}) << "emptied at once";
@@ -72,6 +75,7 @@ TEST_F(LibraryViewModelDisplayNamesTest, TurningLoggedNamesOnFillsThemAfterTheQu
     // A refresh pending when the switch goes off assigns nothing.
     model->preferences().set(&LibraryState::showLoggedNames, true);
     model->preferences().set(&LibraryState::showLoggedNames, false);
+    EXPECT_FALSE(model->annotations().hasPendingDisplayNameRefresh());
     settle();
     EXPECT_EQ(names(), Names{});
 }

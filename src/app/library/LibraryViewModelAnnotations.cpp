@@ -63,6 +63,10 @@ void LibraryViewModelAnnotations::refreshUserAnnotations(std::int64_t request) {
     });
 }
 
+bool LibraryViewModelAnnotations::hasPendingDisplayNameRefresh() const {
+    return displayNameQuiet_.isActive() || !displayNameRefreshTask_.isFinished();
+}
+
 void LibraryViewModelAnnotations::refreshDisplayNames(std::int64_t request) {
     const LibraryState& state = model_.state();
     const auto db = state.database;

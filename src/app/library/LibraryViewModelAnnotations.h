@@ -36,6 +36,8 @@ public:
     // was made for the same switch, revisions and clips in the same order; a newer request, a changed
     // index or a failure leaves the names as they are.
     void scheduleDisplayNameRefresh();
+    // Whether a display-name refresh is waiting for its quiet period or composing.
+    bool hasPendingDisplayNameRefresh() const;
 
 private:
     // What a composition of display names depends on.
