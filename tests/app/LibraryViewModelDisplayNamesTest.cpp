@@ -125,6 +125,15 @@ TEST_F(LibraryViewModelDisplayNamesTest, SettingTheTagsRevisionToItsValueSchedul
     EXPECT_EQ(notificationsOf(spy, Property::tagsRevision), 0);
 }
 
+TEST_F(LibraryViewModelDisplayNamesTest, AnotherActivePaletteNamesTheClipsWithItsTemplate) {
+    model->mutableState().logProfiles.push_back(core::LogSelectorProfile(
+        core::LogSelectorProfile::Init{.id = "tagged", .name = "Tagged", .displayNameTemplate = "{title}-{original}"}));
+    model->preferences().set(&LibraryState::showLoggedNames, true);
+    ASSERT_TRUE(namesBecome({{mov, "Take 0.mov"}}));
+    model->preferences().setActiveLogProfile("tagged");
+    ASSERT_TRUE(namesBecome({{mov, "Take 0-A002.mov"}}));
+}
+
 TEST_F(LibraryViewModelDisplayNamesTest, WithoutAnOpenIndexNothingChanges) {
     model->preferences().set(&LibraryState::showLoggedNames, true);
     ASSERT_TRUE(namesBecome({{mov, "Take 0.mov"}}));

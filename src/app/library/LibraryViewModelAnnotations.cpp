@@ -18,6 +18,10 @@ LibraryViewModelAnnotations::LibraryViewModelAnnotations(LibraryViewModel& model
     displayNameQuiet_.setTimerType(Qt::PreciseTimer);
     displayNameQuiet_.setInterval(kQuietMs);
     QObject::connect(&displayNameQuiet_, &QTimer::timeout, &model_, [this] { refreshDisplayNames(displayNameRequest_); });
+    // Another palette in force names the clips anew.
+    QObject::connect(&model_, &LibraryViewModel::changed, &displayNameQuiet_, [this](LibraryViewModel::Property property) {
+        if (property == LibraryViewModel::Property::profilesRevision) scheduleDisplayNameRefresh();
+    });
 }
 
 LibraryViewModelAnnotations::~LibraryViewModelAnnotations() = default;

@@ -34,7 +34,7 @@ public:
     // With logged names off, empties the display names at once. With them on, composes the names of the
     // grid's clips with the palette in force 0.25 s after the last request, unless the last composition
     // was made for the same switch, revisions and clips in the same order; a newer request, a changed
-    // index or a failure leaves the names as they are.
+    // index or a failure leaves the names as they are. Also runs on every change of profilesRevision.
     void scheduleDisplayNameRefresh();
     // Whether a display-name refresh is waiting for its quiet period or composing.
     bool hasPendingDisplayNameRefresh() const;
