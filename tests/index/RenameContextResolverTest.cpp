@@ -147,7 +147,8 @@ TEST_F(RenameContextResolverTest, HydratesConfirmedValuesTitleTagsFragmentAndStr
     EXPECT_TRUE(testing::recordedSites().empty());
 
     // The composed name writes the subjects, so the description drops their names.
-    confirm(a, "desc", {"Ana scores with Player One"});
+    logFieldRows().setLogField("desc", "Ana scores with Player One", LogSource::user, std::nullopt, true,
+                               std::string("p"), a);
     const auto names = RenameContextResolver::composedDisplayNames(
         assets, palette(fields, "  {f:cast}_{title}_{ai_description}  "), *db);
     EXPECT_EQ(names, (Names{{a, "Player One-Ana_Kick_scores.mov"}})) << "b renders empty: no name";
