@@ -12,6 +12,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quillon::app::test {
 namespace {
@@ -108,10 +109,10 @@ TEST_F(LibraryViewModelDisplayNamesTest, AnUnchangedGridAndRevisionsReuseTheLast
     EXPECT_EQ(names(), (Names{{mov, "Take 0.mov"}}));
     EXPECT_EQ(notificationsOf(spy, Property::displayNameByAssetID), 0);
 
-    // Another order of the grid's clips is another epoch.
-    model->preferences().set(&LibraryState::sortAscending, !model->state().sortAscending);
+    // Other clips in the grid are another epoch.
+    model->filter().setSearchHits(std::unordered_set<AssetID>{mov, mp4});
     model->annotations().scheduleDisplayNameRefresh();
-    ASSERT_TRUE(namesBecome({{mov, "Changed.mov"}, {mp4, "Second.mp4"}}));
+    ASSERT_TRUE(namesBecome({{mov, "Changed.mov"}, {mp4, "Second.mp4"}})) << names().size();
 }
 
 TEST_F(LibraryViewModelDisplayNamesTest, SettingTheTagsRevisionToItsValueSchedulesWithoutNotifying) {
