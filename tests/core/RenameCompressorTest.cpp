@@ -3,11 +3,63 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quillon::core {
 namespace {
+
+TEST(RenameCompressorTest, CompressKeepsContentWordsJoinedForAFileName) {
+    using Style = RenameCompressor::Style;
+    struct Case {
+        std::string text;
+        Style style;
+        std::optional<std::int64_t> maxWords;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"The Return of a King", Style::hyphen, std::nullopt, "Return-King"},
+        {"The Return of a King", Style::camel, std::nullopt, "ReturnKing"},
+        {"\u00e9lan vital, 2nd half", Style::camel, std::nullopt, "\u00c9lanVital2ndHalf"},
+        {"one two three", Style::hyphen, 2, "one-two"},
+        {"one two three", Style::hyphen, 10, "one-two-three"},
+        {"one two three", Style::hyphen, 0, ""},
+        {"one two three", Style::hyphen, -1, ""},
+        {"the A of AN", Style::hyphen, std::nullopt, ""},
+        {"!!! ...", Style::camel, std::nullopt, ""},
+        {"it's a_goal-kick", Style::hyphen, std::nullopt, "s-goal-kick"}, // an apostrophe splits a word
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RenameCompressor::compress(c.text, c.style, c.maxWords), c.expected) << c.text;
+    EXPECT_EQ(RenameCompressor::words("x1 \u00bd-y"), (std::vector<std::string>{"x1", "\u00bd", "y"}));
+}
+
+TEST(RenameCompressorTest, StripNamesRemovesWholeWordNamesAndDanglingConnectors) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> names;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"blank names: text untouched", "a  b ", {" ", "", "\n"}, "a  b "},
+        {"no names at all", "and  so", {}, "and  so"},
+        {"empty text", "", {"Ana"}, ""},
+        {"no occurrence: still collapsed and trimmed", "and the  goal", {"Zed"}, "the goal"},
+        {"not inside a longer word", "Anabel passes to Ana", {"Ana"}, "Anabel passes to"},
+        {"not next to a digit, any case", "Ana2 meets ANA", {"ana"}, "Ana2 meets"},
+        {"longest first, trailing connector goes", "goal with Bo Park", {"Bo", "Bo Park"}, "goal"},
+        {"every occurrence", "Bo and Bo", {"bo"}, ""},
+        {"a connector between kept words stays", "Cy and Di run", {"Zed"}, "Cy and Di run"},
+        {"separator runs become one space", "x, , y", {"q"}, "x y"},
+        {"single separators stay", "a_b-c,d", {"q"}, "a_b-c,d"},
+        {"next to separators", "Ana-Lee_kicks", {"Lee"}, "Ana kicks"},
+        {"leading connectors repeat", "vs. & with Ana shoots", {"Ana"}, "shoots"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RenameCompressor::stripNames(c.text, c.names), c.expected) << c.name;
+}
 
 TEST(RenameCompressorTest, TruncatesAtTheLastBoundaryThatFits) {
     struct Case {
