@@ -22,6 +22,7 @@
 #include "core/media/DerivativeOrigin.h"
 #include "core/media/PlaybackDecisionRing.h"
 #include "core/media/ImageMetadata.h"
+#include "core/media/DeepMediaInfo.h"
 #include "core/media/LogFormat.h"
 #include "core/media/MediaAsset.h"
 #include "core/media/MediaFingerprint.h"
@@ -434,6 +435,9 @@ struct LibraryState {
     // clips it gave up on.
     std::int64_t sidecarWriteBackPending = 0;
     std::vector<core::FieldWriteDurability::StrandedWrite> strandedSidecarWrites;
+
+    // Deep probe facts per clip; the log verdicts read their colour description and tags.
+    std::unordered_map<core::AssetID, core::DeepMediaInfo> deepMetadataByAsset;
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;

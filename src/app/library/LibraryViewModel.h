@@ -273,6 +273,7 @@ public:
         profilesRevision,
         sidecarWriteBackPending,
         strandedSidecarWrites,
+        deepMetadataByAsset,
     };
     Q_ENUM(Property)
 

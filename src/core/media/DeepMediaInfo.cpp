@@ -17,6 +17,15 @@ std::optional<DeepVideoTrack> DeepMediaInfo::primaryVideo() const {
     return videoTracks.front();
 }
 
+std::map<std::string, std::string> DeepMediaInfo::colourRelevantTags() const {
+    auto tags = containerTags.value_or(std::map<std::string, std::string>());
+    if (const auto video = primaryVideo(); video && video->streamTags) {
+        for (const auto& [key, value] : *video->streamTags)
+            tags.insert_or_assign(key, value);
+    }
+    return tags;
+}
+
 namespace {
 
 // An optional integer key: absent or null gives none; any other non-integer fails the decode.
@@ -25,6 +34,31 @@ bool optionalInt(const nlohmann::json& object, const char* key, std::optional<st
     if (!value) return true;
     if (!value->is_number_integer()) return false;
     out = value->get<std::int64_t>();
+    return true;
+}
+
+// An optional text key: absent or null gives none; any other non-string fails the decode.
+bool optionalText(const nlohmann::json& object, const char* key, std::optional<std::string>& out) {
+    const nlohmann::json* value = JsonFields::member(object, key);
+    if (!value) return true;
+    if (!value->is_string()) return false;
+    out = value->get<std::string>();
+    return true;
+}
+
+// An optional object of texts: absent or null gives none; anything else that is not such an object
+// fails the decode.
+bool optionalTags(const nlohmann::json& object, const char* key,
+                  std::optional<std::map<std::string, std::string>>& out) {
+    const nlohmann::json* value = JsonFields::member(object, key);
+    if (!value) return true;
+    if (!value->is_object()) return false;
+    std::map<std::string, std::string> tags;
+    for (const auto& [name, text] : value->items()) {
+        if (!text.is_string()) return false;
+        tags.emplace(name, text.get<std::string>());
+    }
+    out = std::move(tags);
     return true;
 }
 
@@ -53,10 +87,14 @@ std::optional<DeepMediaInfo> DeepMediaInfo::decode(std::string_view json) {
             return std::nullopt;
         DeepVideoTrack row;
         row.streamIndex = index->get<std::int64_t>();
-        if (!optionalInt(track, "fpsNum", row.fpsNum) || !optionalInt(track, "fpsDen", row.fpsDen))
+        if (!optionalInt(track, "fpsNum", row.fpsNum) || !optionalInt(track, "fpsDen", row.fpsDen) ||
+            !optionalInt(track, "bitDepth", row.bitDepth) || !optionalText(*color, "primaries", row.color.primaries) ||
+            !optionalText(*color, "transfer", row.color.transfer) || !optionalText(*color, "range", row.color.range) ||
+            !optionalTags(track, "streamTags", row.streamTags))
             return std::nullopt;
         info.videoTracks.push_back(row);
     }
+    if (!optionalTags(doc, "containerTags", info.containerTags)) return std::nullopt;
     return info;
 }
 
