@@ -22,8 +22,12 @@ ResolvedPerceptionFormat CanonicalFrameNormalizer::resolve(const std::optional<s
         return result;
     }
     switch (pixelVerdict.kind) {
-    case Pixel::notLog: result.source = Source::assumed; break;
-    case Pixel::notRun: result.source = Source::undetermined; break;
+    case Pixel::notLog:
+        result.source = Source::assumed;
+        break;
+    case Pixel::notRun:
+        result.source = Source::undetermined;
+        break;
     case Pixel::log:
         if (metadataVerdict.ambiguity() == LogMetadataVerdict::Ambiguity::untrustedDisplayTag) {
             result.source = Source::undetermined;

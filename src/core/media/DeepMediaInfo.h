@@ -11,9 +11,9 @@ namespace quillon::core {
 
 // The colour description of a video stream, names as the probe reports them.
 struct ColorInfo {
-    std::optional<std::string> primaries;
-    std::optional<std::string> transfer;
-    std::optional<std::string> range;
+    std::optional<std::string> primaries = std::nullopt;
+    std::optional<std::string> transfer = std::nullopt;
+    std::optional<std::string> range = std::nullopt;
 
     bool operator==(const ColorInfo&) const = default;
 };
@@ -23,9 +23,9 @@ struct DeepVideoTrack {
     std::int64_t streamIndex = 0;
     std::optional<std::int64_t> fpsNum;
     std::optional<std::int64_t> fpsDen;
-    std::optional<std::int64_t> bitDepth;
-    ColorInfo color;
-    std::optional<std::map<std::string, std::string>> streamTags;
+    std::optional<std::int64_t> bitDepth = std::nullopt;
+    ColorInfo color{};
+    std::optional<std::map<std::string, std::string>> streamTags = std::nullopt;
 
     // fpsNum / fpsDen when both are present and fpsDen is not 0.
     std::optional<double> fps() const;
@@ -35,8 +35,8 @@ struct DeepVideoTrack {
 
 // A clip's stored deep probe record, as far as its readers use it.
 struct DeepMediaInfo {
-    std::vector<DeepVideoTrack> videoTracks;
-    std::optional<std::map<std::string, std::string>> containerTags;
+    std::vector<DeepVideoTrack> videoTracks{};
+    std::optional<std::map<std::string, std::string>> containerTags = std::nullopt;
 
     // The first video track, or none.
     std::optional<DeepVideoTrack> primaryVideo() const;

@@ -15,11 +15,13 @@ std::string lower(const std::optional<std::string>& value) {
     return value ? text::lowercased(*value) : std::string();
 }
 
-template <std::size_t N> bool equalsAny(const std::string& text, const std::array<std::string_view, N>& words) {
+template <std::size_t N>
+bool equalsAny(const std::string& text, const std::array<std::string_view, N>& words) {
     return std::find(words.begin(), words.end(), text) != words.end();
 }
 
-template <std::size_t N> bool containsAny(const std::string& text, const std::array<std::string_view, N>& words) {
+template <std::size_t N>
+bool containsAny(const std::string& text, const std::array<std::string_view, N>& words) {
     return std::any_of(words.begin(), words.end(),
                        [&](std::string_view word) { return text.find(word) != std::string::npos; });
 }
@@ -27,7 +29,8 @@ template <std::size_t N> bool containsAny(const std::string& text, const std::ar
 } // namespace
 
 bool LogCorrection::isLogarithmicTransfer(const std::optional<std::string>& transfer) {
-    constexpr std::array<std::string_view, 6> kLog{"log", "log_sqrt", "log100", "log316", "log_100", "log_316"};
+    constexpr std::array<std::string_view, 6> kLog{"log",    "log_sqrt", "log100",
+                                                   "log316", "log_100",  "log_316"};
     return equalsAny(lower(transfer), kLog);
 }
 

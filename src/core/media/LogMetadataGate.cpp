@@ -17,8 +17,8 @@ using Verdict = LogMetadataVerdict;
 
 // The non-empty values of the tags whose name mentions colour, in the order of their names.
 std::vector<std::string> colourRelevantValues(const std::map<std::string, std::string>& tags) {
-    constexpr std::array<std::string_view, 14> kWords{"gamma", "colour", "color",   "transfer", "curve",
-                                                      "tone",  "picture", "profile", "look",    "lut",
+    constexpr std::array<std::string_view, 14> kWords{"gamma",   "colour",   "color",    "transfer", "curve",
+                                                      "tone",    "picture",  "profile",  "look",     "lut",
                                                       "logmode", "log_mode", "encoding", "gamut"};
     std::vector<std::string> values;
     for (const auto& [name, value] : tags) {
@@ -45,17 +45,22 @@ LogMetadataVerdict LogMetadataGate::verdict(const Facts& facts) {
         append(value);
 
     if (const auto named = namedLogCurve(joined)) {
-        if (named->format == LogFormat::linear) return Verdict::ambiguous(Verdict::Ambiguity::unspecifiedCICP);
-        if (named->format == LogFormat::rec709) return Verdict::notLog(Verdict::NotLogEvidence::namedDisplayCurve);
+        if (named->format == LogFormat::linear)
+            return Verdict::ambiguous(Verdict::Ambiguity::unspecifiedCICP);
+        if (named->format == LogFormat::rec709)
+            return Verdict::notLog(Verdict::NotLogEvidence::namedDisplayCurve);
         return Verdict::log(named->format);
     }
     if (LogCorrection::isLogarithmicTransfer(facts.transfer)) return Verdict::log(LogFormat::generic);
-    if (LogCorrection::isHDRDisplayTransfer(facts.transfer)) return Verdict::notLog(Verdict::NotLogEvidence::hdrTransfer);
+    if (LogCorrection::isHDRDisplayTransfer(facts.transfer))
+        return Verdict::notLog(Verdict::NotLogEvidence::hdrTransfer);
     const bool untrustedTag = LogCorrection::isUntrustedSDRDisplayTag(facts.transfer);
     const std::string primaries = facts.primaries ? text::lowercased(*facts.primaries) : std::string();
-    const bool widePrimaries = primaries.find("2020") != std::string::npos || primaries.find("2100") != std::string::npos;
+    const bool widePrimaries =
+        primaries.find("2020") != std::string::npos || primaries.find("2100") != std::string::npos;
     if (widePrimaries && !untrustedTag) {
-        if (const auto format = LogCorrection::formatForCameraMake(facts.cameraMake)) return Verdict::log(*format);
+        if (const auto format = LogCorrection::formatForCameraMake(facts.cameraMake))
+            return Verdict::log(*format);
     }
     if (untrustedTag) {
         if (LogFormatGate::isDeliveryWhitelisted(facts.bitDepth, facts.colorRange, facts.primaries))

@@ -13,15 +13,15 @@ namespace quillon::core {
 struct LogMetadataGate {
     // The facts a clip's metadata gives; each absent when its source is.
     struct Facts {
-        std::optional<std::string> colorSpace;
-        std::optional<std::string> codec;
-        std::optional<std::string> fileName;
-        std::optional<std::string> transfer;
-        std::optional<std::string> primaries;
-        std::optional<std::string> cameraMake;
-        std::optional<std::int64_t> bitDepth;
-        std::optional<std::string> colorRange; // "tv" for limited range
-        std::map<std::string, std::string> extraTags; // the container's and camera's free-form tags
+        std::optional<std::string> colorSpace = std::nullopt;
+        std::optional<std::string> codec = std::nullopt;
+        std::optional<std::string> fileName = std::nullopt;
+        std::optional<std::string> transfer = std::nullopt;
+        std::optional<std::string> primaries = std::nullopt;
+        std::optional<std::string> cameraMake = std::nullopt;
+        std::optional<std::int64_t> bitDepth = std::nullopt;
+        std::optional<std::string> colorRange = std::nullopt;        // "tv" for limited range
+        std::map<std::string, std::string> extraTags{}; // the container's and camera's free-form tags
     };
 
     static LogMetadataVerdict verdict(const Facts& facts);

@@ -13,7 +13,9 @@ struct LogPixelRungVerdict {
     LogFormat format = LogFormat::generic; // log
     double confidence = 0;                 // log
 
-    static LogPixelRungVerdict log(LogFormat format, double confidence) { return {Kind::log, format, confidence}; }
+    static LogPixelRungVerdict log(LogFormat format, double confidence) {
+        return {Kind::log, format, confidence};
+    }
     static LogPixelRungVerdict notLog() { return {Kind::notLog, LogFormat::generic, 0}; }
     static LogPixelRungVerdict notRun() { return {}; }
 

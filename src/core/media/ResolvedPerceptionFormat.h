@@ -11,11 +11,11 @@ namespace quillon::core {
 struct ResolvedPerceptionFormat {
     enum class Source { manualOverride, metadata, heuristic, assumed, undetermined };
 
-    std::optional<LogFormat> format; // none: frames as recorded
+    std::optional<LogFormat> format = std::nullopt; // none: frames as recorded
     Source source = Source::undetermined;
-    LogMetadataVerdict metadata;              // the metadata verdict the decision saw
-    std::optional<double> pixelConfidence;    // the pixel rung's, when reported
-    std::optional<LogFormat> pixelSuggestion; // a pixel curve that was offered but not adopted
+    LogMetadataVerdict metadata{};            // the metadata verdict the decision saw
+    std::optional<double> pixelConfidence = std::nullopt;  // the pixel rung's, when reported
+    std::optional<LogFormat> pixelSuggestion = std::nullopt; // a pixel curve that was offered but not adopted
 
     bool isUndetermined() const { return source == Source::undetermined; }
 
