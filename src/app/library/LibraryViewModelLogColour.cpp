@@ -21,7 +21,7 @@ namespace {
 using Property = LibraryViewModel::Property;
 using Verdict = core::LogMetadataVerdict;
 
-template <class Map> const typename Map::mapped_type* find(const Map& map, const core::AssetID& id) {
+template <class Map> const typename Map::mapped_type* entry(const Map& map, const core::AssetID& id) {
     const auto it = map.find(id);
     return it == map.end() ? nullptr : &it->second;
 }
@@ -77,12 +77,12 @@ void LibraryViewModelLogColour::applyLogOverrideObservable(const std::optional<s
                   Property::logApproximatedByAsset);
     if (override) return;
     // Back to automatic: detect again from the metadata, then from the stored measurement.
-    const auto* asset = find(state.assetByID, id);
+    const auto* asset = entry(state.assetByID, id);
     if (!asset) return;
     const core::MediaAsset clip = *asset;
     detectLogFormat(clip);
     if (state.logFormatByAsset.contains(id)) return;
-    if (const auto* measurement = find(state.logDetectionByAsset, id)) {
+    if (const auto* measurement = entry(state.logDetectionByAsset, id)) {
         const index::LogDetectionRow row = *measurement;
         applyPixelVerdict(row, clip);
     }
@@ -90,8 +90,8 @@ void LibraryViewModelLogColour::applyLogOverrideObservable(const std::optional<s
 
 core::LogMetadataVerdict LibraryViewModelLogColour::metadataLogVerdict(const core::MediaAsset& asset) const {
     const auto& state = model_.state();
-    const auto* quick = find(state.videoMetadataByAsset, asset.id());
-    const auto* deep = find(state.deepMetadataByAsset, asset.id());
+    const auto* quick = entry(state.videoMetadataByAsset, asset.id());
+    const auto* deep = entry(state.deepMetadataByAsset, asset.id());
     const auto track = deep ? deep->primaryVideo() : std::nullopt;
     core::LogMetadataGate::Facts facts;
     if (quick) {
@@ -112,7 +112,7 @@ core::LogMetadataVerdict LibraryViewModelLogColour::metadataLogVerdict(const cor
 }
 
 core::LogPixelRungVerdict LibraryViewModelLogColour::pixelRungVerdict(const core::MediaAsset& asset) const {
-    const auto* row = find(model_.state().logDetectionByAsset, asset.id());
+    const auto* row = entry(model_.state().logDetectionByAsset, asset.id());
     // A measurement without a white ceiling never saw real pixels.
     if (!row || !(row->whiteCeiling > 0)) return core::LogPixelRungVerdict::notRun();
     if (!row->isLog) return core::LogPixelRungVerdict::notLog();
@@ -127,15 +127,15 @@ core::ResolvedPerceptionFormat LibraryViewModelLogColour::resolvedLogFormat(cons
         return {.format = std::nullopt,
                 .source = core::ResolvedPerceptionFormat::Source::assumed,
                 .metadata = notEvaluated};
-    if (const auto* override = find(model_.state().logOverrideByAsset, asset.id()))
+    if (const auto* override = entry(model_.state().logOverrideByAsset, asset.id()))
         return core::CanonicalFrameNormalizer::resolve(*override, notEvaluated, core::LogPixelRungVerdict::notRun());
     return core::CanonicalFrameNormalizer::resolve(std::nullopt, metadataLogVerdict(asset), pixelRungVerdict(asset));
 }
 
 bool LibraryViewModelLogColour::isDeliveryWhitelisted(const core::AssetID& id) const {
     const auto& state = model_.state();
-    if (const auto* asset = find(state.assetByID, id); asset && metadataLogVerdict(*asset).isNotLog()) return true;
-    const auto* deep = find(state.deepMetadataByAsset, id);
+    if (const auto* asset = entry(state.assetByID, id); asset && metadataLogVerdict(*asset).isNotLog()) return true;
+    const auto* deep = entry(state.deepMetadataByAsset, id);
     const auto track = deep ? deep->primaryVideo() : std::nullopt;
     if (!track) return false;
     return core::LogFormatGate::isDeliveryWhitelisted(track->bitDepth, track->color.range, track->color.primaries);
@@ -145,7 +145,7 @@ void LibraryViewModelLogColour::applyPixelVerdict(const index::LogDetectionRow& 
     const auto id = asset.id();
     const auto& state = model_.state();
     if (state.logOverrideByAsset.contains(id)) return;
-    const auto* approximated = find(state.logApproximatedByAsset, id);
+    const auto* approximated = entry(state.logApproximatedByAsset, id);
     const bool fromPixels = approximated && *approximated;
     if (state.logFormatByAsset.contains(id) && !fromPixels) return;
 
@@ -155,7 +155,7 @@ void LibraryViewModelLogColour::applyPixelVerdict(const index::LogDetectionRow& 
 
     const auto resolved = resolvedLogFormat(asset);
     if (resolved.source != core::ResolvedPerceptionFormat::Source::heuristic || !resolved.format) return;
-    const auto* current = find(state.logFormatByAsset, id);
+    const auto* current = entry(state.logFormatByAsset, id);
     if (current && *current == *resolved.format && fromPixels) return;
     auto formats = state.logFormatByAsset;
     formats.insert_or_assign(id, *resolved.format);
@@ -171,7 +171,7 @@ void LibraryViewModelLogColour::detectLogFormat(const core::MediaAsset& asset) {
     const auto id = asset.id();
     const auto& state = model_.state();
     std::optional<core::LogFormat> format;
-    if (const auto* override = find(state.logOverrideByAsset, id)) {
+    if (const auto* override = entry(state.logOverrideByAsset, id)) {
         if (*override != "off") format = core::logFormatFromString(*override);
         auto formats = state.logFormatByAsset;
         if (format)

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <type_traits>
+
 namespace quillon::core {
 
 std::optional<double> DeepVideoTrack::fps() const {
@@ -28,21 +30,12 @@ std::map<std::string, std::string> DeepMediaInfo::colourRelevantTags() const {
 
 namespace {
 
-// An optional integer key: absent or null gives none; any other non-integer fails the decode.
-bool optionalInt(const nlohmann::json& object, const char* key, std::optional<std::int64_t>& out) {
+// An optional integer or text key: absent or null gives none; a value of another type fails the decode.
+template <class T> bool optionalKey(const nlohmann::json& object, const char* key, std::optional<T>& out) {
     const nlohmann::json* value = JsonFields::member(object, key);
     if (!value) return true;
-    if (!value->is_number_integer()) return false;
-    out = value->get<std::int64_t>();
-    return true;
-}
-
-// An optional text key: absent or null gives none; any other non-string fails the decode.
-bool optionalText(const nlohmann::json& object, const char* key, std::optional<std::string>& out) {
-    const nlohmann::json* value = JsonFields::member(object, key);
-    if (!value) return true;
-    if (!value->is_string()) return false;
-    out = value->get<std::string>();
+    if (std::is_same_v<T, std::string> ? !value->is_string() : !value->is_number_integer()) return false;
+    out = value->get<T>();
     return true;
 }
 
@@ -87,9 +80,9 @@ std::optional<DeepMediaInfo> DeepMediaInfo::decode(std::string_view json) {
             return std::nullopt;
         DeepVideoTrack row;
         row.streamIndex = index->get<std::int64_t>();
-        if (!optionalInt(track, "fpsNum", row.fpsNum) || !optionalInt(track, "fpsDen", row.fpsDen) ||
-            !optionalInt(track, "bitDepth", row.bitDepth) || !optionalText(*color, "primaries", row.color.primaries) ||
-            !optionalText(*color, "transfer", row.color.transfer) || !optionalText(*color, "range", row.color.range) ||
+        if (!optionalKey(track, "fpsNum", row.fpsNum) || !optionalKey(track, "fpsDen", row.fpsDen) ||
+            !optionalKey(track, "bitDepth", row.bitDepth) || !optionalKey(*color, "primaries", row.color.primaries) ||
+            !optionalKey(*color, "transfer", row.color.transfer) || !optionalKey(*color, "range", row.color.range) ||
             !optionalTags(track, "streamTags", row.streamTags))
             return std::nullopt;
         info.videoTracks.push_back(row);
