@@ -1,10 +1,10 @@
 #include "app/library/LibraryViewModelEditorial.h"
 
 #include "LibraryViewModelEditsFixture.h"
+#include "RecordingKeelson.h"
 #include "app/library/LibraryViewModelAssertions.h"
 #include "app/library/LibraryViewModelFieldWrites.h"
 #include "app/library/LibraryViewModelKeyboard.h"
-#include "core/media/KeelsonModel.h"
 #include "index/tables/clips/DatabaseAssets.h"
 #include "index/tables/logging/DatabaseLogFields.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace quillon::app {
 namespace {
@@ -20,51 +19,6 @@ namespace {
 using namespace test;
 using Verdict = LibraryViewModelEditorial::EditorialVerdict;
 using Property = LibraryViewModel::Property;
-
-// A shared-storage model that records what is posted and serves fixed assertions.
-class RecordingKeelson : public core::KeelsonModel {
-public:
-    struct Post {
-        std::string namespace_;
-        std::optional<core::KSAssertionValue> value;
-        std::string path;
-        bool operator==(const Post&) const = default;
-    };
-
-    std::string preferredProxyKind(const fs::path&) override { return "proxy"; }
-    std::optional<fs::path> readyBlobURL(const fs::path&, const std::string&, bool) override { return std::nullopt; }
-    std::optional<std::string> proxyCodecString(const fs::path&, const std::string&) override { return std::nullopt; }
-    std::optional<std::map<std::string, std::string>> derivativeProducers(const fs::path&) override { return std::nullopt; }
-    void offerProxyContribution(const fs::path&, const fs::path&) override {}
-
-    bool assertionsAvailable(const fs::path&) override { return available; }
-    std::vector<core::KSAssertion> assertions(const fs::path&) override {
-        std::lock_guard lock(mutex);
-        ++reads;
-        return served;
-    }
-    bool postAssertion(const std::string& space, const std::string& key,
-                       const std::optional<core::KSAssertionValue>& value, const fs::path& url) override {
-        std::lock_guard lock(mutex);
-        EXPECT_EQ(key, "value");
-        posts.push_back({space, value, url.string()});
-        return true;
-    }
-    std::vector<Post> takePosts() {
-        std::lock_guard lock(mutex);
-        return std::exchange(posts, {});
-    }
-
-    std::mutex mutex;
-    bool available = true;
-    std::vector<core::KSAssertion> served;
-    std::vector<Post> posts;
-    int reads = 0;
-};
-
-core::KSAssertion assertion(std::string space, std::optional<core::KSAssertionValue> value, std::string key = "value") {
-    return {std::move(space), std::move(key), std::move(value), "someone", "2026-01-01T00:00:00Z"};
-}
 
 class LibraryViewModelEditorialTest : public LibraryViewModelEditsFixture {
 protected:

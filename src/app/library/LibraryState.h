@@ -27,6 +27,7 @@
 #include "core/media/DerivativeOrigin.h"
 #include "core/media/PlaybackDecisionRing.h"
 #include "core/media/ImageMetadata.h"
+#include "core/media/DeepMediaInfo.h"
 #include "core/media/LogFormat.h"
 #include "core/media/MediaAsset.h"
 #include "core/media/MediaFingerprint.h"
@@ -452,6 +453,8 @@ struct LibraryState {
     std::optional<SubjectExamplePrompt> subjectExamplePrompt;
     std::optional<core::Entity> subjectMarkPrefill;
     AssetIDSet assetsWithConfirmedSubjects;
+    // Deep probe facts per clip; the log verdicts read their colour description and tags.
+    std::unordered_map<core::AssetID, core::DeepMediaInfo> deepMetadataByAsset;
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;

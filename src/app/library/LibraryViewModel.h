@@ -286,6 +286,7 @@ public:
         batchUndoCount,
         pendingFieldFocusKey,
         logCodeEntry,
+        deepMetadataByAsset,
     };
     Q_ENUM(Property)
 

@@ -3,6 +3,7 @@
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelEditorial.h"
 #include "app/library/LibraryViewModelFilter.h"
+#include "app/library/LibraryViewModelLogColour.h"
 #include "core/media/KeelsonModel.h"
 
 #include <cmath>
@@ -93,6 +94,13 @@ void LibraryViewModelAssertions::consumeAssertions(const core::MediaAsset& asset
             if (*text == "pick") flag = 1;
             else if (*text == "reject") flag = -1;
             model_.editorial().setReviewFlag(flag, id);
+        } else if (assertion.namespace_ == "log_profile") {
+            if (model_.tasks().onMain([&] { return model_.state().logOverrideByAsset.contains(id); })) continue;
+            const auto* text = assertion.value ? std::get_if<std::string>(&*assertion.value) : nullptr;
+            if (!text) continue;
+            const std::string override = *text == "none" ? "off" : *text;
+            // Waited for, so that its push falls inside the suppression.
+            model_.tasks().onMain([&] { return model_.logColour().setLogOverride(override, id); }).wait();
         }
     }
 }

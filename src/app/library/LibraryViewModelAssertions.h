@@ -23,8 +23,8 @@ public:
     // the clip is not loaded or sharing is switched off. The server's answer is not used.
     void pushAssertion(const std::string& namespace_, const std::optional<core::KSAssertionValue>& value,
                        const core::AssetID& id);
-    // Reads the server's assertions about the clip once per run and adopts the rating and review flag the
-    // clip lacks locally; pushes stay suppressed until it returns.
+    // Reads the server's assertions about the clip once per run and adopts the rating, review flag and
+    // log-format override the clip lacks locally; pushes stay suppressed until it returns.
     void consumeAssertions(const core::MediaAsset& asset);
 
     // The rating an assertion's number stands for: rounded, halves away from zero; none when the number is

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <type_traits>
+
 namespace quillon::core {
 
 std::optional<double> DeepVideoTrack::fps() const {
@@ -17,14 +19,39 @@ std::optional<DeepVideoTrack> DeepMediaInfo::primaryVideo() const {
     return videoTracks.front();
 }
 
+std::map<std::string, std::string> DeepMediaInfo::colourRelevantTags() const {
+    auto tags = containerTags.value_or(std::map<std::string, std::string>());
+    if (const auto video = primaryVideo(); video && video->streamTags) {
+        for (const auto& [key, value] : *video->streamTags)
+            tags.insert_or_assign(key, value);
+    }
+    return tags;
+}
+
 namespace {
 
-// An optional integer key: absent or null gives none; any other non-integer fails the decode.
-bool optionalInt(const nlohmann::json& object, const char* key, std::optional<std::int64_t>& out) {
+// An optional integer or text key: absent or null gives none; a value of another type fails the decode.
+template <class T> bool optionalKey(const nlohmann::json& object, const char* key, std::optional<T>& out) {
     const nlohmann::json* value = JsonFields::member(object, key);
     if (!value) return true;
-    if (!value->is_number_integer()) return false;
-    out = value->get<std::int64_t>();
+    if (std::is_same_v<T, std::string> ? !value->is_string() : !value->is_number_integer()) return false;
+    out = value->get<T>();
+    return true;
+}
+
+// An optional object of texts: absent or null gives none; anything else that is not such an object
+// fails the decode.
+bool optionalTags(const nlohmann::json& object, const char* key,
+                  std::optional<std::map<std::string, std::string>>& out) {
+    const nlohmann::json* value = JsonFields::member(object, key);
+    if (!value) return true;
+    if (!value->is_object()) return false;
+    std::map<std::string, std::string> tags;
+    for (const auto& [name, text] : value->items()) {
+        if (!text.is_string()) return false;
+        tags.emplace(name, text.get<std::string>());
+    }
+    out = std::move(tags);
     return true;
 }
 
@@ -53,10 +80,14 @@ std::optional<DeepMediaInfo> DeepMediaInfo::decode(std::string_view json) {
             return std::nullopt;
         DeepVideoTrack row;
         row.streamIndex = index->get<std::int64_t>();
-        if (!optionalInt(track, "fpsNum", row.fpsNum) || !optionalInt(track, "fpsDen", row.fpsDen))
+        if (!optionalKey(track, "fpsNum", row.fpsNum) || !optionalKey(track, "fpsDen", row.fpsDen) ||
+            !optionalKey(track, "bitDepth", row.bitDepth) || !optionalKey(*color, "primaries", row.color.primaries) ||
+            !optionalKey(*color, "transfer", row.color.transfer) || !optionalKey(*color, "range", row.color.range) ||
+            !optionalTags(track, "streamTags", row.streamTags))
             return std::nullopt;
         info.videoTracks.push_back(row);
     }
+    if (!optionalTags(doc, "containerTags", info.containerTags)) return std::nullopt;
     return info;
 }
 

@@ -42,4 +42,16 @@ std::optional<LogFormat> logFormatFromString(std::string_view text);
 // The short label shown for a format: "S-Log3", "Rec.709".
 std::string_view displayLabel(LogFormat format);
 
+// A format named in free text, with the token that named it.
+struct NamedLogCurve {
+    LogFormat format;
+    std::string_view token;
+    bool operator==(const NamedLogCurve&) const = default;
+};
+// The first format of the token table (file names, codec strings, colour tags) that occurs in `text` as a
+// whole word, compared lower-cased; table order, not the position in the text, breaks ties. None for
+// empty text or when nothing is named.
+std::optional<NamedLogCurve> namedLogCurve(std::string_view text);
+std::optional<LogFormat> detectLogFormat(std::string_view text);
+
 } // namespace quillon::core

@@ -1,9 +1,19 @@
 #include "core/media/LogFormatGate.h"
 
+#include "core/common/Text.h"
+
 #include <algorithm>
 #include <string_view>
 
 namespace quillon::core {
+
+bool LogFormatGate::isDeliveryWhitelisted(std::optional<std::int64_t> bitDepth,
+                                          const std::optional<std::string>& colorRange,
+                                          const std::optional<std::string>& colorPrimaries) {
+    if (bitDepth && *bitDepth > 8) return false;
+    if (!colorRange || text::lowercased(*colorRange) != "tv") return false;
+    return colorPrimaries && text::lowercased(*colorPrimaries).find("709") != std::string::npos;
+}
 
 std::vector<LogFormatGate::ResolvedCount> LogFormatGate::resolvedCounts(const std::vector<ClipResolution>& clips) {
     std::vector<ResolvedCount> out;

@@ -65,6 +65,11 @@ struct LogFormatGate {
         bool operator==(const Choice&) const = default;
     };
 
+    // A delivery (not log) encoding: bit depth absent or at most 8, colour range "tv" (limited) and
+    // primaries containing "709", compared lower-cased; an absent range or primaries fails.
+    static bool isDeliveryWhitelisted(std::optional<std::int64_t> bitDepth, const std::optional<std::string>& colorRange,
+                                      const std::optional<std::string>& colorPrimaries);
+
     // One entry per distinct pair of resolved format and source, largest count first; equal counts by
     // the format's raw value ascending (no format sorts as the empty text); entries equal in both keep
     // the order in which their pair first appears.
