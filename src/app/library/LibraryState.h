@@ -27,6 +27,7 @@
 #include "core/media/MediaFingerprint.h"
 #include "core/media/MediaKind.h"
 #include "core/media/VideoMetadata.h"
+#include "core/media/WaveformAsset.h"
 #include "core/multicam/MulticamStack.h"
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
@@ -437,6 +438,11 @@ struct LibraryState {
 
     // Observer of an index-first open; none by default (untracked).
     std::function<void(const IndexFirstEvent&)> indexFirstProbe;
+
+    // Waveforms: those in memory, the clips whose waveform is being produced, those whose production failed.
+    std::unordered_map<core::AssetID, core::WaveformAsset> waveformByAsset;
+    AssetIDSet waveformPending;
+    AssetIDSet waveformFailedByAsset;
 };
 
 } // namespace quillon::app

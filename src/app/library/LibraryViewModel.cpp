@@ -40,6 +40,7 @@
 #include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVaultManifest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
+#include "app/library/LibraryViewModelWaveforms.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "core/common/Log.h"
@@ -97,7 +98,8 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       sidecarWrites_(std::make_unique<LibraryViewModelSidecarWrites>(*this)),
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
-      virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
+      virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)),
+      waveforms_(std::make_unique<LibraryViewModelWaveforms>(*this)) {
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));

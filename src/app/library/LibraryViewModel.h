@@ -65,6 +65,7 @@ class LibraryViewModelSidecarWrites;
 class LibraryViewModelUnmount;
 class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
+class LibraryViewModelWaveforms;
 class SidecarWriteThrough;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -273,6 +274,9 @@ public:
         profilesRevision,
         sidecarWriteBackPending,
         strandedSidecarWrites,
+        waveformByAsset,
+        waveformPending,
+        waveformFailedByAsset,
     };
     Q_ENUM(Property)
 
@@ -387,6 +391,7 @@ public:
     LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVaultManifest& vaultManifest() { return *vaultManifest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
+    LibraryViewModelWaveforms& waveforms() { return *waveforms_; }
 
 signals:
     void changed(quillon::app::LibraryViewModel::Property property);
@@ -447,6 +452,7 @@ private:
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVaultManifest> vaultManifest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
+    std::unique_ptr<LibraryViewModelWaveforms> waveforms_;
 };
 
 } // namespace quillon::app
