@@ -20,30 +20,21 @@ BoundedFileIdentity::BoundedFileIdentity(double budgetSeconds, StatFunction stat
 
 FileIdentityOutcome BoundedFileIdentity::identity(const std::filesystem::path& url) {
     const std::string path = standardized(url);
-    std::promise<FileIdentityOutcome> promise;
-    {
-        std::unique_lock guard(mutex_);
-        if (const auto it = inFlight_.find(path); it != inFlight_.end()) {
-            auto joined = it->second;
-            guard.unlock();
-            return joined.get();
+    return inFlight_.run(path, [&] {
+        FileIdentityOutcome outcome = FileIdentityOutcome::unreachable();
+        try {
+            const auto read = Deadline::bounded(budgetSeconds_, [stat = stat_, url] { return stat(url); });
+            if (read)
+                outcome = *read ? FileIdentityOutcome::identity((*read)->size, (*read)->mtime) : FileIdentityOutcome::absent();
+        } catch (...) {
+            outcome = FileIdentityOutcome::absent();
         }
-        inFlight_.emplace(path, promise.get_future().share());
-    }
-    FileIdentityOutcome outcome = FileIdentityOutcome::unreachable();
-    try {
-        const auto read = Deadline::bounded(budgetSeconds_, [stat = stat_, url] { return stat(url); });
-        if (read) outcome = *read ? FileIdentityOutcome::identity((*read)->size, (*read)->mtime) : FileIdentityOutcome::absent();
-    } catch (...) {
-        outcome = FileIdentityOutcome::absent();
-    }
-    {
-        std::lock_guard guard(mutex_);
-        inFlight_.erase(path);
-        if (outcome.kind == FileIdentityOutcome::Kind::identity) lastAnswered_[path] = Stat{outcome.size, outcome.mtime};
-    }
-    promise.set_value(outcome);
-    return outcome;
+        if (outcome.kind == FileIdentityOutcome::Kind::identity) {
+            std::lock_guard guard(mutex_);
+            lastAnswered_[path] = Stat{outcome.size, outcome.mtime};
+        }
+        return outcome;
+    });
 }
 
 std::optional<BoundedFileIdentity::Stat> BoundedFileIdentity::lastAnsweredIdentity(const std::filesystem::path& url) const {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/concurrency/JoinedCalls.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -54,8 +55,8 @@ public:
 private:
     double budgetSeconds_;
     StatFunction stat_;
-    mutable std::mutex mutex_;
-    std::map<std::string, std::shared_future<FileIdentityOutcome>> inFlight_;
+    JoinedCalls<std::string, FileIdentityOutcome> inFlight_;
+    mutable std::mutex mutex_; // guards lastAnswered_
     std::map<std::string, Stat> lastAnswered_;
 };
 

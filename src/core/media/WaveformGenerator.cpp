@@ -151,33 +151,7 @@ std::pair<WaveformAsset, bool> WaveformGenerator::cache(const WaveformAsset& ass
 }
 
 WaveformAsset WaveformGenerator::waveform(const fs::path& url) {
-    const auto path = standardized(url);
-    std::promise<WaveformAsset> promise;
-    {
-        std::unique_lock guard(mutex_);
-        if (const auto it = pending_.find(path); it != pending_.end()) {
-            auto joined = it->second;
-            guard.unlock();
-            return joined.get();
-        }
-        pending_.emplace(path, promise.get_future().share());
-    }
-    try {
-        auto asset = produce(url);
-        {
-            std::lock_guard guard(mutex_);
-            pending_.erase(path);
-        }
-        promise.set_value(asset);
-        return asset;
-    } catch (...) {
-        {
-            std::lock_guard guard(mutex_);
-            pending_.erase(path);
-        }
-        promise.set_exception(std::current_exception());
-        throw;
-    }
+    return pending_.run(standardized(url), [&] { return produce(url); });
 }
 
 WaveformAsset WaveformGenerator::produce(const fs::path& url) {

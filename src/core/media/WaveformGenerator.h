@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/concurrency/JoinedCalls.h"
 #include "core/media/BoundedFileIdentity.h"
 #include "core/media/DrainedChannel.h"
 #include "core/media/WaveformAsset.h"
@@ -7,9 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -119,8 +117,7 @@ private:
     std::int64_t groupSize_;
     BoundedFileIdentity& identityProbe_;
     std::string paramsToken_;
-    std::mutex mutex_;
-    std::map<std::string, std::shared_future<WaveformAsset>> pending_;
+    JoinedCalls<std::string, WaveformAsset> pending_; // full productions in flight, by standardized path
 };
 
 } // namespace quillon::core
