@@ -33,6 +33,7 @@
 #include "core/media/MediaFingerprint.h"
 #include "core/media/MediaKind.h"
 #include "core/media/VideoMetadata.h"
+#include "core/media/WaveformAsset.h"
 #include "core/multicam/MulticamStack.h"
 #include "core/offload/CopyEngine.h"
 #include "core/offload/SafeToWipePreset.h"
@@ -476,6 +477,10 @@ struct LibraryState {
     // typed on the card.
     std::optional<std::string> pendingFieldFocusKey;
     std::optional<index::LogKeyEngine::CodeEntry> logCodeEntry;
+    // Waveforms: those in memory, the clips whose waveform is being produced, those whose production failed.
+    std::unordered_map<core::AssetID, core::WaveformAsset> waveformByAsset;
+    AssetIDSet waveformPending;
+    AssetIDSet waveformFailedByAsset;
 };
 
 } // namespace quillon::app

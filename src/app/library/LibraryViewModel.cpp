@@ -45,6 +45,7 @@
 #include "app/library/LibraryViewModelVaultManifest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
 #include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelWaveforms.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
 #include "core/common/Log.h"
@@ -107,7 +108,8 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)),
-      logInspector_(std::make_unique<LibraryViewModelLogInspector>(*this)) {
+      logInspector_(std::make_unique<LibraryViewModelLogInspector>(*this)),
+      waveforms_(std::make_unique<LibraryViewModelWaveforms>(*this)) {
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));

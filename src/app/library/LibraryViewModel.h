@@ -70,6 +70,7 @@ class LibraryViewModelUnmount;
 class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
 class LibraryViewModelLogInspector;
+class LibraryViewModelWaveforms;
 class SidecarWriteThrough;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -287,6 +288,9 @@ public:
         pendingFieldFocusKey,
         logCodeEntry,
         deepMetadataByAsset,
+        waveformByAsset,
+        waveformPending,
+        waveformFailedByAsset,
     };
     Q_ENUM(Property)
 
@@ -406,6 +410,7 @@ public:
     LibraryViewModelVaultManifest& vaultManifest() { return *vaultManifest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
     LibraryViewModelLogInspector& logInspector() { return *logInspector_; }
+    LibraryViewModelWaveforms& waveforms() { return *waveforms_; }
 
 signals:
     void changed(quillon::app::LibraryViewModel::Property property);
@@ -471,6 +476,7 @@ private:
     std::unique_ptr<LibraryViewModelVaultManifest> vaultManifest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
     std::unique_ptr<LibraryViewModelLogInspector> logInspector_;
+    std::unique_ptr<LibraryViewModelWaveforms> waveforms_;
 };
 
 } // namespace quillon::app

@@ -4,6 +4,7 @@
 #include "core/common/Log.h"
 #include "core/media/MetadataError.h"
 #include "core/media/ffmpeg/FFmpegOwners.h"
+#include "core/media/ffmpeg/LocalMedia.h"
 #include "core/time/IsoDate.h"
 
 extern "C" {
@@ -28,16 +29,8 @@ namespace {
 
 // Opens a file by path (never as a URL or an image-sequence pattern) and reads its stream headers.
 FormatContextPtr openMedia(const std::filesystem::path& url) {
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "pattern_type", "none", 0);
-    AVFormatContext* rawFormat = nullptr;
-    const std::string fileURL = "file:" + url.string();
-    const int opened = avformat_open_input(&rawFormat, fileURL.c_str(), nullptr, &rawOptions);
-    DictionaryPtr leftover(rawOptions);
-    if (opened < 0) throw MetadataError::openFailed(url);
-    FormatContextPtr format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) throw MetadataError::openFailed(url);
+    FormatContextPtr format = openLocalMedia(url);
+    if (!format) throw MetadataError::openFailed(url);
     return format;
 }
 

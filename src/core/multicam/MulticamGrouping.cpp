@@ -1,6 +1,7 @@
 #include "core/multicam/MulticamGrouping.h"
 
 #include "core/common/DecodingError.h"
+#include "core/common/Fnv1a.h"
 #include "core/common/Text.h"
 #include "core/common/DecodeFields.h"
 
@@ -164,15 +165,10 @@ std::vector<CandidateGroup> MulticamGrouping::candidateGroups(const std::vector<
 }
 
 std::string MulticamGrouping::groupID(const std::vector<std::string>& assetIDs) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    auto feed = [&](unsigned char byte) {
-        hash ^= byte;
-        hash *= 0x100000001b3ULL;
-    };
+    std::uint64_t hash = fnv1a64("");
     for (std::size_t i = 0; i < assetIDs.size(); ++i) {
-        if (i > 0) feed(0);
-        for (char c : assetIDs[i])
-            feed(static_cast<unsigned char>(c));
+        if (i > 0) hash = fnv1a64(std::string_view("\0", 1), hash);
+        hash = fnv1a64(assetIDs[i], hash);
     }
     return fmt::format("{:016x}", hash);
 }

@@ -1,6 +1,7 @@
 #include "index/routing/IndexLocator.h"
 #include "index/db/StandardizedPath.h"
 
+#include "core/common/Fnv1a.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/VolumeLocator.h"
 #include "index/db/Database.h"
@@ -50,12 +51,7 @@ void removeDatabaseFile(const fs::path& db) {
 } // namespace
 
 std::string IndexLocator::hashName(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return fmt::format("{:x}", hash);
+    return fmt::format("{:x}", core::fnv1a64(text));
 }
 
 std::optional<fs::path> IndexLocator::volumeRoot(const fs::path& url, core::VolumeLocator* locator) {

@@ -1,5 +1,7 @@
 #include "core/media/ffmpeg/FirstPicture.h"
 
+#include "core/media/ffmpeg/LocalMedia.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,17 +17,8 @@ constexpr int kMaxPackets = 256;
 } // namespace
 
 FramePtr decodeFirstPicture(const std::filesystem::path& file) {
-    AVDictionary* rawOptions = nullptr;
-    // Only the local file itself: no other protocol, and no numbered-sequence expansion of its name.
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "pattern_type", "none", 0);
-    AVFormatContext* rawFormat = nullptr;
-    const std::string url = "file:" + file.string();
-    const int opened = avformat_open_input(&rawFormat, url.c_str(), nullptr, &rawOptions);
-    DictionaryPtr leftover(rawOptions);
-    if (opened < 0) return nullptr;
-    FormatContextPtr format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
+    FormatContextPtr format = openLocalMedia(file);
+    if (!format) return nullptr;
 
     const AVCodec* decoder = nullptr;
     const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
