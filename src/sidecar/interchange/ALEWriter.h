@@ -13,18 +13,18 @@ namespace quillon::sidecar {
 struct ALEWriter {
     struct Row {
         std::string name;
-        std::optional<std::string> tape;
-        std::optional<std::string> startTimecode; // "00:00:00:00" when absent
-        std::optional<std::string> endTimecode;   // "00:00:00:00" when absent
-        std::optional<std::string> comments;      // cut to 80 characters
-        std::optional<std::string> description;
-        std::optional<std::string> scene;
-        std::optional<std::string> shot;
-        std::optional<std::string> take;
-        std::optional<std::string> angle;
-        std::optional<std::string> camera;
-        std::optional<std::string> reel;
-        std::optional<bool> goodTake; // "YES" / "NO"
+        std::optional<std::string> tape = std::nullopt;
+        std::optional<std::string> startTimecode = std::nullopt; // "00:00:00:00" when absent
+        std::optional<std::string> endTimecode = std::nullopt;   // "00:00:00:00" when absent
+        std::optional<std::string> comments = std::nullopt;      // cut to 80 characters
+        std::optional<std::string> description = std::nullopt;
+        std::optional<std::string> scene = std::nullopt;
+        std::optional<std::string> shot = std::nullopt;
+        std::optional<std::string> take = std::nullopt;
+        std::optional<std::string> angle = std::nullopt;
+        std::optional<std::string> camera = std::nullopt;
+        std::optional<std::string> reel = std::nullopt;
+        std::optional<bool> goodTake = std::nullopt; // "YES" / "NO"
 
         bool operator==(const Row&) const = default;
     };

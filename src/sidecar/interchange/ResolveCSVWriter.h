@@ -14,18 +14,18 @@ namespace quillon::sidecar {
 struct ResolveCSVWriter {
     struct Row {
         std::string fileName;
-        std::optional<std::string> description;
-        std::optional<std::string> comments;
-        std::vector<std::string> keywords; // joined with "; "
-        std::optional<std::string> scene;
-        std::optional<std::string> shot;
-        std::optional<std::string> take;
-        std::optional<std::string> angle;
-        std::optional<std::string> reelName;
-        std::optional<std::string> cameraName;
-        std::optional<bool> goodTake; // "Yes" / "No"
-        std::optional<std::string> flags;
-        std::optional<std::int64_t> rating;
+        std::optional<std::string> description = std::nullopt;
+        std::optional<std::string> comments = std::nullopt;
+        std::vector<std::string> keywords = {}; // joined with "; "
+        std::optional<std::string> scene = std::nullopt;
+        std::optional<std::string> shot = std::nullopt;
+        std::optional<std::string> take = std::nullopt;
+        std::optional<std::string> angle = std::nullopt;
+        std::optional<std::string> reelName = std::nullopt;
+        std::optional<std::string> cameraName = std::nullopt;
+        std::optional<bool> goodTake = std::nullopt; // "Yes" / "No"
+        std::optional<std::string> flags = std::nullopt;
+        std::optional<std::int64_t> rating = std::nullopt;
 
         bool operator==(const Row&) const = default;
     };
