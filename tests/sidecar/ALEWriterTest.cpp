@@ -12,16 +12,17 @@ namespace {
 
 using Row = ALEWriter::Row;
 
-const std::string kSections = "Heading\n"
-                              "FIELD_DELIM\tTABS\n"
-                              "VIDEO_FORMAT\t1080\n"
-                              "AUDIO_FORMAT\t48khz\n"
-                              "FPS\t24\n"
-                              "\n"
-                              "Column\n"
-                              "Name\tTape\tStart\tEnd\tComments\tDescription\tScene\tShot\tTake\tAngle\tCamera\tReel\tGood\n"
-                              "\n"
-                              "Data\n";
+const std::string kSections =
+    "Heading\n"
+    "FIELD_DELIM\tTABS\n"
+    "VIDEO_FORMAT\t1080\n"
+    "AUDIO_FORMAT\t48khz\n"
+    "FPS\t24\n"
+    "\n"
+    "Column\n"
+    "Name\tTape\tStart\tEnd\tComments\tDescription\tScene\tShot\tTake\tAngle\tCamera\tReel\tGood\n"
+    "\n"
+    "Data\n";
 
 std::string repeated(std::string_view piece, int times) {
     std::string out;
@@ -68,8 +69,7 @@ TEST(ALEWriter, DataLines) {
          "A001\t" + tc + "\tone two\t\t\t\t\t\t\t\t\n"},
         {"good true", with([](Row& r) { r.goodTake = true; }), "A001\t" + tc + "\t\t\t\t\t\t\t\t\tYES\n"},
         {"good false", with([](Row& r) { r.goodTake = false; }), "A001\t" + tc + "\t\t\t\t\t\t\t\t\tNO\n"},
-        {"every column",
-         Row{"N", "T", "S", "E", "C", "D", "Sc", "Sh", "Tk", "An", "Cam", "R", true},
+        {"every column", Row{"N", "T", "S", "E", "C", "D", "Sc", "Sh", "Tk", "An", "Cam", "R", true},
          "N\tT\tS\tE\tC\tD\tSc\tSh\tTk\tAn\tCam\tR\tYES\n"},
     };
     for (const auto& c : cases)
@@ -82,7 +82,7 @@ TEST(ALEWriter, HeadingWrittenAsGiven) {
     heading.videoFormat = "CUSTOM\tX";
     const auto text = ALEWriter::render(heading, {Row{.name = "A"}, Row{.name = "B"}});
     EXPECT_EQ(text.substr(0, text.find("\n\nColumn")), "Heading\nFIELD_DELIM\tTABS\nVIDEO_FORMAT\tCUSTOM\tX\n"
-                                                          "AUDIO_FORMAT\t48khz\nFPS\t25");
+                                                       "AUDIO_FORMAT\t48khz\nFPS\t25");
     EXPECT_NE(text.find("Data\nA\t\t00:00:00:00\t"), std::string::npos);
     EXPECT_LT(text.find("\nA\t"), text.find("\nB\t"));
 }

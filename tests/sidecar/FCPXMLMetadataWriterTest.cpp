@@ -66,35 +66,38 @@ TEST(FCPXMLMetadataWriter, WholeDocument) {
     noted.comment = "nice";
     noted.author = "DP";
     const std::vector<Clip> clips = {
-        Clip("/media/card/A 001\u00e9.mov", "A 001\u00e9", 10, 25, std::nullopt, {"wide", "Tom & Jerry's <cut>"}, 3,
-             true, {noted}),
+        Clip("/media/card/A 001\u00e9.mov", "A 001\u00e9", 10, 25, std::nullopt,
+             {"wide", "Tom & Jerry's <cut>"}, 3, true, {noted}),
         Clip("/media/card/B.mov", "B", 2, 30),
     };
-    EXPECT_EQ(FCPXMLMetadataWriter::render("Day & Night", "Day & Night", clips),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!DOCTYPE fcpxml>\n"
-              "<fcpxml version=\"1.11\">\n"
-              "  <resources>\n"
-              "    <asset id=\"r1\" name=\"A 001\u00e9\" start=\"0s\" duration=\"250/25s\" hasVideo=\"1\" hasAudio=\"1\">\n"
-              "      <media-rep kind=\"original-media\" src=\"file:///media/card/A%20001%C3%A9.mov\"/>\n"
-              "    </asset>\n"
-              "    <asset id=\"r2\" name=\"B\" start=\"0s\" duration=\"60/30s\" hasVideo=\"1\" hasAudio=\"1\">\n"
-              "      <media-rep kind=\"original-media\" src=\"file:///media/card/B.mov\"/>\n"
-              "    </asset>\n"
-              "  </resources>\n"
-              "  <library>\n"
-              "    <event name=\"Day &amp; Night\">\n"
-              "      <asset-clip name=\"A 001\u00e9\" ref=\"r1\" start=\"0s\" duration=\"250/25s\">\n"
-              "        <keyword start=\"0s\" duration=\"250/25s\" value=\"wide\"/>\n"
-              "        <keyword start=\"0s\" duration=\"250/25s\" value=\"Tom &amp; Jerry&apos;s &lt;cut&gt;\"/>\n"
-              "        <keyword start=\"0s\" duration=\"250/25s\" value=\"rating:3\"/>\n"
-              "        <keyword start=\"0s\" duration=\"250/25s\" value=\"good take\"/>\n"
-              "        <marker start=\"38/25s\" duration=\"13/25s\" value=\"00:00:01:13\" note=\"[Red] nice \u2014 DP\"/>\n"
-              "      </asset-clip>\n"
-              "      <asset-clip name=\"B\" ref=\"r2\" start=\"0s\" duration=\"60/30s\"/>\n"
-              "    </event>\n"
-              "  </library>\n"
-              "</fcpxml>\n");
+    EXPECT_EQ(
+        FCPXMLMetadataWriter::render("Day & Night", "Day & Night", clips),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE fcpxml>\n"
+        "<fcpxml version=\"1.11\">\n"
+        "  <resources>\n"
+        "    <asset id=\"r1\" name=\"A 001\u00e9\" start=\"0s\" duration=\"250/25s\" hasVideo=\"1\" "
+        "hasAudio=\"1\">\n"
+        "      <media-rep kind=\"original-media\" src=\"file:///media/card/A%20001%C3%A9.mov\"/>\n"
+        "    </asset>\n"
+        "    <asset id=\"r2\" name=\"B\" start=\"0s\" duration=\"60/30s\" hasVideo=\"1\" hasAudio=\"1\">\n"
+        "      <media-rep kind=\"original-media\" src=\"file:///media/card/B.mov\"/>\n"
+        "    </asset>\n"
+        "  </resources>\n"
+        "  <library>\n"
+        "    <event name=\"Day &amp; Night\">\n"
+        "      <asset-clip name=\"A 001\u00e9\" ref=\"r1\" start=\"0s\" duration=\"250/25s\">\n"
+        "        <keyword start=\"0s\" duration=\"250/25s\" value=\"wide\"/>\n"
+        "        <keyword start=\"0s\" duration=\"250/25s\" value=\"Tom &amp; Jerry&apos;s &lt;cut&gt;\"/>\n"
+        "        <keyword start=\"0s\" duration=\"250/25s\" value=\"rating:3\"/>\n"
+        "        <keyword start=\"0s\" duration=\"250/25s\" value=\"good take\"/>\n"
+        "        <marker start=\"38/25s\" duration=\"13/25s\" value=\"00:00:01:13\" note=\"[Red] nice \u2014 "
+        "DP\"/>\n"
+        "      </asset-clip>\n"
+        "      <asset-clip name=\"B\" ref=\"r2\" start=\"0s\" duration=\"60/30s\"/>\n"
+        "    </event>\n"
+        "  </library>\n"
+        "</fcpxml>\n");
 }
 
 TEST(FCPXMLMetadataWriter, ClipLengths) {
@@ -104,15 +107,24 @@ TEST(FCPXMLMetadataWriter, ClipLengths) {
         double seconds, fps;
         std::string duration;
     } cases[] = {
-        {10, 25, "250/25s"},         {10, 29.97, "300300/30000s"}, {2.5, 23.976, "60060/24000s"},
-        {1, 59.94, "60060/60000s"},  {1, 23.98, "24024/24000s"},   {1, 23.99, "24/24s"},
-        {10, 24, "240/24s"},         {-3, 0, "30/30s"},            {nan, nan, "30/30s"},
-        {inf, -inf, "30/30s"},       {1.5, 1, "2/1s"},          {1, 24.5, "25/25s"},
+        {10, 25, "250/25s"},
+        {10, 29.97, "300300/30000s"},
+        {2.5, 23.976, "60060/24000s"},
+        {1, 59.94, "60060/60000s"},
+        {1, 23.98, "24024/24000s"},
+        {1, 23.99, "24/24s"},
+        {10, 24, "240/24s"},
+        {-3, 0, "30/30s"},
+        {nan, nan, "30/30s"},
+        {inf, -inf, "30/30s"},
+        {1.5, 1, "2/1s"},
+        {1, 24.5, "25/25s"},
     };
     for (const auto& c : cases) {
         const auto lines = assetClipLines(Clip("/x/A.mov", "A", c.seconds, c.fps));
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], "      <asset-clip name=\"A\" ref=\"r1\" start=\"0s\" duration=\"" + c.duration + "\"/>")
+        EXPECT_EQ(lines[0],
+                  "      <asset-clip name=\"A\" ref=\"r1\" start=\"0s\" duration=\"" + c.duration + "\"/>")
             << c.seconds << " s at " << c.fps;
     }
 }
@@ -142,8 +154,8 @@ TEST(FCPXMLMetadataWriter, ChildrenOfAnAssetClip) {
         {"empty note is no note", Clip("/x/A.mov", "A", 10, 25, std::string()), {head + "/>"}},
         {"note first, as an element",
          Clip("/x/A.mov", "A", 10, 25, std::string("a <b> & \"c\""), {"k"}),
-         {head + ">", "        <note>a &lt;b&gt; &amp; &quot;c&quot;</note>", "        <keyword " + d + " value=\"k\"/>",
-          "      </asset-clip>"}},
+         {head + ">", "        <note>a &lt;b&gt; &amp; &quot;c&quot;</note>",
+          "        <keyword " + d + " value=\"k\"/>", "      </asset-clip>"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(assetClipLines(c.clip), c.lines) << c.what;
@@ -158,9 +170,11 @@ TEST(FCPXMLMetadataWriter, MarkersAtTwentyFive) {
     } cases[] = {
         {"past the end clamps to the end", marker("a", 20000, 0, "late"),
          "<marker start=\"250/25s\" value=\"late\"/>"},
-        {"before the start clamps to 0", marker("a", -40, 0, "early"), "<marker start=\"0/25s\" value=\"early\"/>"},
+        {"before the start clamps to 0", marker("a", -40, 0, "early"),
+         "<marker start=\"0/25s\" value=\"early\"/>"},
         {"unnamed gets its timecode", marker("a", 1500), "<marker start=\"38/25s\" value=\"00:00:01:13\"/>"},
-        {"empty name gets its timecode", marker("a", 1500, 0, ""), "<marker start=\"38/25s\" value=\"00:00:01:13\"/>"},
+        {"empty name gets its timecode", marker("a", 1500, 0, ""),
+         "<marker start=\"38/25s\" value=\"00:00:01:13\"/>"},
         {"duration rounds up and is not clamped", marker("a", 9900, 500, "m"),
          "<marker start=\"248/25s\" duration=\"13/25s\" value=\"m\"/>"},
         {"unclamped timecode label uses the clamped start", marker("a", 60000),
@@ -168,16 +182,16 @@ TEST(FCPXMLMetadataWriter, MarkersAtTwentyFive) {
         {"quote escaped", quoted, "<marker start=\"0/25s\" value=\"say &quot;hi&quot;\"/>"},
     };
     for (const auto& c : cases) {
-        const auto lines = assetClipLines(Clip("/x/A.mov", "A", 10, 25, std::nullopt, {}, std::nullopt,
-                                               std::nullopt, {c.marker}));
+        const auto lines = assetClipLines(
+            Clip("/x/A.mov", "A", 10, 25, std::nullopt, {}, std::nullopt, std::nullopt, {c.marker}));
         ASSERT_EQ(lines.size(), 3u) << c.what;
         EXPECT_EQ(lines[1], "        " + c.line) << c.what;
     }
 }
 
 TEST(FCPXMLMetadataWriter, MarkersAtNtscRatesUseTheirTimebase) {
-    const auto lines = assetClipLines(Clip("/x/A.mov", "A", 10, 29.97, std::nullopt, {}, std::nullopt, std::nullopt,
-                                           {marker("a", 1000, 0, "m")}));
+    const auto lines = assetClipLines(Clip("/x/A.mov", "A", 10, 29.97, std::nullopt, {}, std::nullopt,
+                                           std::nullopt, {marker("a", 1000, 0, "m")}));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "        <marker start=\"30030/30000s\" value=\"m\"/>");
 }

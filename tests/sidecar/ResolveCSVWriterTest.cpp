@@ -15,8 +15,8 @@ namespace {
 
 using Row = ResolveCSVWriter::Row;
 
-const std::string kHeader =
-    "\uFEFFFile Name,Description,Comments,Keywords,Scene,Shot,Take,Angle,Reel Name,Camera #,Good Take,Flags,Rating\n";
+const std::string kHeader = "\uFEFFFile Name,Description,Comments,Keywords,Scene,Shot,Take,Angle,Reel "
+                            "Name,Camera #,Good Take,Flags,Rating\n";
 
 Row named(std::string fileName) {
     return Row{.fileName = std::move(fileName)};
@@ -39,19 +39,27 @@ TEST(ResolveCSVWriter, RowCells) {
         std::string line;
     } cases[] = {
         {"file name only", named("A001.mov"), "A001.mov,,,,,,,,,,,,\n"},
-        {"quotes doubled", with([](Row& r) { r.description = "Take \"2\""; }), "A001.mov,\"Take \"\"2\"\"\",,,,,,,,,,,\n"},
-        {"keywords joined", with([](Row& r) { r.keywords = {"wide", "dusk"}; }), "A001.mov,,,wide; dusk,,,,,,,,,\n"},
-        {"comma in a keyword", with([](Row& r) { r.keywords = {"a, b", "c"}; }), "A001.mov,,,\"a, b; c\",,,,,,,,,\n"},
-        {"line feed kept inside quotes", with([](Row& r) { r.comments = "one\ntwo"; }), "A001.mov,,\"one\ntwo\",,,,,,,,,,\n"},
-        {"carriage return quoted", with([](Row& r) { r.comments = "one\rtwo"; }), "A001.mov,,\"one\rtwo\",,,,,,,,,,\n"},
+        {"quotes doubled", with([](Row& r) { r.description = "Take \"2\""; }),
+         "A001.mov,\"Take \"\"2\"\"\",,,,,,,,,,,\n"},
+        {"keywords joined", with([](Row& r) {
+             r.keywords = {"wide", "dusk"};
+         }),
+         "A001.mov,,,wide; dusk,,,,,,,,,\n"},
+        {"comma in a keyword", with([](Row& r) {
+             r.keywords = {"a, b", "c"};
+         }),
+         "A001.mov,,,\"a, b; c\",,,,,,,,,\n"},
+        {"line feed kept inside quotes", with([](Row& r) { r.comments = "one\ntwo"; }),
+         "A001.mov,,\"one\ntwo\",,,,,,,,,,\n"},
+        {"carriage return quoted", with([](Row& r) { r.comments = "one\rtwo"; }),
+         "A001.mov,,\"one\rtwo\",,,,,,,,,,\n"},
         {"spaces stay unquoted", with([](Row& r) { r.scene = "  "; }), "A001.mov,,,,  ,,,,,,,,\n"},
         {"semicolon alone unquoted", with([](Row& r) { r.flags = "a;b"; }), "A001.mov,,,,,,,,,,,a;b,\n"},
         {"negative rating", with([](Row& r) { r.rating = -1; }), "A001.mov,,,,,,,,,,,,-1\n"},
         {"zero rating", with([](Row& r) { r.rating = 0; }), "A001.mov,,,,,,,,,,,,0\n"},
         {"good take false", with([](Row& r) { r.goodTake = false; }), "A001.mov,,,,,,,,,,No,,\n"},
         {"comma in the file name", named("a,b.mov"), "\"a,b.mov\",,,,,,,,,,,,\n"},
-        {"every column",
-         Row{"A.mov", "d", "c", {"k"}, "1", "2", "3", "4", "R", "CamA", true, "f", 5},
+        {"every column", Row{"A.mov", "d", "c", {"k"}, "1", "2", "3", "4", "R", "CamA", true, "f", 5},
          "A.mov,d,c,k,1,2,3,4,R,CamA,Yes,f,5\n"},
     };
     for (const auto& c : cases)

@@ -16,6 +16,7 @@
 #include "app/library/LibraryViewModelKeyboard.h"
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelLogColour.h"
+#include "app/library/LibraryViewModelManifests.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelNotices.h"
 #include "app/library/LibraryViewModelOpening.h"
@@ -97,7 +98,8 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       sidecarWrites_(std::make_unique<LibraryViewModelSidecarWrites>(*this)),
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
-      virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)) {
+      virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)),
+      manifests_(std::make_unique<LibraryViewModelManifests>(*this)) {
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));

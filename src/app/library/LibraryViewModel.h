@@ -65,6 +65,7 @@ class LibraryViewModelSidecarWrites;
 class LibraryViewModelUnmount;
 class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
+class LibraryViewModelManifests;
 class SidecarWriteThrough;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -387,6 +388,7 @@ public:
     LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVaultManifest& vaultManifest() { return *vaultManifest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
+    LibraryViewModelManifests& manifests() { return *manifests_; }
 
 signals:
     void changed(quillon::app::LibraryViewModel::Property property);
@@ -447,6 +449,7 @@ private:
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVaultManifest> vaultManifest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
+    std::unique_ptr<LibraryViewModelManifests> manifests_;
 };
 
 } // namespace quillon::app

@@ -54,16 +54,17 @@ std::string ALEWriter::render(const Heading& heading, const std::vector<Row>& ro
     addLine(out, {"FPS", heading.fps});
     out += '\n';
     addLine(out, {"Column"});
-    addLine(out, {"Name", "Tape", "Start", "End", "Comments", "Description", "Scene", "Shot", "Take", "Angle", "Camera",
-                  "Reel", "Good"});
+    addLine(out, {"Name", "Tape", "Start", "End", "Comments", "Description", "Scene", "Shot", "Take", "Angle",
+                  "Camera", "Reel", "Good"});
     out += '\n';
     addLine(out, {"Data"});
     for (const auto& row : rows) {
-        addLine(out, {textCell(row.name), textCell(row.tape), row.startTimecode.value_or(std::string(kNoTimecode)),
-                      row.endTimecode.value_or(std::string(kNoTimecode)), commentsCell(row.comments),
-                      textCell(row.description), textCell(row.scene), textCell(row.shot), textCell(row.take),
-                      textCell(row.angle), textCell(row.camera), textCell(row.reel),
-                      row.goodTake ? (*row.goodTake ? "YES" : "NO") : ""});
+        addLine(out,
+                {textCell(row.name), textCell(row.tape), row.startTimecode.value_or(std::string(kNoTimecode)),
+                 row.endTimecode.value_or(std::string(kNoTimecode)), commentsCell(row.comments),
+                 textCell(row.description), textCell(row.scene), textCell(row.shot), textCell(row.take),
+                 textCell(row.angle), textCell(row.camera), textCell(row.reel),
+                 row.goodTake ? (*row.goodTake ? "YES" : "NO") : ""});
     }
     return out;
 }

@@ -41,10 +41,12 @@ bool usable(double value) {
 std::string fileURLString(const std::filesystem::path& url) {
     std::string out = "file://";
     for (const char c : url.native()) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) out += c;
-        else out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain)
+            out += c;
+        else
+            out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
     }
     return out;
 }
@@ -53,28 +55,23 @@ std::string escaped(std::string_view text) {
     return XMPWriter::escape(text);
 }
 
-class Lines {
-public:
-    void add(int indent, std::string_view text) {
-        out_.append(static_cast<std::size_t>(indent), ' ');
-        out_ += text;
-        out_ += '\n';
-    }
-    std::string take() { return std::move(out_); }
-
-private:
-    std::string out_;
-};
+// Appends one line: the indentation, the text and a line feed.
+void addLine(std::string& out, int indent, std::string_view text) {
+    out.append(static_cast<std::size_t>(indent), ' ');
+    out += text;
+    out += '\n';
+}
 
 } // namespace
 
-FCPXMLMetadataWriter::Clip::Clip(std::filesystem::path fileURL, std::string name, double durationSeconds, double fps,
-                                 std::optional<std::string> note, std::vector<std::string> keywords,
-                                 std::optional<std::int64_t> rating, std::optional<bool> goodTake,
-                                 std::vector<ExportMarker> markers)
-    : fileURL(std::move(fileURL)), name(std::move(name)), durationSeconds(usable(durationSeconds) ? durationSeconds : 1.0),
-      fps(usable(fps) ? fps : 30.0), note(std::move(note)), keywords(std::move(keywords)), rating(rating),
-      goodTake(goodTake), markers(std::move(markers)) {}
+FCPXMLMetadataWriter::Clip::Clip(std::filesystem::path fileURL, std::string name, double durationSeconds,
+                                 double fps, std::optional<std::string> note,
+                                 std::vector<std::string> keywords, std::optional<std::int64_t> rating,
+                                 std::optional<bool> goodTake, std::vector<ExportMarker> markers)
+    : fileURL(std::move(fileURL)), name(std::move(name)),
+      durationSeconds(usable(durationSeconds) ? durationSeconds : 1.0), fps(usable(fps) ? fps : 30.0),
+      note(std::move(note)), keywords(std::move(keywords)), rating(rating), goodTake(goodTake),
+      markers(std::move(markers)) {}
 
 std::string FCPXMLMetadataWriter::rationalSeconds(double seconds, double fps) {
     const std::int64_t frames = roundedSaturating(seconds * fps);
@@ -84,15 +81,16 @@ std::string FCPXMLMetadataWriter::rationalSeconds(double seconds, double fps) {
     return fmt::format("{}/{}s", frames, roundedSaturating(fps));
 }
 
-std::string FCPXMLMetadataWriter::markerElement(const ExportMarker& marker, double fps, double clipDurationSeconds) {
+std::string FCPXMLMetadataWriter::markerElement(const ExportMarker& marker, double fps,
+                                                double clipDurationSeconds) {
     const auto tb = core::MarkerTime::timebase(fps);
     const std::int64_t length = std::max<std::int64_t>(roundedSaturating(clipDurationSeconds * 1000.0), 0);
     const std::int64_t start = std::min(length, std::max<std::int64_t>(marker.tMs, 0));
     std::string out = "<marker start=\"" + core::MarkerTime::rationalSeconds(start, tb.num, tb.den) + "\"";
     if (marker.durationMs >= 1)
         out += " duration=\"" + core::MarkerTime::rationalSeconds(marker.durationMs, tb.num, tb.den) + "\"";
-    const std::string value = marker.name && !marker.name->empty() ? *marker.name
-                                                                    : core::Timebase::displayTimecode(start, fps);
+    const std::string value =
+        marker.name && !marker.name->empty() ? *marker.name : core::Timebase::displayTimecode(start, fps);
     out += " value=\"" + escaped(value) + "\"";
     if (const auto note = MarkerExportText::fcpNote(marker.color, marker.comment, marker.author))
         out += " note=\"" + escaped(*note) + "\"";
@@ -104,53 +102,56 @@ std::string FCPXMLMetadataWriter::render(std::string_view libraryName, std::stri
                                          const std::vector<Clip>& clips) {
     // This format version gives the library element no name: the event carries it.
     static_cast<void>(libraryName);
-    Lines lines;
-    lines.add(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    lines.add(0, "<!DOCTYPE fcpxml>");
-    lines.add(0, "<fcpxml version=\"1.11\">");
-    lines.add(2, "<resources>");
+    std::string out;
+    const auto line = [&out](int indent, std::string_view text) { addLine(out, indent, text); };
+    line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    line(0, "<!DOCTYPE fcpxml>");
+    line(0, "<fcpxml version=\"1.11\">");
+    line(2, "<resources>");
     std::vector<std::string> durations;
     durations.reserve(clips.size());
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const auto& clip = clips[i];
         durations.push_back(rationalSeconds(clip.durationSeconds, clip.fps));
-        lines.add(4, fmt::format(R"(<asset id="r{}" name="{}" start="0s" duration="{}" hasVideo="1" hasAudio="1">)",
-                                 i + 1, escaped(clip.name), durations.back()));
-        lines.add(6, fmt::format(R"(<media-rep kind="original-media" src="{}"/>)", escaped(fileURLString(clip.fileURL))));
-        lines.add(4, "</asset>");
+        line(4,
+             fmt::format(R"(<asset id="r{}" name="{}" start="0s" duration="{}" hasVideo="1" hasAudio="1">)",
+                         i + 1, escaped(clip.name), durations.back()));
+        line(6, fmt::format(R"(<media-rep kind="original-media" src="{}"/>)",
+                            escaped(fileURLString(clip.fileURL))));
+        line(4, "</asset>");
     }
-    lines.add(2, "</resources>");
-    lines.add(2, "<library>");
-    lines.add(4, fmt::format(R"(<event name="{}">)", escaped(eventName)));
+    line(2, "</resources>");
+    line(2, "<library>");
+    line(4, fmt::format(R"(<event name="{}">)", escaped(eventName)));
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const auto& clip = clips[i];
         const auto& d = durations[i];
         const bool hasNote = clip.note && !clip.note->empty();
         const bool hasChildren =
             hasNote || !clip.keywords.empty() || clip.rating || clip.goodTake || !clip.markers.empty();
-        const auto head = fmt::format(R"(<asset-clip name="{}" ref="r{}" start="0s" duration="{}")", escaped(clip.name),
-                                      i + 1, d);
+        const auto head = fmt::format(R"(<asset-clip name="{}" ref="r{}" start="0s" duration="{}")",
+                                      escaped(clip.name), i + 1, d);
         if (!hasChildren) {
-            lines.add(6, head + "/>");
+            line(6, head + "/>");
             continue;
         }
-        lines.add(6, head + ">");
-        if (hasNote) lines.add(8, "<note>" + escaped(*clip.note) + "</note>");
+        line(6, head + ">");
+        if (hasNote) line(8, "<note>" + escaped(*clip.note) + "</note>");
         const auto keyword = [&](std::string_view value) {
-            lines.add(8, fmt::format(R"(<keyword start="0s" duration="{}" value="{}"/>)", d, value));
+            line(8, fmt::format(R"(<keyword start="0s" duration="{}" value="{}"/>)", d, value));
         };
         for (const auto& word : clip.keywords)
             keyword(escaped(word));
         if (clip.rating) keyword(fmt::format("rating:{}", *clip.rating));
         if (clip.goodTake == true) keyword("good take");
         for (const auto& marker : clip.markers)
-            lines.add(8, markerElement(marker, clip.fps, clip.durationSeconds));
-        lines.add(6, "</asset-clip>");
+            line(8, markerElement(marker, clip.fps, clip.durationSeconds));
+        line(6, "</asset-clip>");
     }
-    lines.add(4, "</event>");
-    lines.add(2, "</library>");
-    lines.add(0, "</fcpxml>");
-    return lines.take();
+    line(4, "</event>");
+    line(2, "</library>");
+    line(0, "</fcpxml>");
+    return out;
 }
 
 void FCPXMLMetadataWriter::write(std::string_view libraryName, std::string_view eventName,

@@ -40,8 +40,8 @@ struct FCPXMLMetadataWriter {
     static std::string render(std::string_view libraryName, std::string_view eventName,
                               const std::vector<Clip>& clips);
     // Renders and replaces the file in one step. Throws core::FileError; an earlier file stays on failure.
-    static void write(std::string_view libraryName, std::string_view eventName, const std::vector<Clip>& clips,
-                      const std::filesystem::path& url);
+    static void write(std::string_view libraryName, std::string_view eventName,
+                      const std::vector<Clip>& clips, const std::filesystem::path& url);
 
 private:
     static std::string markerElement(const ExportMarker& marker, double fps, double clipDurationSeconds);

@@ -3,6 +3,7 @@
 #include "sidecar/files/SidecarFiles.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <array>
 
@@ -31,25 +32,17 @@ void addLine(std::string& out, const std::array<std::string, 13>& values) {
     out += '\n';
 }
 
-std::string joined(const std::vector<std::string>& keywords) {
-    std::string out;
-    for (std::size_t i = 0; i < keywords.size(); ++i) {
-        if (i > 0) out += "; ";
-        out += keywords[i];
-    }
-    return out;
-}
-
 } // namespace
 
 std::string ResolveCSVWriter::render(const std::vector<Row>& rows) {
     std::string out = "\uFEFF";
-    addLine(out, {"File Name", "Description", "Comments", "Keywords", "Scene", "Shot", "Take", "Angle", "Reel Name",
-                  "Camera #", "Good Take", "Flags", "Rating"});
+    addLine(out, {"File Name", "Description", "Comments", "Keywords", "Scene", "Shot", "Take", "Angle",
+                  "Reel Name", "Camera #", "Good Take", "Flags", "Rating"});
     for (const auto& row : rows) {
         const auto text = [](const std::optional<std::string>& value) { return value.value_or(""); };
-        addLine(out, {row.fileName, text(row.description), text(row.comments), joined(row.keywords), text(row.scene),
-                      text(row.shot), text(row.take), text(row.angle), text(row.reelName), text(row.cameraName),
+        addLine(out, {row.fileName, text(row.description), text(row.comments),
+                      fmt::format("{}", fmt::join(row.keywords, "; ")), text(row.scene), text(row.shot),
+                      text(row.take), text(row.angle), text(row.reelName), text(row.cameraName),
                       row.goodTake ? (*row.goodTake ? "Yes" : "No") : "", text(row.flags),
                       row.rating ? fmt::format("{}", *row.rating) : ""});
     }
