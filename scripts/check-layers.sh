@@ -12,7 +12,7 @@ modules="identity core sidecar index app"
 # Folders joined by "=" share a layer and never include one another.
 folders="
 core: common time concurrency platform diagnostics jobs media models scan palette subjects recyclebin timeline multicam reels rename offload transcription library projects suggestions precache
-sidecar: format merge xmp files
+sidecar: format merge xmp files interchange
 index: lease db tables sync=logging=suggest=routing=offload
 app: shell library views scenes
 "

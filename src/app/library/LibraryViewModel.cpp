@@ -17,6 +17,7 @@
 #include "app/library/LibraryViewModelKeyboard.h"
 #include "app/library/LibraryViewModelLocations.h"
 #include "app/library/LibraryViewModelLogColour.h"
+#include "app/library/LibraryViewModelManifests.h"
 #include "app/library/LibraryViewModelMetadata.h"
 #include "app/library/LibraryViewModelNotices.h"
 #include "app/library/LibraryViewModelOpening.h"
@@ -109,7 +110,8 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)),
       logInspector_(std::make_unique<LibraryViewModelLogInspector>(*this)),
-      waveforms_(std::make_unique<LibraryViewModelWaveforms>(*this)) {
+      waveforms_(std::make_unique<LibraryViewModelWaveforms>(*this)),
+      manifests_(std::make_unique<LibraryViewModelManifests>(*this)) {
     preferences_->readAll();
     if (rootURL) state_.roots = {std::move(*rootURL)};
     preferences_->applyAIFrameDefaultsStampIfNeeded(services_.keysBeforeLaunch.value_or(services_.defaults.keys()));

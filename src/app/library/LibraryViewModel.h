@@ -71,6 +71,7 @@ class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
 class LibraryViewModelLogInspector;
 class LibraryViewModelWaveforms;
+class LibraryViewModelManifests;
 class SidecarWriteThrough;
 
 // The one model of the library window, on the Qt main thread. The core owns the state (LibraryState),
@@ -411,6 +412,7 @@ public:
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
     LibraryViewModelLogInspector& logInspector() { return *logInspector_; }
     LibraryViewModelWaveforms& waveforms() { return *waveforms_; }
+    LibraryViewModelManifests& manifests() { return *manifests_; }
 
 signals:
     void changed(quillon::app::LibraryViewModel::Property property);
@@ -477,6 +479,7 @@ private:
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
     std::unique_ptr<LibraryViewModelLogInspector> logInspector_;
     std::unique_ptr<LibraryViewModelWaveforms> waveforms_;
+    std::unique_ptr<LibraryViewModelManifests> manifests_;
 };
 
 } // namespace quillon::app

@@ -5,6 +5,7 @@
 #include "app/library/LibraryViewModelAnnotations.h"
 #include "app/library/LibraryViewModelAssertions.h"
 #include "app/library/LibraryViewModelKeyboard.h"
+#include "app/library/LibraryViewModelManifests.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
@@ -53,10 +54,12 @@ std::pair<std::string, std::optional<core::KSAssertionValue>> assertionOf(const 
     return {"", std::nullopt};
 }
 
-// Main thread: what follows an edit of clips, once: the tags revision and the sidecar marks.
+// Main thread: what follows an edit of clips, once: the tags revision, the sidecar marks and the folder
+// manifests.
 void announceEdit(LibraryViewModel& model, const std::vector<core::AssetID>& ids) {
     model.annotations().setTagsRevision(model.state().tagsRevision + 1);
     model.sidecarWriteThrough().mark(ids, core::SidecarCarrier::jsonAndXMP);
+    model.manifests().scheduleFolderManifestExport();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelKeyboard.h"
+#include "app/library/LibraryViewModelManifests.h"
 #include "app/library/LibraryViewModelPreferences.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/PlayerControl.h"
@@ -134,6 +135,7 @@ LibraryTasks::Handle LibraryViewModelPlayhead::dropMarkerAtPlayhead() {
                 model_.assign(&LibraryState::pendingEditMarkerID, std::optional<std::string>(marker.id),
                               Property::pendingEditMarkerID);
             model_.sidecarWriteThrough().mark(asset, core::SidecarCarrier::jsonAndXMP);
+            model_.manifests().scheduleFolderManifestExport();
         });
     });
 }
@@ -190,6 +192,7 @@ void LibraryViewModelPlayhead::finishMutation(const AssetID& id, bool markers) {
         else
             model_.bump(&LibraryState::segmentsRevision, Property::segmentsRevision);
         model_.sidecarWriteThrough().mark(id, core::SidecarCarrier::jsonAndXMP);
+        model_.manifests().scheduleFolderManifestExport();
     });
 }
 

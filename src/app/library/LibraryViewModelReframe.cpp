@@ -2,6 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelAnnotations.h"
+#include "app/library/LibraryViewModelManifests.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "index/tables/logging/DatabaseNativeFields.h"
@@ -41,6 +42,7 @@ LibraryTasks::Handle LibraryViewModelReframe::setReframe(std::optional<sidecar::
         model_.tasks().onMain([&] {
             model_.annotations().setTagsRevision(model_.state().tagsRevision + 1);
             model_.sidecarWriteThrough().mark(id, core::SidecarCarrier::jsonAndXMP);
+            model_.manifests().scheduleFolderManifestExport();
         });
     });
 }

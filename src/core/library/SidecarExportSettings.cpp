@@ -5,8 +5,13 @@
 namespace quillon::core {
 
 SidecarExportSettings SidecarExportSettings::read(const UserDefaults& defaults) {
-    const SidecarExportSettings fallback;
-    return {defaults.boolOr(kEmitXMPKey, fallback.emitXMP), defaults.boolOr(kEmitQuillJSONKey, fallback.emitQuillJSON)};
+    SidecarExportSettings settings;
+    settings.emitXMP = defaults.boolOr(kEmitXMPKey, settings.emitXMP);
+    settings.emitQuillJSON = defaults.boolOr(kEmitQuillJSONKey, settings.emitQuillJSON);
+    settings.emitResolveCSV = defaults.boolOr(kEmitResolveCSVKey, settings.emitResolveCSV);
+    settings.emitFCPXML = defaults.boolOr(kEmitFCPXMLKey, settings.emitFCPXML);
+    settings.emitALE = defaults.boolOr(kEmitALEKey, settings.emitALE);
+    return settings;
 }
 
 } // namespace quillon::core
