@@ -340,11 +340,7 @@ TEST_F(KeyRouterTest, CtrlDigitsApplyThePalettesCommandDigit) {
     palette.bindings = {core::KeyBinding(core::ModifierLayer::command, "4", core::BindingAction::stamp("take", "7"))};
     model->mutableState().logProfiles.push_back(core::LogSelectorProfile(palette));
     model->mutableState().activeLogProfileID = "digits";
-    core::ClipProject::Init project;
-    project.id = "p1";
-    project.name = "Derby";
-    model->mutableState().projects.emplace("p1", core::ClipProject(project));
-    model->mutableState().activeProjectID = "p1";
+    openProject();
     select(gridOrder()[0]);
 
     press(window, Qt::Key_4, Qt::ControlModifier);

@@ -32,14 +32,8 @@ protected:
         palette.name = "Field";
         palette.fields = {field("scene", FieldKind::text, FieldTarget::logField),
                           field("mood", FieldKind::text, FieldTarget::logField), field("words", FieldKind::keywords)};
-        auto& state = model->mutableState();
-        state.logProfiles = {core::LogSelectorProfile(palette)};
-        state.activeLogProfileID = "field";
-        core::ClipProject::Init project;
-        project.id = "p1";
-        project.name = "Derby";
-        state.projects.emplace("p1", core::ClipProject(project));
-        state.activeProjectID = "p1";
+        usePalette(palette);
+        openProject();
         profile = core::LogSelectorProfile(palette);
 
         reason(*primary, local, "field", {{"scene", {"S-local"}}, {"mood", {"calm-local"}}, {"words", {"dusk", "pier"}}});

@@ -35,14 +35,8 @@ protected:
         palette.fields = {core::FieldDef(scene), core::FieldDef(take)};
         palette.bindings = {core::KeyBinding(core::ModifierLayer::command, "5", core::BindingAction::stamp("scene", "12")),
                             core::KeyBinding(core::ModifierLayer::command, "7", core::BindingAction::stamp("take", "3"))};
-        auto& state = model->mutableState();
-        state.logProfiles = {core::LogSelectorProfile(palette)};
-        state.activeLogProfileID = "field";
-        core::ClipProject::Init project;
-        project.id = "p1";
-        project.name = "Derby";
-        state.projects.emplace("p1", core::ClipProject(project));
-        state.activeProjectID = "p1";
+        usePalette(palette);
+        openProject();
         model->selection().select(a, SelectionWriteReason::click);
         model->selection().toggleSelect(b); // both selected, b the primary
     }

@@ -4,7 +4,9 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelOpening.h"
+#include "core/palette/LogSelectorProfile.h"
 #include "core/platform/UserDefaults.h"
+#include "core/projects/ClipProject.h"
 #include "core/platform/VolumeLocator.h"
 #include "index/db/Database.h"
 #include "index/routing/IndexLocator.h"
@@ -105,6 +107,21 @@ protected:
         auto db = std::make_shared<index::Database>(url, index::Database::Options{});
         db->runMigrations();
         return db;
+    }
+
+    // Makes the palette the only one and the active one.
+    void usePalette(const core::LogSelectorProfile::Init& palette) {
+        const core::LogSelectorProfile profile(palette);
+        model->mutableState().logProfiles = {profile};
+        model->mutableState().activeLogProfileID = profile.id;
+    }
+    // An active project "Derby": logging into a palette's own fields needs one.
+    void openProject() {
+        core::ClipProject::Init project;
+        project.id = "p1";
+        project.name = "Derby";
+        model->mutableState().projects.emplace("p1", core::ClipProject(project));
+        model->mutableState().activeProjectID = "p1";
     }
 
     quillon::test::TempDir dir;

@@ -67,11 +67,7 @@ protected:
                                              fieldPalette("Training", {def("drill", FieldKind::text)})};
         model->preferences().setActiveLogProfile("match");
         // The palette's fields belong to a project: logging needs an active one.
-        core::ClipProject::Init project;
-        project.id = "p1";
-        project.name = "Derby";
-        model->mutableState().projects.emplace("p1", core::ClipProject(project));
-        model->mutableState().activeProjectID = "p1";
+        openProject();
     }
     void TearDown() override {
         window.reset();

@@ -56,7 +56,7 @@ TEST(RenameTemplateTest, RendersEachTokenFromTheContext) {
         {"{shot}x", "x"},          // no shot anywhere
         {"{take} {flag}", "1 flagged"},
         {"{tag}", "Goal"},
-        {"{tags:2}", "Goal-Crowd"}, // the spec of a built-in token is ignored
+        {"{tags:2}", "Goal-Crowd"}, // the argument of a built-in token is ignored
         {"{rating}{color}", "4red"},
         {"{title}, {note}", "Kick off, wide"},
         {"{player}", "Ana Lee"},

@@ -1,6 +1,7 @@
 #include "app/library/LibraryViewModelLogInspector.h"
 
 #include "app/library/LibraryViewModel.h"
+#include "app/library/LibraryViewModelAnnotations.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "index/tables/logging/DatabaseSelectionReads.h"
@@ -43,6 +44,10 @@ LibraryViewModelLogInspector::cachedLogInspectorBatch(const core::AssetID& asset
 
 LogInspectorLoad LibraryViewModelLogInspector::loadLogInspectorBatch(const core::AssetID& assetID,
                                                                      const std::optional<core::LogSelectorProfile>& profile) {
+    // A pending display-name refresh starts over, so it composes from what this read sees.
+    model_.tasks().onMain([&] {
+        if (model_.annotations().hasPendingDisplayNameRefresh()) model_.annotations().scheduleDisplayNameRefresh();
+    });
     const auto palette = paletteOrInForce(profile);
     const auto routed = model_.routing().resolveReadDatabase(assetID);
     if (!routed || !routed->db) return LogInspectorLoad::unreachable();

@@ -44,14 +44,14 @@ std::vector<std::string> splitColons(std::string_view text, std::size_t maxPiece
 
 struct TokenParts {
     std::string name; // lower-cased
-    std::string spec;
+    std::string argument;
 };
 
 TokenParts tokenParts(std::string_view token) {
     auto pieces = splitColons(token, 2);
     TokenParts parts;
     if (!pieces.empty()) parts.name = text::lowercased(pieces[0]);
-    if (pieces.size() > 1) parts.spec = std::move(pieces[1]);
+    if (pieces.size() > 1) parts.argument = std::move(pieces[1]);
     return parts;
 }
 
@@ -84,9 +84,9 @@ std::string joined(const std::vector<std::string>& values) {
     return out;
 }
 
-// The first N values for a spec reading as a whole number N above 0, else all of them.
-std::vector<std::string> capped(const std::vector<std::string>& values, std::string_view spec) {
-    const auto limit = number::parseInt(text::trimSpacesAndTabs(spec));
+// The first N values for an argument reading as a whole number N above 0, else all of them.
+std::vector<std::string> capped(const std::vector<std::string>& values, std::string_view argument) {
+    const auto limit = number::parseInt(text::trimSpacesAndTabs(argument));
     if (!limit || *limit <= 0 || static_cast<std::uint64_t>(*limit) >= values.size()) return values;
     return {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(*limit)};
 }
@@ -113,33 +113,33 @@ std::tm localParts(const std::optional<UnixTime>& date) {
     return parts;
 }
 
-std::string formatDate(const std::optional<UnixTime>& date, std::string_view spec) {
+std::string formatDate(const std::optional<UnixTime>& date, std::string_view argument) {
     const std::tm parts = localParts(date);
     const std::string yyyy = fmt::format("{:04d}", static_cast<long long>(parts.tm_year) + 1900);
     const std::string yy = yyyy.substr(yyyy.size() - 2);
     const std::string mm = fmt::format("{:02d}", parts.tm_mon + 1);
     const std::string dd = fmt::format("{:02d}", parts.tm_mday);
-    const std::string form = text::uppercased(spec);
+    const std::string form = text::uppercased(argument);
     if (form == "YYYYMMDD") return yyyy + mm + dd;
     if (form == "YYYY-MM-DD") return yyyy + "-" + mm + "-" + dd;
     return yy + mm + dd;
 }
 
-std::string formatTime(const std::optional<UnixTime>& date, std::string_view spec) {
+std::string formatTime(const std::optional<UnixTime>& date, std::string_view argument) {
     const std::tm parts = localParts(date);
     const std::string hh = fmt::format("{:02d}", parts.tm_hour);
     const std::string mm = fmt::format("{:02d}", parts.tm_min);
     const std::string ss = fmt::format("{:02d}", parts.tm_sec);
-    const std::string form = text::uppercased(spec);
+    const std::string form = text::uppercased(argument);
     if (form == "HH-MM-SS") return hh + "-" + mm + "-" + ss;
     if (form == "HHMM") return hh + mm;
     return hh + mm + ss;
 }
 
-std::string sequenceNumber(const RenameContext& context, std::string_view spec) {
+std::string sequenceNumber(const RenameContext& context, std::string_view argument) {
     // Wider than any file name may be; a larger width would only make a longer name that is too long.
     constexpr std::int64_t kMaxWidth = 4096;
-    const auto pieces = splitColons(spec, 3);
+    const auto pieces = splitColons(argument, 3);
     std::int64_t width = 3;
     if (!pieces.empty())
         if (const auto w = number::parseInt(pieces[0])) width = std::clamp<std::int64_t>(*w, 0, kMaxWidth);
@@ -183,7 +183,7 @@ std::string sceneLike(const std::optional<std::string>& value, const RenameConte
 // Field tokens: the log field's values, capped; none writes the token back as it stood.
 std::string fieldToken(std::string_view token, const TokenParts& parts, const RenameContext& context) {
     if (parts.name == "f") {
-        const auto pieces = splitColons(parts.spec, 2);
+        const auto pieces = splitColons(parts.argument, 2);
         const std::string key = pieces.empty() ? std::string() : text::lowercased(pieces[0]);
         const auto* values = logValues(context, key);
         if (!values) return {};
@@ -191,7 +191,7 @@ std::string fieldToken(std::string_view token, const TokenParts& parts, const Re
     }
     const auto* values = logValues(context, parts.name);
     if (!values || values->empty()) return "{" + std::string(token) + "}";
-    return joined(capped(*values, parts.spec));
+    return joined(capped(*values, parts.argument));
 }
 
 std::set<std::string> referencedFieldKeys(std::string_view tmpl) {
@@ -246,8 +246,8 @@ std::string RenameTemplate::tokenValue(std::string_view token, const RenameConte
         const std::string ext = url.extension().string();
         return ext.size() > 1 ? ext.substr(1) : std::string();
     }
-    if (name == "date") return formatDate(context.captureDate, parts.spec);
-    if (name == "time") return formatTime(context.captureDate, parts.spec);
+    if (name == "date") return formatDate(context.captureDate, parts.argument);
+    if (name == "time") return formatTime(context.captureDate, parts.argument);
     if (name == "reel") return optionalText(context.reel);
     if (name == "cam") return optionalText(context.cameraModel);
     if (name == "scene") return sceneLike(context.scene, context, "scene");
@@ -277,7 +277,7 @@ std::string RenameTemplate::tokenValue(std::string_view token, const RenameConte
     if (name == "ck") return contentKeyHead(context);
     if (name == "ck6") return text::truncateGraphemes(contentKeyHead(context), 6);
     if (name == "ck8") return text::truncateGraphemes(contentKeyHead(context), 8);
-    if (name == "seq") return sequenceNumber(context, parts.spec);
+    if (name == "seq") return sequenceNumber(context, parts.argument);
     return fieldToken(token, parts, context);
 }
 

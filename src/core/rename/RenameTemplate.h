@@ -10,7 +10,7 @@
 
 namespace quillon::core {
 
-// The file-name template language: plain text in which {name} or {name:spec} stands for a value of the
+// The file-name template language: plain text in which {name} or {name:argument} stands for a value of the
 // file being named. A token is a "{" and the first "}" after it; a "{" without one is literal text.
 // Token names ignore case; names that are not built in are log-field tokens. Pure: nothing fails.
 class RenameTemplate {

@@ -19,7 +19,7 @@
 #include "app/views/logging/LogCardText.h"
 #include "app/views/logging/LogKeyboardCapture.h"
 #include "app/views/logging/ProfileFieldRow.h"
-#include "core/common/Text.h"
+#include "app/views/logging/SubjectRowHooks.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -622,27 +622,10 @@ ProfileFieldRow* LogCardView::makeRow(const core::FieldDef& def, const core::Log
             };
         in.paletteNameForAddOption = inForce.name;
         if (def.kind == core::FieldKind::subject) {
-            const auto kinds = def.options;
-            in.subjectSuggest = [this, kinds](const std::string& query, std::function<void(std::vector<core::Entity>)> reply) {
-                QPointer<LogCardView> card(this);
-                model_.tasks().start("subject field suggestions", [model = &model_, card, kinds, query, reply](std::stop_token) {
-                    auto hits = model->subjectLinks().subjectFieldSuggestions(query, kinds);
-                    model->tasks().onMain([&] {
-                        if (card) reply(std::move(hits));
-                    });
-                });
-            };
             std::set<std::string> confirmed;
             for (const auto& entry : confirmedSubjectEntityByName_) confirmed.insert(entry.first);
             in.confirmedSubjectNames = std::move(confirmed);
-            in.onSubjectUnlink = [this](const std::string& name) {
-                const auto entity = confirmedSubjectEntityByName_.find(core::text::lowercased(name));
-                if (entity == confirmedSubjectEntityByName_.end()) return;
-                auto targets = model_.selection().selectionTargets(assetID());
-                model_.tasks().start("unlink subject", [model = &model_, id = entity->second, targets = std::move(targets)](std::stop_token) {
-                    model->subjectLinks().removeSubjectFromClips(id, targets);
-                });
-            };
+            SubjectRowHooks::attach(in, model_, this, confirmedSubjectEntityByName_, assetID());
             in.subjectDisplayOrder = subjectDisplayOrder_;
         }
         auto* fieldRow = new ProfileFieldRow(rowsHost_, std::move(in));

@@ -10,6 +10,7 @@
 #include "app/shell/SymbolIcons.h"
 #include "app/views/logging/FieldChip.h"
 #include "app/views/logging/ProfileFieldRow.h"
+#include "app/views/logging/SubjectRowHooks.h"
 #include "core/palette/FieldKind.h"
 #include "index/tables/logging/FieldWrite.h"
 
@@ -169,6 +170,7 @@ void LogFieldsInspectorSection::rebuildRows(bool force) {
             for (const auto& entry : confirmedSubjectEntityByName_) names.insert(entry.first);
             inputs.confirmedSubjectNames = std::move(names);
             inputs.subjectDisplayOrder = subjectDisplayOrder_;
+            SubjectRowHooks::attach(inputs, model_, this, confirmedSubjectEntityByName_, asset_.id());
         }
         auto* row = new ProfileFieldRow(rowsHost_, std::move(inputs));
         rowsLayout_->addWidget(row);
