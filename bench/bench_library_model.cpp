@@ -6,15 +6,13 @@
 //                            `find DIR -type f -printf "%s %T@\n"` (a stat of each file).
 // The folder is a volume of its own (a mount table of the benchmark's), so its index lives in it.
 // Best wall time of the repetitions. Usage: bench_library_model [clips, default 10000] [repetitions, default 3]
-#include "BenchSupport.h"
+#include "BenchModel.h"
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelOpening.h"
 #include "core/platform/UserDefaults.h"
 #include "core/platform/VolumeLocator.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <cstdlib>
 #include <limits>
@@ -23,16 +21,6 @@ namespace fs = std::filesystem;
 using namespace quillon;
 
 namespace {
-
-// Pumps the event loop until `done` holds (at most 10 minutes).
-void pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    // Work posted from the load's threads wakes the loop; the timer re-checks `done` for the rest.
-    QTimer tick;
-    tick.start(1);
-    while (!done() && timer.elapsed() < 600'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 struct Open {
     double firstPaint = 0; // seconds to the first painted list; 0 when nothing was painted
@@ -50,11 +38,11 @@ Open openOnce(const fs::path& folder, core::VolumeLocator& locator) {
         if (event.kind == app::IndexFirstEvent::Kind::rowsPainted && open.firstPaint == 0) open.firstPaint = since();
     };
     const auto load = model.opening().loadRoots({folder});
-    pumpUntil([&] { return load.isFinished(); });
+    bench::pumpUntil([&] { return load.isFinished(); });
     open.settled = since();
     open.clips = model.state().loadState.count;
     // Let the background passes of the load end before the model goes.
-    pumpUntil([&] { return model.activity().activities().empty(); });
+    bench::pumpUntil([&] { return model.activity().activities().empty(); });
     return open;
 }
 
@@ -71,17 +59,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
     bench::makeMediaFiles(folder, clips);
-    {
-        std::ofstream(scratch.path() / "mountinfo")
-            << "20 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-            << "30 20 8:17 / " << volume.string() << " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n";
-    }
-    core::VolumeLocator::Options options;
-    options.mountInfo = scratch.path() / "mountinfo";
-    options.probeDevices = false;
-    options.sysBlock = scratch.path() / "sys";
-    options.devDisk = scratch.path() / "dev";
-    core::VolumeLocator locator(options);
+    core::VolumeLocator locator(bench::mountedVolume(scratch.path(), volume));
 
     double bestOpen = std::numeric_limits<double>::infinity(), bestPaint = bestOpen;
     double bestFindStat = bestOpen, bestFind = bestOpen;
