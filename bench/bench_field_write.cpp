@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
         for (const auto& asset : model.state().assets) {
             const fs::path json = sidecar::SidecarPaths::quillJSONURL(asset.url());
             files.emplace_back(json, bench::readWhole(json));
-            if (files.back().second.find(value) == std::string::npos) {
+            // The write-through writes what the index holds now: the peer's upsert came last.
+            if (files.back().second.find(peerValue) == std::string::npos) {
                 fmt::print(stderr, "the sidecar of {} does not hold the write\n", asset.url().string());
                 return 1;
             }
