@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +38,18 @@ inline core::VolumeLocator::Options mountedVolume(const std::filesystem::path& s
     options.sysBlock = scratch / "sys";
     options.devDisk = scratch / "dev";
     return options;
+}
+
+// A card of `clips` media files at <scratch>/vol/Card, with the XDG cache and data folders in `scratch`.
+struct CardOnVolume {
+    std::filesystem::path volume, folder;
+};
+inline CardOnVolume makeCardOnVolume(const std::filesystem::path& scratch, int clips) {
+    CardOnVolume card{scratch / "vol", scratch / "vol" / "Card"};
+    ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    makeMediaFiles(card.folder, clips);
+    return card;
 }
 
 } // namespace quillon::bench

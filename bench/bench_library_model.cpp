@@ -54,11 +54,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::ScratchFolder scratch("quillon-bench-library");
     if (scratch.empty()) return 1;
-    const auto volume = scratch.path() / "vol";
-    const auto folder = volume / "Card";
-    ::setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
-    bench::makeMediaFiles(folder, clips);
+    const auto [volume, folder] = bench::makeCardOnVolume(scratch.path(), clips);
     core::VolumeLocator locator(bench::mountedVolume(scratch.path(), volume));
 
     double bestOpen = std::numeric_limits<double>::infinity(), bestPaint = bestOpen;
