@@ -3,7 +3,7 @@
 #include "CodeTable.h"
 #include "LibraryViewModelEditsFixture.h"
 #include "app/library/LibraryViewModelFieldWrites.h"
-#include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelLogFieldsCache.h"
 #include "app/library/LibraryViewModelSelection.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "core/palette/BindingAction.h"
@@ -101,7 +101,7 @@ TEST_F(LogInputControllerTest, LoadShowsTheClipsValuesAndItsSuggestionsWithTheFi
     EXPECT_GT(changes.count(), 0);
 
     // The load filled the cache: the next load of the clip paints at once.
-    EXPECT_EQ(model->logInspector().cachedLogInspectorBatch(local, sports)->values, controller.values());
+    EXPECT_EQ(model->logFieldsCache().cachedLogInspectorBatch(local, sports)->values, controller.values());
 
     // A clip without values: nothing logged, nothing suggested.
     load(second);

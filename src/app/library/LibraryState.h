@@ -6,7 +6,7 @@
 #include "app/library/KeyFlash.h"
 #include "app/library/LibraryTasks.h"
 #include "app/library/LibraryTypes.h"
-#include "app/library/LogInspectorBatch.h"
+#include "app/library/LogFieldsReadBatch.h"
 #include "app/library/PaletteSwitchNotice.h"
 #include "app/library/FindSubjectsRequest.h"
 #include "app/library/LogFormatGatePrompt.h"

@@ -45,7 +45,7 @@
 #include "app/library/LibraryViewModelUnmount.h"
 #include "app/library/LibraryViewModelVaultManifest.h"
 #include "app/library/LibraryViewModelVirtualClips.h"
-#include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelLogFieldsCache.h"
 #include "app/library/LibraryViewModelWaveforms.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/shell/Diagnostics.h"
@@ -109,7 +109,7 @@ LibraryViewModel::LibraryViewModel(Services services, std::optional<std::filesys
       unmount_(std::make_unique<LibraryViewModelUnmount>(*this)),
       vaultManifest_(std::make_unique<LibraryViewModelVaultManifest>(*this)),
       virtualClips_(std::make_unique<LibraryViewModelVirtualClips>(*this)),
-      logInspector_(std::make_unique<LibraryViewModelLogInspector>(*this)),
+      logFieldsCache_(std::make_unique<LibraryViewModelLogFieldsCache>(*this)),
       waveforms_(std::make_unique<LibraryViewModelWaveforms>(*this)),
       manifests_(std::make_unique<LibraryViewModelManifests>(*this)) {
     preferences_->readAll();

@@ -69,7 +69,7 @@ class LibraryViewModelSubjectWrites;
 class LibraryViewModelUnmount;
 class LibraryViewModelVaultManifest;
 class LibraryViewModelVirtualClips;
-class LibraryViewModelLogInspector;
+class LibraryViewModelLogFieldsCache;
 class LibraryViewModelWaveforms;
 class LibraryViewModelManifests;
 class SidecarWriteThrough;
@@ -410,7 +410,7 @@ public:
     LibraryViewModelUnmount& unmount() { return *unmount_; }
     LibraryViewModelVaultManifest& vaultManifest() { return *vaultManifest_; }
     LibraryViewModelVirtualClips& virtualClips() { return *virtualClips_; }
-    LibraryViewModelLogInspector& logInspector() { return *logInspector_; }
+    LibraryViewModelLogFieldsCache& logFieldsCache() { return *logFieldsCache_; }
     LibraryViewModelWaveforms& waveforms() { return *waveforms_; }
     LibraryViewModelManifests& manifests() { return *manifests_; }
 
@@ -477,7 +477,7 @@ private:
     std::unique_ptr<LibraryViewModelUnmount> unmount_;
     std::unique_ptr<LibraryViewModelVaultManifest> vaultManifest_;
     std::unique_ptr<LibraryViewModelVirtualClips> virtualClips_;
-    std::unique_ptr<LibraryViewModelLogInspector> logInspector_;
+    std::unique_ptr<LibraryViewModelLogFieldsCache> logFieldsCache_;
     std::unique_ptr<LibraryViewModelWaveforms> waveforms_;
     std::unique_ptr<LibraryViewModelManifests> manifests_;
 };

@@ -6,7 +6,7 @@
 #include "app/library/LibraryViewModelFilter.h"
 #include "app/library/LibraryViewModelKeyboard.h"
 #include "app/library/LibraryViewModelLocations.h"
-#include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelLogFieldsCache.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelRouting.h"
 #include "app/library/LibraryViewModelSubjectWrites.h"
@@ -86,7 +86,7 @@ std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrites(const st
 std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrite(const index::FieldWrite& write,
                                                                        const std::vector<core::AssetID>& ids) {
     if (ids.empty()) return {};
-    for (const auto& id : ids) model_.logInspector().invalidateLogInspectorCache(id);
+    for (const auto& id : ids) model_.logFieldsCache().invalidateLogInspectorCache(id);
     const auto kept = guarded({write}, ids.size());
     if (kept.empty()) return {};
     index::SubjectAutoLinkSink sink;

@@ -2,7 +2,7 @@
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelFieldWrites.h"
-#include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelLogFieldsCache.h"
 #include "app/library/LibraryViewModelPlayhead.h"
 #include "app/library/LibraryViewModelPrompts.h"
 #include "app/library/LibraryViewModelReasoning.h"
@@ -135,14 +135,14 @@ LibraryTasks::Handle LogInputController::load(const core::AssetID& assetID) {
         return {};
     }
     const auto palette = profile_;
-    const auto cached = library_->logInspector().cachedLogInspectorBatch(assetID, palette);
+    const auto cached = library_->logFieldsCache().cachedLogInspectorBatch(assetID, palette);
     setValues(cached ? cached->values : Values{});
     LibraryViewModel* library = library_;
     QPointer<LogInputController> self(this);
     // `self` is only dereferenced on the main thread, inside onMain().
     return library->tasks().start("logInputLoad", [self, library, assetID, palette](std::stop_token) {
         auto& tasks = library->tasks();
-        const auto loaded = library->logInspector().loadLogInspectorBatch(assetID, palette);
+        const auto loaded = library->logFieldsCache().loadLogInspectorBatch(assetID, palette);
         if (loaded.isUnreachable()) return;
         struct Next {
             std::shared_ptr<index::Database> db;

@@ -1,8 +1,8 @@
-#include "app/views/logging/LogFieldsInspectorSection.h"
+#include "app/views/logging/LogFieldsSection.h"
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelFieldWrites.h"
-#include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelLogFieldsCache.h"
 #include "app/library/LibraryViewModelProjects.h"
 #include "app/library/LibraryViewModelSelection.h"
 #include "app/shell/Riderazi.h"
@@ -259,7 +259,7 @@ void LogFieldsInspectorSection::load() {
     const auto id = asset_.id();
     loadedID_ = id;
     const auto clip = asset_.url().filename().string();
-    if (const auto cached = model_.logInspector().cachedLogInspectorBatch(id)) {
+    if (const auto cached = model_.logFieldsCache().cachedLogInspectorBatch(id)) {
         values_ = cached->values;
         confirmedSubjectEntityByName_ = cached->confirmedSubjectEntityByName;
         subjectDisplayOrder_ = cached->subjectDisplayOrder;
@@ -277,7 +277,7 @@ void LogFieldsInspectorSection::load() {
     LibraryViewModel* model = &model_;
     model_.tasks().start("logInspectorLoad", [self, model, id, clip](std::stop_token) {
         const auto since = SelectionPerf::now();
-        const auto loaded = model->logInspector().loadLogInspectorBatch(id);
+        const auto loaded = model->logFieldsCache().loadLogInspectorBatch(id);
         SelectionPerf::mark("log inspector (1 bucket resolve, 3 reads)", clip, since);
         model->tasks().onMain([&] {
             if (self) self->applyLoad(id, loaded);

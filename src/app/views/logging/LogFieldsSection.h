@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/library/LogInspectorBatch.h"
+#include "app/library/LogFieldsReadBatch.h"
 #include "core/media/MediaAsset.h"
 #include "core/palette/FieldDef.h"
 #include "core/palette/LogSelectorProfile.h"

@@ -1,4 +1,4 @@
-#include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelLogFieldsCache.h"
 
 #include "app/library/LibraryViewModel.h"
 #include "app/library/LibraryViewModelAnnotations.h"
@@ -28,13 +28,13 @@ entityByLowerName(const std::vector<index::AssetSubjectAppearance>& appearances)
 } // namespace
 
 core::LogSelectorProfile
-LibraryViewModelLogInspector::paletteOrInForce(const std::optional<core::LogSelectorProfile>& profile) const {
+LibraryViewModelLogFieldsCache::paletteOrInForce(const std::optional<core::LogSelectorProfile>& profile) const {
     if (profile) return *profile;
     return model_.tasks().onMain([this] { return model_.projects().resolvedPalette(model_.state().activeProjectID); });
 }
 
 std::optional<LogInspectorBatch>
-LibraryViewModelLogInspector::cachedLogInspectorBatch(const core::AssetID& assetID,
+LibraryViewModelLogFieldsCache::cachedLogInspectorBatch(const core::AssetID& assetID,
                                                       const std::optional<core::LogSelectorProfile>& profile) {
     const auto& cache = model_.state().logInspectorCache;
     const auto entry = cache.find({assetID, paletteOrInForce(profile).id});
@@ -42,7 +42,7 @@ LibraryViewModelLogInspector::cachedLogInspectorBatch(const core::AssetID& asset
     return entry->second;
 }
 
-LogInspectorLoad LibraryViewModelLogInspector::loadLogInspectorBatch(const core::AssetID& assetID,
+LogInspectorLoad LibraryViewModelLogFieldsCache::loadLogInspectorBatch(const core::AssetID& assetID,
                                                                      const std::optional<core::LogSelectorProfile>& profile) {
     // A pending display-name refresh starts over, so it composes from what this read sees.
     model_.tasks().onMain([&] {
@@ -60,7 +60,7 @@ LogInspectorLoad LibraryViewModelLogInspector::loadLogInspectorBatch(const core:
     return LogInspectorLoad::loaded(std::move(batch));
 }
 
-void LibraryViewModelLogInspector::invalidateLogInspectorCache(const core::AssetID& assetID) {
+void LibraryViewModelLogFieldsCache::invalidateLogInspectorCache(const core::AssetID& assetID) {
     model_.tasks().onMain([&] {
         std::erase_if(model_.mutableState().logInspectorCache,
                       [&](const auto& entry) { return entry.first.asset == assetID; });

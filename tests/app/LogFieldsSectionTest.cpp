@@ -1,8 +1,8 @@
-#include "app/views/logging/LogFieldsInspectorSection.h"
+#include "app/views/logging/LogFieldsSection.h"
 
 #include "LibraryViewModelEditsFixture.h"
 #include "Screenshot.h"
-#include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelLogFieldsCache.h"
 #include "app/library/LibraryViewModelSelection.h"
 #include "app/library/SidecarWriteThrough.h"
 #include "app/views/logging/CommitTextField.h"
@@ -152,8 +152,8 @@ TEST_F(LogFieldsInspectorSectionTest, AnEditLandsInEverySelectedClipsIndex) {
         << "the other selected clip's sidecar carries the value";
 
     // The write's revision reloads the section from the index.
-    ASSERT_TRUE(pumpUntil([&] { return model->logInspector().cachedLogInspectorBatch(local).has_value(); }));
-    EXPECT_EQ(model->logInspector().cachedLogInspectorBatch(local)->values.at("take"), FieldValue::scalar("4"));
+    ASSERT_TRUE(pumpUntil([&] { return model->logFieldsCache().cachedLogInspectorBatch(local).has_value(); }));
+    EXPECT_EQ(model->logFieldsCache().cachedLogInspectorBatch(local)->values.at("take"), FieldValue::scalar("4"));
     ASSERT_TRUE(pumpUntil([&] { return shown("take") == QStringLiteral("4"); }));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/library/LogInspectorBatch.h"
+#include "app/library/LogFieldsReadBatch.h"
 #include "core/common/AssetID.h"
 #include "core/palette/LogSelectorProfile.h"
 
@@ -13,9 +13,9 @@ class LibraryViewModel;
 // The log-field views' reads of one clip under one palette, and the last result per clip and palette
 // kept in memory so a view paints at once and reconciles afterwards. A missing profile means the
 // palette in force for the active project, read when the call starts.
-class LibraryViewModelLogInspector {
+class LibraryViewModelLogFieldsCache {
 public:
-    explicit LibraryViewModelLogInspector(LibraryViewModel& model) : model_(model) {}
+    explicit LibraryViewModelLogFieldsCache(LibraryViewModel& model) : model_(model) {}
 
     // Main thread: the stored entry for the clip and palette, however old; none without one.
     std::optional<LogInspectorBatch> cachedLogInspectorBatch(const core::AssetID& assetID,

@@ -1,4 +1,4 @@
-#include "app/library/LibraryViewModelLogInspector.h"
+#include "app/library/LibraryViewModelLogFieldsCache.h"
 
 #include "LibraryViewModelEditsFixture.h"
 #include "app/library/LibraryViewModelFieldWrites.h"
@@ -21,7 +21,7 @@ core::LogSelectorProfile palette(const std::string& id, std::vector<core::FieldD
     return core::LogSelectorProfile(init);
 }
 
-class LibraryViewModelLogInspectorTest : public LibraryViewModelEditsFixture {
+class LibraryViewModelLogFieldsCacheTest : public LibraryViewModelEditsFixture {
 protected:
     void SetUp() override {
         LibraryViewModelEditsFixture::SetUp();
@@ -40,19 +40,19 @@ protected:
     LogInspectorLoad load(const AssetID& clip, const std::optional<core::LogSelectorProfile>& profile = std::nullopt) {
         LogInspectorLoad result;
         EXPECT_TRUE(finished(model->tasks().start("load", [&](std::stop_token) {
-            result = model->logInspector().loadLogInspectorBatch(clip, profile);
+            result = model->logFieldsCache().loadLogInspectorBatch(clip, profile);
         })));
         return result;
     }
     std::optional<LogInspectorBatch> cached(const AssetID& clip,
                                             const std::optional<core::LogSelectorProfile>& profile = std::nullopt) {
-        return model->logInspector().cachedLogInspectorBatch(clip, profile);
+        return model->logFieldsCache().cachedLogInspectorBatch(clip, profile);
     }
 
     core::LogSelectorProfile scenes, takes;
 };
 
-TEST_F(LibraryViewModelLogInspectorTest, EachClipAndPaletteHasItsOwnEntryReadFromTheClipsOwnIndex) {
+TEST_F(LibraryViewModelLogFieldsCacheTest, EachClipAndPaletteHasItsOwnEntryReadFromTheClipsOwnIndex) {
     EXPECT_EQ(cached(local), std::nullopt) << "nothing before a load";
 
     const auto underScenes = load(local);
@@ -80,7 +80,7 @@ TEST_F(LibraryViewModelLogInspectorTest, EachClipAndPaletteHasItsOwnEntryReadFro
     EXPECT_EQ(cached(local), underTakes.batch) << "the takes entry of the clip was loaded above";
 }
 
-TEST_F(LibraryViewModelLogInspectorTest, AFieldWriteDropsEveryEntryOfItsTargetsOnly) {
+TEST_F(LibraryViewModelLogFieldsCacheTest, AFieldWriteDropsEveryEntryOfItsTargetsOnly) {
     ASSERT_FALSE(load(local).isUnreachable());
     ASSERT_FALSE(load(local, takes).isUnreachable());
     ASSERT_FALSE(load(member).isUnreachable());
@@ -100,7 +100,7 @@ TEST_F(LibraryViewModelLogInspectorTest, AFieldWriteDropsEveryEntryOfItsTargetsO
     EXPECT_EQ(fresh.batch->values.at("scene"), FieldValue::scalar("13"));
 }
 
-TEST_F(LibraryViewModelLogInspectorTest, AnUnreachableClipLeavesItsOlderEntryInPlace) {
+TEST_F(LibraryViewModelLogFieldsCacheTest, AnUnreachableClipLeavesItsOlderEntryInPlace) {
     const auto before = load(local);
     ASSERT_FALSE(before.isUnreachable());
 
