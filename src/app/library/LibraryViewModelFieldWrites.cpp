@@ -86,7 +86,7 @@ std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrites(const st
 std::vector<core::AssetID> LibraryViewModelFieldWrites::fireFieldWrite(const index::FieldWrite& write,
                                                                        const std::vector<core::AssetID>& ids) {
     if (ids.empty()) return {};
-    for (const auto& id : ids) model_.logFieldsCache().invalidateLogInspectorCache(id);
+    model_.logFieldsCache().invalidateLogInspectorCache(ids);
     const auto kept = guarded({write}, ids.size());
     if (kept.empty()) return {};
     index::SubjectAutoLinkSink sink;

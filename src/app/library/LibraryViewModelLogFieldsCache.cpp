@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <iterator>
+#include <set>
 
 namespace quillon::app {
 
@@ -61,9 +62,14 @@ LogInspectorLoad LibraryViewModelLogFieldsCache::loadLogInspectorBatch(const cor
 }
 
 void LibraryViewModelLogFieldsCache::invalidateLogInspectorCache(const core::AssetID& assetID) {
+    invalidateLogInspectorCache(std::vector<core::AssetID>{assetID});
+}
+
+void LibraryViewModelLogFieldsCache::invalidateLogInspectorCache(const std::vector<core::AssetID>& assetIDs) {
+    const std::set<core::AssetID> dropped(assetIDs.begin(), assetIDs.end());
     model_.tasks().onMain([&] {
         std::erase_if(model_.mutableState().logInspectorCache,
-                      [&](const auto& entry) { return entry.first.asset == assetID; });
+                      [&](const auto& entry) { return dropped.contains(entry.first.asset); });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/palette/LogSelectorProfile.h"
 
 #include <optional>
+#include <vector>
 
 namespace quillon::app {
 
@@ -26,8 +27,10 @@ public:
     // cache untouched, when the clip has no readable index.
     LogInspectorLoad loadLogInspectorBatch(const core::AssetID& assetID,
                                            const std::optional<core::LogSelectorProfile>& profile = std::nullopt);
-    // Any thread: drops the clip's entries under every palette.
+    // Any thread: drops the clip's entries under every palette; the list form does it for every clip in
+    // one main-thread hop.
     void invalidateLogInspectorCache(const core::AssetID& assetID);
+    void invalidateLogInspectorCache(const std::vector<core::AssetID>& assetIDs);
 
 private:
     core::LogSelectorProfile paletteOrInForce(const std::optional<core::LogSelectorProfile>& profile) const;
